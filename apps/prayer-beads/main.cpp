@@ -1,0 +1,2 @@
+// Placeholder entry point; the composition root lands with the engine's drivers.
+int main() { return 0; }

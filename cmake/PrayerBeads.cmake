@@ -1,0 +1,49 @@
+# Shared build settings for every target of our own code.
+
+add_library(pb_options INTERFACE)
+target_compile_options(pb_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+if(PB_WERROR)
+  target_compile_options(pb_options INTERFACE -Werror)
+endif()
+if(PB_SANITIZE)
+  target_compile_options(pb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(pb_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# pb_add_library(NAME DIR [RECURSE] [EXCLUDE regex...])
+# A static library built from every .cpp under DIR, so a new source file needs no
+# edit of a CMakeLists.txt.
+function(pb_add_library name dir)
+  cmake_parse_arguments(ARG "RECURSE" "" "EXCLUDE" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  if(NOT srcs)
+    # A layer with no source yet still links, so its dependants can name it.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC pb_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# pb_add_test(NAME DIR LIBS...): one GoogleTest executable from every .cpp under DIR.
+function(pb_add_test name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock pb_test_support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;PB_ASSETS=${PROJECT_SOURCE_DIR}/assets;PB_BIN=$<TARGET_FILE_DIR:prayer-beads>")
+endfunction()

@@ -1,0 +1,82 @@
+// Engine: the frame loop and the owner of the backend.
+//
+// One frame (RunFrame), in this fixed order:
+//   1. Time::BeginFrame(dt); the backend pumps input; app events (pause, focus, quit,
+//      resize) reach the behaviours; input events go to the Input stage hooks (the UI's
+//      event system hit-tests and delivers them there);
+//   2. Update stage hooks, then behaviours' Start (first frame) and Update — the game's
+//      frame service is a behaviour: timers, then its OnUpdate subscribers;
+//   3. Tasks stage (main-thread tasks whose waits are due resume);
+//   4. Tweens stage; behaviours' LateUpdate; LateUpdate stage hooks;
+//   5. Render stage (layout is resolved and the draw list built), then Present.
+// Hooks within one stage run in the order they were added. A hook or behaviour added
+// during a frame first runs in the next frame.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/backend/Backend.h"
+
+namespace engine {
+
+enum class FrameStage { Input, Update, Tasks, Tweens, LateUpdate, Render, Count };
+
+class Engine {
+public:
+    using Hook = std::function<void()>;
+    using InputHook = std::function<void(const InputEvent&)>;
+    using RenderHook = std::function<void(DrawList&)>;
+
+    // The running engine; none before construction or after destruction.
+    [[nodiscard]] static Engine* Current();
+
+    explicit Engine(std::unique_ptr<IBackend> backend);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    [[nodiscard]] IBackend& Backend() { return *_backend; }
+
+    // Stage hooks. The returned id removes the hook again (RemoveHook).
+    int AddHook(FrameStage stage, Hook hook);
+    int AddInputHook(InputHook hook);
+    int AddRenderHook(RenderHook hook);
+    void RemoveHook(int id);
+
+    // Behaviours: the engine shares ownership; Awake and OnEnable run at once.
+    void AddBehaviour(std::shared_ptr<Behaviour> behaviour);
+    void RemoveBehaviour(Behaviour* behaviour);  // OnDisable (if enabled) + OnDestroy
+
+    // Subsystems that animate report it here, so an idle window can wait for events
+    // instead of spinning. The loop renders at full rate while any returns true.
+    int AddBusyCheck(std::function<bool()> isBusy);
+    [[nodiscard]] bool IsBusy() const;
+
+    // Runs one frame of `dt` unscaled seconds.
+    void RunFrame(double dt);
+    // Runs frames until quit is requested: real deltas from the backend's clock, paced to
+    // at most `maxFps`, waiting for events while nothing is busy. Returns when quit.
+    void Run(int maxFps = 60);
+    // Runs `frames` frames of `dt` each (headless automation); stops early on quit.
+    void RunFrames(int frames, double dt);
+
+    // Asks the loop to end after the current frame; OnApplicationQuit reaches the
+    // behaviours once, before Run/RunFrames return.
+    void RequestQuit();
+    [[nodiscard]] bool QuitRequested() const { return _quitRequested; }
+
+    // Application events raised by tests or automation as if the OS had sent them.
+    void SendPause(bool paused);
+    void SendFocus(bool focused);
+
+private:
+    struct Impl;
+    std::unique_ptr<IBackend> _backend;
+    std::unique_ptr<Impl> _impl;
+    bool _quitRequested = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// Resources: the game's assets addressed by path without extension ("TextAsset/Config/CfgLevel",
+// "UI/FoZhu/201", "Prefab/UI/Main/UIGamePanel").
+//
+// The root is the `assets/` folder found beside the binary, or the one given by `--assets`.
+// A miss returns none and logs nothing: the caller knows what the miss means.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Resources {
+public:
+    static void SetRoot(std::string folder);
+    [[nodiscard]] static const std::string& Root();
+
+    // The first existing file for `path` + one of `extensions` (each with its dot, in
+    // order; "" allowed for an exact name). Paths that climb out of the root ("..") or
+    // are absolute never resolve.
+    [[nodiscard]] static std::optional<std::string> FindFile(const std::string& path,
+                                                             const std::vector<std::string>& extensions);
+    // Text assets: "path" as it stands, then ".txt", ".json", ".bytes".
+    [[nodiscard]] static std::optional<std::string> LoadText(const std::string& path);
+
+private:
+    static inline std::string _root = "assets";
+};
+
+// Whole-file helpers used across the engine. None when the file cannot be read.
+[[nodiscard]] std::optional<std::string> ReadFileText(const std::string& file);
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#include "engine/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Resources.h"
+
+namespace engine {
+namespace {
+
+using Json = nlohmann::json;
+
+int LineOfOffset(const std::string& text, size_t offset) {
+    int line = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+    return line;
+}
+
+// The line on which `"key"` first appears, for messages about a value's kind.
+int LineOfKey(const std::string& text, const std::string& key) {
+    auto pos = text.find("\"" + key + "\"");
+    return pos == std::string::npos ? 0 : LineOfOffset(text, pos);
+}
+
+std::optional<std::string> Flatten(const Json& node, const std::string& prefix, const std::string& text,
+                                   const std::string& fileName, std::map<std::string, std::string>& out) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
+        const Json& v = it.value();
+        if (v.is_object()) {
+            if (auto err = Flatten(v, key, text, fileName, out)) return err;
+        } else if (v.is_string()) {
+            out[key] = v.get<std::string>();
+        } else if (v.is_boolean()) {
+            out[key] = v.get<bool>() ? "true" : "false";
+        } else if (v.is_number_integer()) {
+            out[key] = std::to_string(v.get<long long>());
+        } else if (v.is_number()) {
+            out[key] = v.dump();
+        } else {
+            return fileName + ":" + std::to_string(LineOfKey(text, it.key())) + ": key \"" + key +
+                   "\": expected a string, number or boolean";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> Settings::LoadText(const std::string& text, const std::string& fileName) {
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        return fileName + ":" + std::to_string(LineOfOffset(text, e.byte == 0 ? 0 : e.byte - 1)) +
+               ": not valid JSON (" + e.what() + ")";
+    }
+    if (!doc.is_object()) return fileName + ":1: the settings must be a JSON object";
+    std::map<std::string, std::string> values = _values;
+    if (auto err = Flatten(doc, "", text, fileName, values)) return err;
+    _values = std::move(values);
+    return std::nullopt;
+}
+
+std::optional<std::string> Settings::Load(const std::string& buildFile, const std::string& userFile) {
+    auto build = ReadFileText(buildFile);
+    if (!build) return buildFile + ": cannot be read";
+    auto saved = _values;
+    if (auto err = LoadText(*build, buildFile)) return err;
+    if (!userFile.empty()) {
+        if (auto user = ReadFileText(userFile)) {
+            if (auto err = LoadText(*user, userFile)) {
+                _values = std::move(saved);
+                return err;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Settings::Get(const std::string& key) {
+    auto it = _values.find(key);
+    if (it == _values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Settings::GetString(const std::string& key, const std::string& fallback) {
+    auto v = Get(key);
+    return v ? *v : fallback;
+}
+
+int Settings::GetInt(const std::string& key, int fallback) {
+    auto v = Get(key);
+    if (!v) return fallback;
+    try {
+        size_t used = 0;
+        int n = std::stoi(*v, &used);
+        return used == v->size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+double Settings::GetDouble(const std::string& key, double fallback) {
+    auto v = Get(key);
+    if (!v) return fallback;
+    try {
+        size_t used = 0;
+        double n = std::stod(*v, &used);
+        return used == v->size() ? n : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) {
+    auto v = Get(key);
+    if (!v) return fallback;
+    if (*v == "true" || *v == "1") return true;
+    if (*v == "false" || *v == "0") return false;
+    return fallback;
+}
+
+void Settings::Set(const std::string& key, const std::string& value) { _values[key] = value; }
+void Settings::Reset() { _values.clear(); }
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// Time: the frame's clock as gameplay sees it.
+//
+// All values are seconds. `DeltaTime` is scaled game time of the current frame (0 while
+// the time scale is 0); `UnscaledDeltaTime` is what the backend's clock fed in. The frame
+// loop calls `BeginFrame` once per frame before anything else runs; nothing else writes
+// here, and no gameplay code reads the wall clock.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Time {
+public:
+    [[nodiscard]] static double Now() { return _time; }              // scaled seconds since start
+    [[nodiscard]] static float DeltaTime() { return _delta; }         // scaled seconds of this frame
+    [[nodiscard]] static double UnscaledNow() { return _unscaled; }   // unscaled seconds since start
+    [[nodiscard]] static float UnscaledDeltaTime() { return _unscaledDelta; }
+    [[nodiscard]] static int64_t FrameCount() { return _frame; }      // frames begun so far
+    [[nodiscard]] static float TimeScale() { return _scale; }
+    static void SetTimeScale(float scale) { _scale = scale < 0.f ? 0.f : scale; }
+
+    // Starts a frame that lasted `unscaledSeconds` (negative values count as 0).
+    static void BeginFrame(double unscaledSeconds);
+    // Back to frame 0, time 0, scale 1 (tests and a fresh app).
+    static void Reset();
+
+private:
+    static inline double _time = 0;
+    static inline double _unscaled = 0;
+    static inline float _delta = 0;
+    static inline float _unscaledDelta = 0;
+    static inline float _scale = 1;
+    static inline int64_t _frame = 0;
+};
+
+}  // namespace engine
