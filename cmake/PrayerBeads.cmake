@@ -34,14 +34,37 @@ function(pb_add_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# pb_add_test(NAME DIR LIBS...): one GoogleTest executable from every .cpp under DIR.
-function(pb_add_test name dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+# pb_add_library_dirs(NAME DIR...): a static library from every .cpp under each DIR.
+function(pb_add_library_dirs name)
+  set(srcs)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// ${name} has no sources yet\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC pb_options)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# pb_add_test(NAME DIRS dir... LIBS lib...): one GoogleTest executable from every .cpp
+# under the DIRS (skipped while they hold none).
+function(pb_add_test name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE more CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND srcs ${more})
+  endforeach()
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock pb_test_support)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock pb_test_support)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
