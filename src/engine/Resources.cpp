@@ -6,7 +6,11 @@
 
 namespace engine {
 
-void Resources::SetRoot(std::string folder) { _root = std::move(folder); }
+void Resources::SetRoot(std::string folder) {
+    _root = std::move(folder);
+    _extraRoots.clear();
+}
+void Resources::AddRoot(std::string folder) { _extraRoots.push_back(std::move(folder)); }
 const std::string& Resources::Root() { return _root; }
 
 namespace {
@@ -22,9 +26,16 @@ bool IsSafeRelative(const std::string& path) {
 std::optional<std::string> Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
     if (!IsSafeRelative(path)) return std::nullopt;
     std::error_code ec;
-    for (const auto& ext : extensions) {
-        std::filesystem::path candidate = std::filesystem::path(_root) / (path + ext);
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+    auto search = [&](const std::string& root) -> std::optional<std::string> {
+        for (const auto& ext : extensions) {
+            std::filesystem::path candidate = std::filesystem::path(root) / (path + ext);
+            if (std::filesystem::is_regular_file(candidate, ec)) return candidate.string();
+        }
+        return std::nullopt;
+    };
+    if (auto hit = search(_root)) return hit;
+    for (const auto& root : _extraRoots) {
+        if (auto hit = search(root)) return hit;
     }
     return std::nullopt;
 }

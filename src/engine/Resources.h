@@ -15,6 +15,9 @@ class Resources {
 public:
     static void SetRoot(std::string folder);
     [[nodiscard]] static const std::string& Root();
+    // Further folders searched after the root, in order (assets generated at build time,
+    // such as the sounds). Cleared by SetRoot.
+    static void AddRoot(std::string folder);
 
     // The first existing file for `path` + one of `extensions` (each with its dot, in
     // order; "" allowed for an exact name). Paths that climb out of the root ("..") or
@@ -26,6 +29,7 @@ public:
 
 private:
     static inline std::string _root = "assets";
+    static inline std::vector<std::string> _extraRoots;
 };
 
 // Whole-file helpers used across the engine. None when the file cannot be read.
