@@ -1,0 +1,28 @@
+// FontLibrary: font resources ("Font/<name>") → font files.
+//
+// "Font/<name>" is a small JSON text asset {"file": "<path>"} where the path is relative to
+// the assets root or absolute (system fonts). "" (or a resource that cannot be resolved) is
+// the default font: setting "fonts.default" when it names an existing file, else
+// /usr/share/fonts/truetype/wqy/wqy-microhei.ttc (CJK). A miss logs one warning per
+// resource and falls back to the default; nothing here throws.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace engine {
+
+class FontLibrary {
+public:
+    static constexpr const char* SystemDefault = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    [[nodiscard]] static std::string Resolve(const std::string& resource);
+    [[nodiscard]] static std::string DefaultFont();
+    static void Reset();
+
+private:
+    static inline std::map<std::string, std::string> _files;
+    static inline std::set<std::string> _warned;
+};
+
+}  // namespace engine

@@ -1,0 +1,459 @@
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+namespace {
+uint64_t NextObjectId() {
+    static uint64_t next = 1;
+    return next++;
+}
+}  // namespace
+
+// ---- Component ----
+
+Transform& Component::transform() const { return _owner->transform(); }
+
+bool Component::IsActiveAndEnabled() const { return _enabled && _owner && _owner->ActiveInHierarchy(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    _enabled = enabled;
+    Scene::BumpVersion();
+    if (!_owner || !_owner->InScene() || !_owner->ActiveInHierarchy() || _owner->IsDestroyed()) return;
+    if (enabled && !_enabledCalled) {
+        _enabledCalled = true;
+        OnEnable();
+    } else if (!enabled && _enabledCalled) {
+        _enabledCalled = false;
+        OnDisable();
+    }
+}
+
+// ---- ObjectRef ----
+
+ObjectRef::ObjectRef(GameObject* object) {
+    if (object) _object = object->weak_from_this();
+}
+
+GameObject* ObjectRef::Get() const {
+    auto o = _object.lock();
+    if (!o || o->IsDestroyed()) return nullptr;
+    return o.get();
+}
+
+// ---- GameObject ----
+
+GameObject::GameObject(std::string name)
+    : _name(std::move(name)), _id(NextObjectId()), _transform(std::make_unique<Transform>(this)) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->_parent)
+        if (!o->_activeSelf) return false;
+    return !_destroyed;
+}
+
+void GameObject::SetActive(bool active) {
+    if (_activeSelf == active || _destroyed) return;
+    bool was = ActiveInHierarchy();
+    _activeSelf = active;
+    Scene::BumpVersion();
+    MarkLayoutDirty();
+    UpdateActive(was);
+}
+
+void GameObject::UpdateActive(bool wasActive) {
+    bool now = ActiveInHierarchy();
+    if (now == wasActive || !_inScene) return;
+    RunEnable(now);
+}
+
+// Runs OnEnable/OnDisable for this subtree (only objects whose effective state follows).
+void GameObject::RunEnable(bool enable) {
+    ObjectRef self(this);
+    auto comps = _components;
+    for (auto& c : comps) {
+        if (!self.IsAlive()) return;
+        if (!c->_enabled || c->_owner != this) continue;
+        if (enable && !c->_awoken) {
+            c->_awoken = true;
+            c->Awake();
+        }
+        if (enable && !c->_enabledCalled) {
+            c->_enabledCalled = true;
+            c->OnEnable();
+        } else if (!enable && c->_enabledCalled) {
+            c->_enabledCalled = false;
+            c->OnDisable();
+        }
+    }
+    auto children = _children;
+    for (auto& ch : children) {
+        if (!self.IsAlive()) return;
+        if (ch->_parent != this || !ch->_activeSelf) continue;
+        ch->RunEnable(enable);
+    }
+}
+
+void GameObject::SetInScene(bool inScene) {
+    _inScene = inScene;
+    for (auto& ch : _children) ch->SetInScene(inScene);
+}
+
+std::vector<GameObject*> GameObject::Children() const {
+    std::vector<GameObject*> out;
+    out.reserve(_children.size());
+    for (const auto& c : _children) out.push_back(c.get());
+    return out;
+}
+
+GameObject* GameObject::Child(int index) const {
+    if (index < 0 || index >= ChildCount()) return nullptr;
+    return _children[static_cast<size_t>(index)].get();
+}
+
+bool GameObject::IsChildOf(const GameObject* ancestor) const {
+    for (const GameObject* o = this; o; o = o->_parent)
+        if (o == ancestor) return true;
+    return false;
+}
+
+void GameObject::DetachFromParent() {
+    // The caller keeps a shared_ptr to this object while it is detached.
+    if (_parent) {
+        auto& sib = _parent->_children;
+        sib.erase(std::remove_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; }), sib.end());
+        _parent->MarkLayoutDirty();
+        _parent = nullptr;
+    }
+}
+
+void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+    if (_destroyed || parent == _parent) {
+        if (parent == _parent && _parent) SetAsLastSibling();
+        return;
+    }
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("GameObject::SetParent: cannot parent \"" + _name + "\" under its own descendant \"" +
+                   parent->_name + "\"");
+        return;
+    }
+    if (parent && parent->_destroyed) return;
+    bool wasActive = ActiveInHierarchy();
+    bool wasInScene = _inScene;
+    Vec3 worldPos = _transform->Position();
+    float worldRot = _transform->WorldRotationZ();
+    Vec2 worldScale = _transform->LossyScale();
+
+    std::shared_ptr<GameObject> self;
+    if (_parent) {
+        self = shared_from_this();
+        DetachFromParent();
+    } else {
+        self = Scene::TakeRoot(this);
+        if (!self) self = shared_from_this();
+    }
+    if (parent) {
+        _parent = parent;
+        parent->_children.push_back(self);
+        SetInScene(parent->_inScene);
+    } else {
+        Scene::AddRoot(self);
+        SetInScene(true);
+    }
+    MarkLayoutDirty();
+    if (worldPositionStays) {
+        Vec2 parentScale = parent ? parent->transform().LossyScale() : Vec2{1, 1};
+        float parentRot = parent ? parent->transform().WorldRotationZ() : 0;
+        Vec3 s = _transform->LocalScale();
+        _transform->SetLocalScale({parentScale.x != 0 ? worldScale.x / parentScale.x : s.x,
+                                   parentScale.y != 0 ? worldScale.y / parentScale.y : s.y, s.z});
+        Vec3 e = _transform->LocalEulerAngles();
+        _transform->SetLocalEulerAngles({e.x, e.y, worldRot - parentRot});
+        _transform->SetPosition(worldPos);
+    }
+    Scene::BumpVersion();
+    if (wasInScene != _inScene) {
+        if (_inScene && ActiveInHierarchy()) RunEnable(true);
+    } else if (_inScene) {
+        UpdateActive(wasActive);
+    }
+}
+
+int GameObject::SiblingIndex() const {
+    if (!_parent) {
+        auto roots = Scene::Roots();
+        auto it = std::find(roots.begin(), roots.end(), this);
+        return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+    }
+    const auto& sib = _parent->_children;
+    for (size_t i = 0; i < sib.size(); ++i)
+        if (sib[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+    auto& sib = _parent ? _parent->_children : Scene::_roots;
+    auto it = std::find_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; });
+    if (it == sib.end()) return;
+    auto self = *it;
+    sib.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(sib.size()));
+    sib.insert(sib.begin() + index, self);
+    Scene::BumpVersion();
+    if (_parent) _parent->MarkLayoutDirty();
+}
+
+void GameObject::SetAsLastSibling() {
+    auto& sib = _parent ? _parent->_children : Scene::_roots;
+    SetSiblingIndex(static_cast<int>(sib.size()) - 1);
+}
+
+GameObject* GameObject::Find(const std::string& path) const {
+    const GameObject* cur = this;
+    size_t start = 0;
+    while (start <= path.size() && cur) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!part.empty()) {
+            const GameObject* next = nullptr;
+            for (const auto& c : cur->_children)
+                if (c->_name == part && !c->_destroyed) {
+                    next = c.get();
+                    break;
+                }
+            cur = next;
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<GameObject*>(cur);
+}
+
+std::string GameObject::Path() const {
+    std::string p = _name;
+    for (const GameObject* o = _parent; o; o = o->_parent) p = o->_name + "/" + p;
+    return p;
+}
+
+RectTransform* GameObject::rectTransform() const {
+    return _transform->IsRect() ? static_cast<RectTransform*>(_transform.get()) : nullptr;
+}
+
+RectTransform& GameObject::EnsureRectTransform() {
+    if (auto* r = rectTransform()) return *r;
+    auto rt = std::make_unique<RectTransform>(this);
+    Vec3 pos = _transform->LocalPosition();
+    rt->SetLocalScale(_transform->LocalScale());
+    rt->SetLocalEulerAngles(_transform->LocalEulerAngles());
+    _transform = std::move(rt);
+    _transform->SetLocalPosition(pos);
+    MarkLayoutDirty();
+    return *rectTransform();
+}
+
+void GameObject::AttachComponent(std::shared_ptr<Component> component) {
+    if (!component) return;
+    component->_owner = this;
+    _components.push_back(component);
+    Scene::BumpVersion();
+    if (_inScene && !_destroyed) {
+        component->_awoken = true;
+        component->Awake();
+        if (component->_owner == this && component->_enabled && ActiveInHierarchy() && !component->_enabledCalled) {
+            component->_enabledCalled = true;
+            component->OnEnable();
+        }
+    }
+}
+
+void GameObject::RemoveComponent(Component* component) {
+    auto it = std::find_if(_components.begin(), _components.end(), [&](const auto& p) { return p.get() == component; });
+    if (it == _components.end()) return;
+    auto keep = *it;
+    _components.erase(it);
+    Scene::BumpVersion();
+    if (keep->_enabledCalled) {
+        keep->_enabledCalled = false;
+        keep->OnDisable();
+    }
+    if (_inScene) keep->OnDestroy();
+    keep->_owner = nullptr;
+}
+
+void GameObject::Visit(bool includeInactive, const std::function<bool(const GameObject&)>& fn) const {
+    VisitImpl(includeInactive, fn);
+}
+
+bool GameObject::VisitImpl(bool includeInactive, const std::function<bool(const GameObject&)>& fn) const {
+    if (!fn(*this)) return false;
+    for (const auto& c : _children) {
+        if (c->_destroyed || (!includeInactive && !c->_activeSelf)) continue;
+        if (!c->VisitImpl(includeInactive, fn)) return false;
+    }
+    return true;
+}
+
+void GameObject::MarkLayoutDirty() { _transform->MarkDirty(); }
+
+std::shared_ptr<GameObject> GameObject::CloneTree(CloneMap& map) const {
+    auto copy = std::make_shared<GameObject>(_name);
+    map.objects[this] = copy.get();
+    copy->_tag = _tag;
+    copy->_activeSelf = _activeSelf;
+    if (_transform->IsRect()) {
+        auto rt = std::make_unique<RectTransform>(*static_cast<const RectTransform*>(_transform.get()));
+        copy->_transform = std::move(rt);
+    } else {
+        copy->_transform = std::make_unique<Transform>(*_transform);
+    }
+    copy->_transform->_owner = copy.get();
+    copy->_transform->_dirty = true;
+    copy->_transform->_subtreeDirty = true;
+    for (const auto& c : _components) {
+        auto cc = c->Clone();
+        cc->_owner = copy.get();
+        cc->_awoken = false;
+        cc->_enabledCalled = false;
+        copy->_components.push_back(std::move(cc));
+    }
+    for (const auto& ch : _children) {
+        if (ch->_destroyed) continue;
+        auto cch = ch->CloneTree(map);
+        cch->_parent = copy.get();
+        copy->_children.push_back(std::move(cch));
+    }
+    return copy;
+}
+
+GameObject* GameObject::Instantiate(const GameObject& original, GameObject* parent) {
+    CloneMap map;
+    auto copy = original.CloneTree(map);
+    for (auto& [old, now] : map.objects)
+        for (auto& c : now->_components) c->RemapReferences(map);
+    GameObject* raw = copy.get();
+    if (parent && parent->_destroyed) parent = nullptr;
+    if (parent) {
+        copy->_parent = parent;
+        parent->_children.push_back(copy);
+        parent->MarkLayoutDirty();
+        raw->SetInScene(parent->_inScene);
+    } else {
+        Scene::AddRoot(copy);
+        raw->SetInScene(true);
+    }
+    Scene::BumpVersion();
+    if (raw->_inScene && raw->ActiveInHierarchy()) raw->RunEnable(true);
+    return raw;
+}
+
+void GameObject::BeginDestroy() {
+    if (_destroyed) return;
+    if (_inScene && ActiveInHierarchy()) RunEnable(false);
+    _destroyed = true;
+    auto children = _children;
+    for (auto& ch : children) ch->BeginDestroy();
+    auto comps = _components;
+    if (_inScene)
+        for (auto& c : comps) c->OnDestroy();
+}
+
+void GameObject::Destroy(GameObject* object) {
+    if (!object || object->_destroyed) return;
+    object->BeginDestroy();
+    std::shared_ptr<GameObject> keep;
+    if (object->_parent) {
+        keep = object->shared_from_this();
+        object->DetachFromParent();
+    } else {
+        keep = Scene::TakeRoot(object);
+    }
+    Scene::BumpVersion();
+    if (keep) Scene::_graveyard.push_back(std::move(keep));
+}
+
+void GameObject::DestroyImmediate(GameObject* object) {
+    if (!object) return;
+    Destroy(object);
+    auto& g = Scene::_graveyard;
+    g.erase(std::remove_if(g.begin(), g.end(), [&](const auto& p) { return p.get() == object; }), g.end());
+}
+
+// ---- Scene ----
+
+GameObject* Scene::Create(const std::string& name, GameObject* parent, bool rect) {
+    auto o = std::make_shared<GameObject>(name);
+    if (rect) o->EnsureRectTransform();
+    GameObject* raw = o.get();
+    if (parent && !parent->IsDestroyed()) {
+        raw->_parent = parent;
+        parent->_children.push_back(o);
+        parent->MarkLayoutDirty();
+        raw->SetInScene(parent->_inScene);
+    } else {
+        AddRoot(o);
+        raw->SetInScene(true);
+    }
+    BumpVersion();
+    return raw;
+}
+
+std::vector<GameObject*> Scene::Roots() {
+    std::vector<GameObject*> out;
+    for (auto& r : _roots) out.push_back(r.get());
+    return out;
+}
+
+void Scene::AddRoot(std::shared_ptr<GameObject> object) { _roots.push_back(std::move(object)); }
+
+std::shared_ptr<GameObject> Scene::TakeRoot(GameObject* object) {
+    auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& p) { return p.get() == object; });
+    if (it == _roots.end()) return nullptr;
+    auto keep = *it;
+    _roots.erase(it);
+    return keep;
+}
+
+GameObject* Scene::FindByPathSuffix(const std::string& suffix) {
+    if (suffix.empty()) return nullptr;
+    GameObject* found = nullptr;
+    for (auto& r : _roots) {
+        r->Visit(false, [&](const GameObject& o) {
+            if (!o.ActiveInHierarchy()) return true;
+            std::string p = o.Path();
+            if (p.size() >= suffix.size() && p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                (p.size() == suffix.size() || p[p.size() - suffix.size() - 1] == '/')) {
+                found = const_cast<GameObject*>(&o);
+                return false;
+            }
+            return true;
+        });
+        if (found) break;
+    }
+    return found;
+}
+
+void Scene::FlushDestroyed() {
+    // Release may run component destructors that destroy more objects: loop until empty.
+    while (!_graveyard.empty()) {
+        auto batch = std::move(_graveyard);
+        _graveyard.clear();
+        batch.clear();
+    }
+}
+
+void Scene::Reset() {
+    auto roots = _roots;
+    for (auto& r : roots) GameObject::Destroy(r.get());
+    _roots.clear();
+    FlushDestroyed();
+    BumpVersion();
+}
+
+}  // namespace engine
