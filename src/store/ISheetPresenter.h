@@ -1,0 +1,32 @@
+// ISheetPresenter: the seam through which the store SDK shows its own sheets.
+//
+// The UI implements it with the templates "Prefab/Store/SignInSheet" (children "Name",
+// "SignInBtn", "CancelBtn") and "Prefab/Store/RealNameSheet" ("AdultBtn", "MinorBtn",
+// "CloseBtn"), drawn as an overlay above the game. Tests implement it directly.
+//
+// Contract: each Show call is answered by at most one of its callbacks, on the main
+// thread, at any later time (or inside the call); the presenter hides the sheet before
+// answering. Extra answers are ignored by the SDK. The callbacks stay valid after the SDK
+// that made them is destroyed (they then do nothing).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace store {
+
+enum class RealNameChoice { Adult, Minor, Close };
+
+class ISheetPresenter {
+public:
+    virtual ~ISheetPresenter() = default;
+
+    // The sign-in sheet: `onSignIn` with the text of the "Name" field (untrimmed, as
+    // typed), or `onCancel` when the player closes the sheet.
+    virtual void ShowSignIn(std::function<void(std::string name)> onSignIn, std::function<void()> onCancel) = 0;
+    // The real-name verification sheet: the player says adult or minor, or closes it.
+    // Nothing personal is asked.
+    virtual void ShowRealName(std::function<void(RealNameChoice)> onChoice) = 0;
+};
+
+}  // namespace store

@@ -1,0 +1,210 @@
+#include "store/StoreClient.h"
+
+#include <utility>
+
+#include "engine/Log.h"
+#include "store/AccountName.h"
+#include "store/EmbeddedBackend.h"
+
+namespace store {
+
+StoreClient::StoreClient() = default;
+
+StoreClient::~StoreClient() { *_alive = false; }
+
+template <class F>
+std::function<void()> StoreClient::Guard(F body) {
+    std::weak_ptr<bool> alive = _alive;
+    return [alive, body = std::move(body)]() mutable {
+        if (auto lock = alive.lock(); lock && *lock) body();
+    };
+}
+
+bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment) {
+    if (_started) {
+        engine::Log::Warning("store: Start called twice; the first configuration stays");
+        return false;
+    }
+    const char* missing = config.clientId.empty()      ? "client id"
+                          : config.clientToken.empty() ? "client token"
+                          : !environment.poster        ? "main-thread poster"
+                          : (!environment.backend && environment.dataFolder.empty()) ? "data folder"
+                                                                                     : nullptr;
+    if (missing != nullptr) {
+        engine::Log::Warning(std::string("store: cannot start without a ") + missing + "; store services stay off");
+        return false;
+    }
+    _config = config;
+    _poster = std::move(environment.poster);
+    _backend = environment.backend ? std::move(environment.backend)
+                                   : std::make_unique<EmbeddedBackend>(environment.dataFolder);
+    _clock = environment.clock ? std::move(environment.clock) : MakeSystemStoreClock();
+    _antiAddiction = std::make_unique<AntiAddiction>(*_backend, *_clock, _poster, AntiAddictionRules::FromSettings());
+    _antiAddiction->SetRealNameStoredHook([this](const std::string& objectId, RealNameState state) {
+        if (_account && _account->user.ObjectId() == objectId) _account->realName = state;
+    });
+    _started = true;
+    return true;
+}
+
+void StoreClient::InitLogin(const std::string& clientId, bool notMainland, bool roundCorners) {
+    if (!_started) {
+        engine::Log::Warning("store: login module initialised before Start; ignored");
+        return;
+    }
+    if (clientId != _config.clientId) {
+        engine::Log::Warning("store: login module initialised with another client id than Start's; ignored");
+        return;
+    }
+    _loginReady = true;
+}
+
+void StoreClient::InitAnalytics(const std::string& clientId, const std::string& channel,
+                                std::optional<std::string> gameVersion, bool mainland) {
+    _analytics.initialised = true;
+    _analytics.clientId = clientId;
+    _analytics.channel = channel;
+    _analytics.gameVersion = std::move(gameVersion);
+    _analytics.mainland = mainland;
+}
+
+void StoreClient::AnalyticsClearUser() {
+    _analytics.userId.reset();
+    _analytics.userName.reset();
+}
+
+void StoreClient::InitAntiAddiction(AntiAddictionConfig config, AntiAddictionCallback callback) {
+    if (!_started) {
+        engine::Log::Warning("store: anti-addiction initialised before Start; ignored");
+        return;
+    }
+    _antiAddiction->Init(std::move(config), std::move(callback));
+}
+
+void StoreClient::StartAntiAddiction(const std::string& objectId) {
+    if (!_started) {
+        engine::Log::Warning("store: anti-addiction started before Start; ignored");
+        return;
+    }
+    if (!_antiAddiction->IsInitialised()) {
+        engine::Log::Warning("store: anti-addiction started before its initialisation; ignored");
+        return;
+    }
+    if (!_account || _account->user.ObjectId() != objectId) {
+        // Only the signed-in account can be checked; the answer says so instead of passing.
+        _antiAddiction->Refuse(AntiAddictionCode::InternalError, StoreMessage::NotWatched);
+        return;
+    }
+    _antiAddiction->Startup(*_account, _presenter);
+}
+
+void StoreClient::ExitAntiAddiction() {
+    if (_started) _antiAddiction->Exit();
+}
+
+void StoreClient::EnterGame() {
+    if (_started) _antiAddiction->Enter();
+}
+
+void StoreClient::LeaveGame() {
+    if (_started) _antiAddiction->Leave();
+}
+
+void StoreClient::Tick() {
+    if (_started) _antiAddiction->Tick();
+}
+
+void StoreClient::Answer(UserCallback done, UserResult result) {
+    if (!_started) {
+        engine::Log::Warning("store: account call before Start; no answer");
+        return;
+    }
+    _poster(Guard([done = std::move(done), result = std::move(result)] {
+        if (done) done(result);
+    }));
+}
+
+void StoreClient::FinishLogin(UserCallback done, BackendResult<BackendAccount> result) {
+    _loginPending = false;
+    if (result.value) {
+        _account = std::move(result.value);
+        if (done) done(UserResult{_account->user, std::nullopt});
+        return;
+    }
+    if (done) done(UserResult{std::nullopt, result.error.value_or(StoreError{StoreErrorCode::StorageUnavailable,
+                                                                             StoreMessage::StorageUnavailable})});
+}
+
+void StoreClient::Login(UserCallback done) {
+    if (!_started) return Answer(std::move(done), {});
+    auto fail = [&](int code, std::string message) {
+        Answer(std::move(done), UserResult{std::nullopt, StoreError{code, std::move(message)}});
+    };
+    if (!_loginReady) return fail(StoreErrorCode::NotStarted, StoreMessage::NotStarted);
+    if (_presenter == nullptr) return fail(StoreErrorCode::NoPresenter, StoreMessage::NoPresenter);
+    if (_loginPending) return fail(StoreErrorCode::LoginInProgress, StoreMessage::LoginInProgress);
+    _loginPending = true;
+
+    // The sheet answers once; `shared` lets both of its callbacks see that.
+    auto shared = std::make_shared<UserCallback>(std::move(done));
+    std::weak_ptr<bool> alive = _alive;
+    auto onSignIn = [this, alive, shared](std::string typed) {
+        auto lock = alive.lock();
+        if (!lock || !*lock || !*shared) return;
+        UserCallback callback = std::exchange(*shared, nullptr);
+        AccountNameCheck check = CheckAccountName(typed);
+        if (!check.name) {
+            _loginPending = false;
+            return Answer(std::move(callback), UserResult{std::nullopt, StoreError{StoreErrorCode::InvalidName, check.error}});
+        }
+        _backend->SignIn(*check.name, [this, alive, callback](BackendResult<BackendAccount> result) mutable {
+            _poster([this, alive, callback = std::move(callback), result = std::move(result)]() mutable {
+                if (auto live = alive.lock(); live && *live) FinishLogin(std::move(callback), std::move(result));
+            });
+        });
+    };
+    auto onCancel = [this, alive, shared] {
+        auto lock = alive.lock();
+        if (!lock || !*lock || !*shared) return;
+        _loginPending = false;
+        Answer(std::exchange(*shared, nullptr),
+               UserResult{std::nullopt, StoreError{StoreErrorCode::Cancelled, StoreMessage::Cancelled}});
+    };
+    _presenter->ShowSignIn(std::move(onSignIn), std::move(onCancel));
+}
+
+void StoreClient::CurrentUser(UserCallback done) {
+    if (!_started) return Answer(std::move(done), {});
+    if (_account || _sessionResumed) {
+        return Answer(std::move(done), _account ? UserResult{_account->user, std::nullopt} : UserResult{});
+    }
+    std::weak_ptr<bool> alive = _alive;
+    _backend->ResumeSession([this, alive, done = std::move(done)](BackendResult<BackendAccount> result) mutable {
+        _poster([this, alive, done = std::move(done), result = std::move(result)]() mutable {
+            auto lock = alive.lock();
+            if (!lock || !*lock) return;
+            if (!result.error) _sessionResumed = true;
+            // A login that finished meanwhile is newer than the stored session.
+            if (result.value && !_account) _account = std::move(result.value);
+            if (done) done(result.error ? UserResult{std::nullopt, result.error} : UserResult{SignedInUser() ? std::optional<StoreUser>(*SignedInUser()) : std::nullopt, std::nullopt});
+        });
+    });
+}
+
+void StoreClient::SignOut(DoneCallback done) {
+    if (!_started) {
+        engine::Log::Warning("store: sign-out before Start; no answer");
+        return;
+    }
+    _account.reset();
+    _sessionResumed = true;  // the stored session is gone too; never resume it this run
+    std::weak_ptr<bool> alive = _alive;
+    _backend->SignOut([this, alive, done = std::move(done)](BackendResult<bool> result) mutable {
+        _poster([alive, done = std::move(done), result = std::move(result)] {
+            auto lock = alive.lock();
+            if (lock && *lock && done) done(result.value ? std::nullopt : result.error);
+        });
+    });
+}
+
+}  // namespace store

@@ -1,0 +1,60 @@
+// StoreCodes: the numbers the store SDK answers with.
+//
+// Two families:
+//   * error codes of a failed store call (login, sign-out, current user), carried by a
+//     StoreError; 80002 is the store's "player cancelled" code, the 801xx codes are
+//     this SDK's own and never collide with it;
+//   * result codes of the anti-addiction service, handed to the anti-addiction result
+//     callback together with one of the messages below.
+// Messages are short Chinese texts shown or logged as they stand.
+#pragma once
+
+#include <string>
+
+namespace store {
+
+// Errors of store calls.
+namespace StoreErrorCode {
+inline constexpr int Cancelled = 80002;          // the player closed the sign-in sheet
+inline constexpr int NotStarted = 80100;         // Start or the login module's initialisation missing
+inline constexpr int NoPresenter = 80101;        // interactive login without a sheet presenter
+inline constexpr int InvalidName = 80102;        // the name typed into the sign-in sheet is not allowed
+inline constexpr int LoginInProgress = 80103;    // a sign-in sheet is already waiting for the player
+inline constexpr int StorageUnavailable = 80104; // the account store could not be read or written
+inline constexpr int RandomUnavailable = 80105;  // the OS gave no random bytes for an id or token
+}  // namespace StoreErrorCode
+
+// Results of the anti-addiction service.
+namespace AntiAddictionCode {
+inline constexpr int Passed = 500;            // the player may play
+inline constexpr int Exited = 1000;           // the player left the anti-addiction service
+inline constexpr int SwitchAccount = 1001;    // the player asked to switch account (not raised here)
+inline constexpr int PeriodRestricted = 1030; // outside the hours in which minors may play
+inline constexpr int DurationLimited = 1050;  // the minor's play time of today is used up
+inline constexpr int RealNameClosed = 9002;   // the player closed the real-name verification
+inline constexpr int InternalError = -1;      // the service could not decide
+}  // namespace AntiAddictionCode
+
+namespace StoreMessage {
+inline constexpr const char* Cancelled = "登录已取消";
+inline constexpr const char* NotStarted = "商店服务尚未初始化";
+inline constexpr const char* NoPresenter = "无法显示登录界面";
+inline constexpr const char* LoginInProgress = "登录进行中，请稍候";
+inline constexpr const char* StorageUnavailable = "账号数据暂时无法读取";
+inline constexpr const char* RandomUnavailable = "无法生成安全的登录凭证";
+
+inline constexpr const char* AdultPassed = "实名认证通过，祝您游戏愉快";
+inline constexpr const char* Exited = "已退出防沉迷服务";
+inline constexpr const char* DurationLimited = "今日游戏时长已用完，请注意休息";
+inline constexpr const char* RealNameClosed = "未完成实名认证，无法进入游戏";
+inline constexpr const char* NotWatched = "防沉迷服务未启动或账号不符";
+inline constexpr const char* AlreadyVerifying = "实名认证进行中";
+}  // namespace StoreMessage
+
+// A failed store call: one of StoreErrorCode and a message saying what went wrong.
+struct StoreError {
+    int code = 0;
+    std::string message;
+};
+
+}  // namespace store
