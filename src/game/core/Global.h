@@ -1,0 +1,59 @@
+// Global: the static registry of systems.
+//
+// `Systems` holds at most one system per type, keyed by the exact type it was added
+// under. Global owns the systems. AddSystem<T> for a type already present replaces the
+// stored system without calling anything on the old one; the old one is kept alive
+// (retired) until Reset, so pointers handed out earlier never dangle.
+//
+// `Quit()` asks the engine to end the application (engine::Platform::Quit); it lives
+// in Global.cpp alone so that code which never quits links without the platform layer.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "game/core/BaseSystem.h"
+
+namespace game {
+
+class Global {
+public:
+    static inline std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>> Systems;
+
+    // Creates a T, calls its RegisterEvents() when `isRegisterEvent`, stores it under T.
+    template <typename T>
+    static T* AddSystem(bool isRegisterEvent = true) {
+        static_assert(std::is_base_of_v<BaseSystem, T>, "systems derive from BaseSystem");
+        auto system = std::make_unique<T>();
+        T* raw = system.get();
+        if (isRegisterEvent) raw->RegisterEvents();
+        auto& slot = Systems[typeid(T)];
+        if (slot) _retired.push_back(std::move(slot));
+        slot = std::move(system);
+        return raw;
+    }
+
+    // The system stored under exactly T; nullptr when there is none.
+    template <typename T>
+    [[nodiscard]] static T* GetSystem() {
+        auto it = Systems.find(typeid(T));
+        return it == Systems.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    static void Quit();
+
+    // Destroys every system, retired ones too (tests).
+    static void Reset() {
+        Systems.clear();
+        _retired.clear();
+    }
+
+private:
+    static inline std::vector<std::unique_ptr<BaseSystem>> _retired;
+};
+
+}  // namespace game

@@ -1,0 +1,179 @@
+#include "game/core/Observable.h"
+
+#include <algorithm>
+
+#include "engine/Time.h"
+
+namespace game {
+
+void Observable::Update() {
+    OnUpdateTimer();
+    OnUpdate.Raise();
+}
+
+void Observable::LateUpdate() { OnLateUpdate.Raise(); }
+void Observable::OnApplicationPause(bool paused) { OnAppPause.Raise(paused); }
+void Observable::OnApplicationFocus(bool focused) { OnAppFocus.Raise(focused); }
+void Observable::OnApplicationQuit() { OnAppQuit.Raise(); }
+void Observable::RaiseFixedUpdate() { OnFixedUpdate.Raise(); }
+
+// [SECTION] Timers
+
+int64_t Observable::GetGuid() {
+    // Only a run with four billion timers wraps; even then no live id is handed out twice.
+    do {
+        ++_lastGuid;
+        if (_lastGuid == 0) _lastGuid = 1;
+    } while (HasTimer(_lastGuid));
+    return _lastGuid;
+}
+
+bool Observable::HasTimer(int64_t guid) {
+    return std::any_of(_timerInfos.begin(), _timerInfos.end(), [guid](const auto& t) { return t->guid == guid; });
+}
+
+std::shared_ptr<TimerInfo> Observable::AddTimer(float count, Action<> callback, int loopCount, bool isFrame,
+                                                std::string flag) {
+    auto timer = std::make_shared<TimerInfo>();
+    timer->guid = GetGuid();
+    timer->target = timer->current = count;
+    timer->callback = std::move(callback);
+    timer->loopCount = loopCount;
+    timer->isFrame = isFrame;
+    timer->flag = std::move(flag);
+    _timerInfos.push_back(timer);
+    return timer;
+}
+
+int64_t Observable::Delay(float second, Action<> callback, int loopCount, std::string flag) {
+    return AddTimer(second, std::move(callback), loopCount, false, std::move(flag))->guid;
+}
+
+int64_t Observable::DelayLoop(float second, Action<> callback) { return Delay(second, std::move(callback), -1); }
+
+int64_t Observable::DelayFrame(float frameCount, Action<> callback, int loopCount) {
+    return AddTimer(frameCount, std::move(callback), loopCount, true)->guid;
+}
+
+int64_t Observable::NextFrame(Action<> callback) { return AddTimer(1, std::move(callback), 1, true)->guid; }
+
+int64_t Observable::DelayFrameLoop(float frameCount, Action<> callback) {
+    return DelayFrame(frameCount, std::move(callback), -1);
+}
+
+namespace {
+template <typename Pred>
+bool RemoveWhere(std::vector<std::shared_ptr<TimerInfo>>& timers, Pred pred) {
+    const auto before = timers.size();
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const auto& t) { return pred(*t); }), timers.end());
+    return timers.size() != before;
+}
+}  // namespace
+
+bool Observable::RemoveTimer(int64_t guid) {
+    return RemoveWhere(_timerInfos, [guid](const TimerInfo& t) { return t.guid == guid; });
+}
+
+bool Observable::RemoveTimer(const Action<>& callback) {
+    return RemoveWhere(_timerInfos, [&callback](const TimerInfo& t) { return t.callback == callback; });
+}
+
+void Observable::RemoveTimersByFlag(const std::string& flag) {
+    if (flag.empty()) return;
+    RemoveWhere(_timerInfos, [&flag](const TimerInfo& t) { return t.flag == flag; });
+}
+
+void Observable::SetPause(int64_t guid, bool isPause) {
+    for (const auto& t : _timerInfos) {
+        if (t->guid == guid) {
+            t->isPuase = isPause;
+            return;
+        }
+    }
+}
+
+void Observable::SetPauseAll(bool isPause) {
+    for (const auto& t : _timerInfos) t->isPuase = isPause;
+}
+
+void Observable::OnUpdateTimer() {
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(_timerInfos.size()); ++i) {
+        // Held for the step: the last firing removes the timer before its callback runs.
+        const std::shared_ptr<TimerInfo> t = _timerInfos[static_cast<std::size_t>(i)];
+        if (t->isPuase) continue;
+        const float delta = t->isFrame ? 1.f : engine::Time::DeltaTime();
+        t->current -= delta;
+        if (t->current > 0) continue;
+        const int old = t->loopCount;
+        t->loopCount = old - 1;
+        t->current = t->target;
+        if (old == 1) {
+            RemoveTimer(t->guid);
+            i -= 1;
+        }
+        if (t->callback) t->callback();
+    }
+}
+
+// [SECTION] Input
+
+Observable::KeyState& Observable::Key(engine::KeyCode key) {
+    const auto index = static_cast<std::size_t>(key);
+    if (_keys.size() <= index) _keys.resize(index + 1);
+    return _keys[index];
+}
+
+void Observable::FeedInput(const engine::InputEvent& event) {
+    const int64_t frame = engine::Time::FrameCount();
+    switch (event.type) {
+        case engine::InputEventType::PointerDown:
+            _mousePos = event.position;
+            if (!_pointer.held) _pointer.downFrame = frame;
+            _pointer.held = true;
+            break;
+        case engine::InputEventType::PointerUp:
+            _mousePos = event.position;
+            if (_pointer.held) _pointer.upFrame = frame;
+            _pointer.held = false;
+            break;
+        case engine::InputEventType::PointerMove: _mousePos = event.position; break;
+        case engine::InputEventType::KeyDown: {
+            KeyState& k = Key(event.key);
+            if (!k.held) k.downFrame = frame;  // auto-repeat is not a new press
+            k.held = true;
+            break;
+        }
+        case engine::InputEventType::KeyUp: {
+            KeyState& k = Key(event.key);
+            if (k.held) k.upFrame = frame;
+            k.held = false;
+            break;
+        }
+        default: break;
+    }
+}
+
+bool Observable::GetKey(engine::KeyCode key) { return Key(key).held; }
+bool Observable::GetKeyDown(engine::KeyCode key) { return Key(key).downFrame == engine::Time::FrameCount(); }
+bool Observable::GetKeyUp(engine::KeyCode key) { return Key(key).upFrame == engine::Time::FrameCount(); }
+bool Observable::GetMouseButton(int index) { return index == 0 && _pointer.held; }
+bool Observable::GetMouseButtonDown(int index) {
+    return index == 0 && _pointer.downFrame == engine::Time::FrameCount();
+}
+bool Observable::GetMouseButtonUp(int index) { return index == 0 && _pointer.upFrame == engine::Time::FrameCount(); }
+
+void Observable::Reset() {
+    _timerInfos.clear();
+    _lastGuid = 0;
+    OnUpdate.Clear();
+    OnLateUpdate.Clear();
+    OnFixedUpdate.Clear();
+    OnAppPause.Clear();
+    OnAppFocus.Clear();
+    OnAppQuit.Clear();
+    _mousePos = {};
+    _keys.clear();
+    _pointer = {};
+}
+
+}  // namespace game
