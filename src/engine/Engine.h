@@ -29,6 +29,8 @@ public:
     using Hook = std::function<void()>;
     using InputHook = std::function<void(const InputEvent&)>;
     using RenderHook = std::function<void(DrawList&)>;
+    // Adds events to the frame's input after the backend's own (automation scripts).
+    using EventSource = std::function<void(std::vector<InputEvent>&)>;
 
     // The running engine; none before construction or after destruction.
     [[nodiscard]] static Engine* Current();
@@ -44,6 +46,13 @@ public:
     int AddHook(FrameStage stage, Hook hook);
     int AddInputHook(InputHook hook);
     int AddRenderHook(RenderHook hook);
+    // Runs after the backend presented the frame (screenshots of exactly that frame).
+    int AddPresentHook(Hook hook);
+    // Called right after the backend's pump, before any event is delivered; what it
+    // appends is delivered like the machine's own events.
+    int AddEventSource(EventSource source);
+    // Removes a hook, event source or busy check. Safe inside a frame, including from
+    // the hook itself: a removed hook never runs again. Unknown ids are ignored.
     void RemoveHook(int id);
 
     // Behaviours: the engine shares ownership; Awake and OnEnable run at once.

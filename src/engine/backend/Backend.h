@@ -120,6 +120,8 @@ public:
 
     // Seconds of a monotonic clock. Headless: the manual clock.
     [[nodiscard]] virtual double NowSeconds() = 0;
+    // The engine starts a frame of `dt` unscaled seconds (headless: advances its clock).
+    virtual void BeginFrame(double dt) {}
     // Appends pending events to `out`. With `waitSeconds` > 0 and no event pending, blocks
     // up to that long for one (an idle game sleeps here instead of spinning).
     virtual void PumpEvents(std::vector<InputEvent>& out, double waitSeconds) = 0;
@@ -147,6 +149,8 @@ public:
     virtual void Vibrate(int milliseconds) = 0;
     virtual void StartTextInput() = 0;
     virtual void StopTextInput() = 0;
+    // The engine was asked to quit (headless records it).
+    virtual void OnQuitRequested() {}
 };
 
 }  // namespace engine

@@ -1,0 +1,369 @@
+// Engine: the frame loop.
+//
+// Re-entry rules: hooks and behaviours added during a frame wait in a pending list
+// until the next frame begins; removal only marks an entry dead (it is compacted at the
+// start of the next frame), so iteration by index never sees a moved element and a
+// hook removing itself is not destroyed while it runs.
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+
+Engine* gCurrent = nullptr;
+
+constexpr double kMaxFrameDelta = 0.1;   // a stall (debugger, suspend) counts as one slow frame
+constexpr double kIdleWaitSeconds = 0.25;
+
+bool IsAppEvent(InputEventType type) {
+    switch (type) {
+        case InputEventType::Quit:
+        case InputEventType::Pause:
+        case InputEventType::Resume:
+        case InputEventType::FocusGained:
+        case InputEventType::FocusLost:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+struct Engine::Impl {
+    enum class HookKind { Stage, Input, Render, Present, EventSource, Busy };
+
+    struct HookEntry {
+        int id = 0;
+        HookKind kind = HookKind::Stage;
+        FrameStage stage = FrameStage::Update;
+        Hook hook;
+        InputHook inputHook;
+        RenderHook renderHook;
+        EventSource eventSource;
+        std::function<bool()> busy;
+        bool removed = false;
+    };
+
+    struct BehaviourEntry {
+        std::shared_ptr<Behaviour> behaviour;
+        bool removed = false;
+    };
+
+    std::vector<HookEntry> hooks;
+    std::vector<HookEntry> pendingHooks;
+    std::vector<BehaviourEntry> behaviours;
+    std::vector<BehaviourEntry> pendingBehaviours;
+    std::vector<InputEvent> events;
+    std::vector<InputEvent> stashedEvents;  // gathered by Run while it waited
+    DrawList drawList;
+    int nextId = 1;
+    bool inFrame = false;
+    bool quitSent = false;
+
+    int Add(HookEntry entry) {
+        entry.id = nextId++;
+        int id = entry.id;
+        // Busy checks are read between frames, so they take effect at once.
+        if (inFrame && entry.kind != HookKind::Busy) {
+            pendingHooks.push_back(std::move(entry));
+        } else {
+            hooks.push_back(std::move(entry));
+        }
+        return id;
+    }
+
+    void Compact() {
+        std::erase_if(hooks, [](const HookEntry& h) { return h.removed; });
+        for (auto& h : pendingHooks) {
+            if (!h.removed) hooks.push_back(std::move(h));
+        }
+        pendingHooks.clear();
+        std::erase_if(behaviours, [](const BehaviourEntry& b) { return b.removed; });
+        for (auto& b : pendingBehaviours) {
+            if (!b.removed) behaviours.push_back(std::move(b));
+        }
+        pendingBehaviours.clear();
+    }
+
+    void RunStage(FrameStage stage) {
+        for (size_t i = 0; i < hooks.size(); ++i) {
+            if (hooks[i].removed || hooks[i].kind != HookKind::Stage || hooks[i].stage != stage) continue;
+            Hook hook = hooks[i].hook;  // a copy: the hook may remove itself
+            hook();
+        }
+    }
+
+    template <typename Fn>
+    void ForEachBehaviour(Fn&& fn, bool enabledOnly) {
+        for (size_t i = 0; i < behaviours.size(); ++i) {
+            if (behaviours[i].removed) continue;
+            std::shared_ptr<Behaviour> b = behaviours[i].behaviour;  // kept alive if removed inside
+            if (enabledOnly && !b->IsEnabled()) continue;
+            fn(*b);
+        }
+    }
+
+    // Application hooks reach pending behaviours too: they exist already.
+    template <typename Fn>
+    void ForEachBehaviourAll(Fn&& fn) {
+        ForEachBehaviour(fn, false);
+        for (size_t i = 0; i < pendingBehaviours.size(); ++i) {
+            if (pendingBehaviours[i].removed) continue;
+            std::shared_ptr<Behaviour> b = pendingBehaviours[i].behaviour;
+            fn(*b);
+        }
+    }
+};
+
+Engine* Engine::Current() { return gCurrent; }
+
+Engine::Engine(std::unique_ptr<IBackend> backend) : _backend(std::move(backend)), _impl(std::make_unique<Impl>()) {
+    assert(_backend && "Engine needs a backend");
+    if (gCurrent != nullptr) Log::Warning("a second Engine replaces the current one");
+    gCurrent = this;
+    Time::Reset();
+}
+
+Engine::~Engine() {
+    _impl->Compact();
+    // Destroy in reverse order of addition, so later behaviours (which may depend on
+    // earlier ones) go first.
+    auto behaviours = std::move(_impl->behaviours);
+    for (auto it = behaviours.rbegin(); it != behaviours.rend(); ++it) {
+        Behaviour& b = *it->behaviour;
+        if (b._enabled) b.OnDisable();
+        b.OnDestroy();
+        b._attached = false;
+    }
+    behaviours.clear();
+    _backend->Shutdown();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+int Engine::AddHook(FrameStage stage, Hook hook) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Stage;
+    e.stage = stage;
+    e.hook = std::move(hook);
+    return _impl->Add(std::move(e));
+}
+
+int Engine::AddInputHook(InputHook hook) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Input;
+    e.inputHook = std::move(hook);
+    return _impl->Add(std::move(e));
+}
+
+int Engine::AddRenderHook(RenderHook hook) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Render;
+    e.renderHook = std::move(hook);
+    return _impl->Add(std::move(e));
+}
+
+int Engine::AddPresentHook(Hook hook) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Present;
+    e.hook = std::move(hook);
+    return _impl->Add(std::move(e));
+}
+
+int Engine::AddEventSource(EventSource source) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::EventSource;
+    e.eventSource = std::move(source);
+    return _impl->Add(std::move(e));
+}
+
+int Engine::AddBusyCheck(std::function<bool()> isBusy) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Busy;
+    e.busy = std::move(isBusy);
+    return _impl->Add(std::move(e));
+}
+
+void Engine::RemoveHook(int id) {
+    for (auto* list : {&_impl->hooks, &_impl->pendingHooks}) {
+        for (auto& h : *list) {
+            if (h.id == id) h.removed = true;
+        }
+    }
+}
+
+bool Engine::IsBusy() const {
+    for (const auto& h : _impl->hooks) {
+        if (h.kind == Impl::HookKind::Busy && !h.removed && h.busy()) return true;
+    }
+    return false;
+}
+
+void Engine::AddBehaviour(std::shared_ptr<Behaviour> behaviour) {
+    if (!behaviour) return;
+    if (behaviour->_attached) {
+        Log::Warning("a behaviour was added to the engine twice; the second add is ignored");
+        return;
+    }
+    behaviour->_attached = true;
+    behaviour->_started = false;
+    Impl::BehaviourEntry entry{behaviour, false};
+    if (_impl->inFrame) {
+        _impl->pendingBehaviours.push_back(entry);
+    } else {
+        _impl->behaviours.push_back(entry);
+    }
+    behaviour->Awake();
+    if (behaviour->_attached && behaviour->_enabled) behaviour->OnEnable();
+}
+
+void Engine::RemoveBehaviour(Behaviour* behaviour) {
+    if (behaviour == nullptr) return;
+    for (auto* list : {&_impl->behaviours, &_impl->pendingBehaviours}) {
+        for (auto& entry : *list) {
+            if (entry.removed || entry.behaviour.get() != behaviour) continue;
+            entry.removed = true;
+            std::shared_ptr<Behaviour> keep = entry.behaviour;
+            if (!_impl->inFrame) {
+                // Outside a frame nothing iterates, so the entry can go at once; `keep`
+                // holds the object until its hooks have run.
+                _impl->Compact();
+            }
+            if (keep->_enabled) keep->OnDisable();
+            keep->OnDestroy();
+            keep->_attached = false;
+            return;
+        }
+    }
+}
+
+void Engine::RunFrame(double dt) {
+    Impl& im = *_impl;
+    im.Compact();
+    im.inFrame = true;
+
+    // 1. Time, input, application events.
+    Time::BeginFrame(dt);
+    _backend->BeginFrame(dt < 0 ? 0 : dt);
+    im.events.clear();
+    im.events.swap(im.stashedEvents);
+    _backend->PumpEvents(im.events, 0);
+    for (size_t i = 0; i < im.hooks.size(); ++i) {
+        if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::EventSource) continue;
+        EventSource source = im.hooks[i].eventSource;
+        source(im.events);
+    }
+    for (const InputEvent& ev : im.events) {
+        switch (ev.type) {
+            case InputEventType::Quit: RequestQuit(); break;
+            case InputEventType::Pause: SendPause(true); break;
+            case InputEventType::Resume: SendPause(false); break;
+            case InputEventType::FocusGained: SendFocus(true); break;
+            case InputEventType::FocusLost: SendFocus(false); break;
+            default: break;
+        }
+        if (IsAppEvent(ev.type)) continue;
+        for (size_t i = 0; i < im.hooks.size(); ++i) {
+            if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::Input) continue;
+            InputHook hook = im.hooks[i].inputHook;
+            hook(ev);
+        }
+    }
+    im.RunStage(FrameStage::Input);
+
+    // 2. Update.
+    im.RunStage(FrameStage::Update);
+    im.ForEachBehaviour([](Behaviour& b) {
+        if (!b._started) {
+            b._started = true;
+            b.Start();
+        }
+    }, true);
+    im.ForEachBehaviour([](Behaviour& b) {
+        // A behaviour disabled by another's Start still has not started.
+        if (b._started) b.Update();
+    }, true);
+
+    // 3-4. Tasks, tweens, late update.
+    im.RunStage(FrameStage::Tasks);
+    im.RunStage(FrameStage::Tweens);
+    im.ForEachBehaviour([](Behaviour& b) {
+        if (b._started) b.LateUpdate();
+    }, true);
+    im.RunStage(FrameStage::LateUpdate);
+
+    // 5. Render and present.
+    im.drawList = DrawList{};
+    im.RunStage(FrameStage::Render);
+    for (size_t i = 0; i < im.hooks.size(); ++i) {
+        if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::Render) continue;
+        RenderHook hook = im.hooks[i].renderHook;
+        hook(im.drawList);
+    }
+    _backend->Present(im.drawList);
+    for (size_t i = 0; i < im.hooks.size(); ++i) {
+        if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::Present) continue;
+        Hook hook = im.hooks[i].hook;
+        hook();
+    }
+
+    im.inFrame = false;
+    if (_quitRequested && !im.quitSent) {
+        im.quitSent = true;
+        im.ForEachBehaviourAll([](Behaviour& b) { b.OnApplicationQuit(); });
+    }
+}
+
+void Engine::Run(int maxFps) {
+    Impl& im = *_impl;
+    const int fps = (maxFps <= 0 || maxFps > 60) ? 60 : maxFps;
+    const double minFrame = 1.0 / fps;
+    double last = _backend->NowSeconds();
+    while (!_quitRequested) {
+        if (!IsBusy()) _backend->PumpEvents(im.stashedEvents, kIdleWaitSeconds);
+        double now = _backend->NowSeconds();
+        // Pace to the frame rate; waiting in the pump lets input end the wait early.
+        while (now - last < minFrame && !_quitRequested) {
+            _backend->PumpEvents(im.stashedEvents, minFrame - (now - last));
+            double after = _backend->NowSeconds();
+            if (after == now && im.stashedEvents.empty()) break;  // a clock that does not move
+            now = after;
+        }
+        double dt = std::clamp(now - last, 0.0, kMaxFrameDelta);
+        last = now;
+        RunFrame(dt);
+    }
+    if (!im.quitSent) {
+        im.quitSent = true;
+        im.ForEachBehaviourAll([](Behaviour& b) { b.OnApplicationQuit(); });
+    }
+}
+
+void Engine::RunFrames(int frames, double dt) {
+    for (int i = 0; i < frames && !_quitRequested; ++i) RunFrame(dt);
+    if (_quitRequested && !_impl->quitSent) {
+        _impl->quitSent = true;
+        _impl->ForEachBehaviourAll([](Behaviour& b) { b.OnApplicationQuit(); });
+    }
+}
+
+void Engine::RequestQuit() {
+    if (_quitRequested) return;
+    _quitRequested = true;
+    _backend->OnQuitRequested();
+}
+
+void Engine::SendPause(bool paused) {
+    _impl->ForEachBehaviourAll([paused](Behaviour& b) { b.OnApplicationPause(paused); });
+}
+
+void Engine::SendFocus(bool focused) {
+    _impl->ForEachBehaviourAll([focused](Behaviour& b) { b.OnApplicationFocus(focused); });
+}
+
+}  // namespace engine

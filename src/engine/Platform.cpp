@@ -1,0 +1,256 @@
+// Platform: data folder, preferences and OS services over the running engine's backend.
+//
+// Preferences are read lazily on first use. Every change rewrites "prefs.json" through a
+// temporary file in the same folder (write, fsync, rename), so a crash mid-write leaves
+// the previous file. A malformed file is kept: it is copied to "prefs.json.bad" before
+// the first rewrite, so whatever it held can still be recovered by hand.
+#include "engine/Platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+
+namespace engine {
+namespace {
+
+struct PlatformState {
+    std::string dataFolder;
+    bool folderReady = false;
+    bool prefsLoaded = false;
+    bool prefsFileMalformed = false;
+    std::map<std::string, int> prefs;
+};
+
+PlatformState& State() {
+    static PlatformState state;
+    return state;
+}
+
+std::string DefaultDataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/prayer-beads";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/prayer-beads";
+    return "./prayer-beads-data";
+}
+
+std::string PrefsFile() { return Platform::DataFolder() + "/prefs.json"; }
+
+void LoadPrefs() {
+    PlatformState& st = State();
+    if (st.prefsLoaded) return;
+    st.prefsLoaded = true;
+    st.prefs.clear();
+    const std::string file = PrefsFile();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    std::optional<std::string> text = ReadFileText(file);
+    if (!text) {
+        Log::Warning("cannot read preferences " + file + "; starting with none");
+        st.prefsFileMalformed = true;
+        return;
+    }
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // byte offset -> line number, for a message a person can act on
+        size_t upTo = std::min<size_t>(e.byte, text->size());
+        int line = 1;
+        for (size_t i = 0; i < upTo; ++i) {
+            if ((*text)[i] == '\n') ++line;
+        }
+        Log::Warning("malformed preferences " + file + " line " + std::to_string(line) +
+                     ": starting with none (the file is kept)");
+        st.prefsFileMalformed = true;
+        return;
+    }
+    if (!doc.is_object()) {
+        Log::Warning("malformed preferences " + file + " line 1: not a JSON object; starting with none (the file is kept)");
+        st.prefsFileMalformed = true;
+        return;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        if (value.is_number_integer() && value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX) {
+            st.prefs[key] = value.get<int>();
+        } else {
+            Log::Warning("preferences " + file + ": key \"" + key + "\" is not an integer; ignored");
+        }
+    }
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SavePrefs() {
+    PlatformState& st = State();
+    const std::string file = PrefsFile();
+    if (st.prefsFileMalformed) {
+        std::error_code ec;
+        std::filesystem::copy_file(file, file + ".bad", std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) Log::Warning("cannot keep a copy of malformed preferences " + file + ": " + ec.message());
+        st.prefsFileMalformed = false;
+    }
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : st.prefs) doc[key] = value;
+    const std::string text = doc.dump(2) + "\n";
+    const std::string tmp = file + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Log::Error("cannot write preferences " + tmp + ": " + std::strerror(errno));
+        return;
+    }
+    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        if (ok) err = errno;
+        Log::Error("cannot write preferences " + file + ": " + std::strerror(err));
+        ::unlink(tmp.c_str());
+        return;
+    }
+    // The rename itself is durable only once the folder is synced.
+    int dir = ::open(Platform::DataFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+bool IsValidWebUrl(const std::string& url) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;  // control characters and spaces
+    }
+    std::string rest;
+    auto startsWithNoCase = [&](const char* prefix) {
+        size_t n = std::strlen(prefix);
+        if (url.size() < n) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        rest = url.substr(n);
+        return true;
+    };
+    if (!startsWithNoCase("https://") && !startsWithNoCase("http://")) return false;
+    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    size_t at = authority.rfind('@');
+    std::string host = at == std::string::npos ? authority : authority.substr(at + 1);
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        return close != std::string::npos && close > 1;
+    }
+    host = host.substr(0, host.find(':'));
+    return !host.empty();
+}
+
+// Addresses come from outside; keep control characters out of the console.
+std::string Printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::string& Platform::DataFolder() {
+    PlatformState& st = State();
+    if (st.dataFolder.empty()) st.dataFolder = DefaultDataFolder();
+    if (!st.folderReady) {
+        st.folderReady = true;
+        std::error_code ec;
+        std::filesystem::create_directories(st.dataFolder, ec);
+        if (ec) Log::Warning("cannot create the data folder " + st.dataFolder + ": " + ec.message());
+    }
+    return st.dataFolder;
+}
+
+void Platform::SetDataFolder(std::string folder) {
+    PlatformState& st = State();
+    st.dataFolder = std::move(folder);
+    st.folderReady = false;
+    st.prefsLoaded = false;
+    st.prefsFileMalformed = false;
+    st.prefs.clear();
+}
+
+int Platform::GetPrefInt(const std::string& key, int fallback) {
+    LoadPrefs();
+    auto it = State().prefs.find(key);
+    return it == State().prefs.end() ? fallback : it->second;
+}
+
+void Platform::SetPrefInt(const std::string& key, int value) {
+    LoadPrefs();
+    State().prefs[key] = value;
+    SavePrefs();
+}
+
+bool Platform::HasPref(const std::string& key) {
+    LoadPrefs();
+    return State().prefs.count(key) > 0;
+}
+
+void Platform::DeletePref(const std::string& key) {
+    LoadPrefs();
+    if (State().prefs.erase(key) > 0) SavePrefs();
+}
+
+bool Platform::OpenUrl(const std::string& url) {
+    if (!IsValidWebUrl(url)) {
+        Log::Warning("not opening \"" + Printable(url) + "\": only http:// and https:// addresses with a host are allowed");
+        return false;
+    }
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) {
+        Log::Warning("not opening " + url + ": no running engine");
+        return false;
+    }
+    engine->Backend().OpenUrl(url);
+    return true;
+}
+
+void Platform::Quit() {
+    if (Engine* engine = Engine::Current()) engine->RequestQuit();
+}
+
+Vec2i Platform::ScreenSize() {
+    if (Engine* engine = Engine::Current()) return engine->Backend().ScreenSize();
+    return {1080, 1920};
+}
+
+Rect Platform::SafeArea() {
+    if (Engine* engine = Engine::Current()) return engine->Backend().SafeArea();
+    return {0, 0, 1080, 1920};
+}
+
+void Platform::Vibrate(int milliseconds) {
+    if (milliseconds <= 0) return;
+    if (Engine* engine = Engine::Current()) engine->Backend().Vibrate(milliseconds);
+}
+
+void Platform::Reset() { State() = PlatformState{}; }
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#include "engine/backend/headless/HeadlessAudioDevice.h"
+
+#include <fstream>
+
+#include "engine/backend/BackendUtil.h"
+
+namespace engine {
+
+HeadlessAudioDevice::HeadlessAudioDevice(std::function<double()> clock) : _clock(std::move(clock)) {}
+
+ClipId HeadlessAudioDevice::LoadClip(const std::string& file) {
+    if (!std::ifstream(file, std::ios::binary)) return 0;
+    Clip clip;
+    clip.file = file;
+    if (auto length = WavDurationSeconds(file)) clip.length = static_cast<float>(*length);
+    ClipId id = _nextClip++;
+    _clips[id] = clip;
+    _records.push_back({HeadlessAudioRecord::Op::Load, file, 1, false});
+    return id;
+}
+
+void HeadlessAudioDevice::UnloadClip(ClipId clip) {
+    auto it = _clips.find(clip);
+    if (it == _clips.end()) return;
+    for (auto& [id, voice] : _voices) {
+        if (voice.clip == clip) voice.stopped = true;
+    }
+    _records.push_back({HeadlessAudioRecord::Op::Unload, it->second.file, 1, false});
+    _clips.erase(it);
+}
+
+float HeadlessAudioDevice::ClipLength(ClipId clip) const {
+    auto it = _clips.find(clip);
+    return it == _clips.end() ? 0.f : it->second.length;
+}
+
+VoiceId HeadlessAudioDevice::Play(ClipId clip, float volume, bool loop) {
+    auto it = _clips.find(clip);
+    if (it == _clips.end()) return 0;
+    // Ended voices answer IsPlaying false whether kept or not; dropping them bounds the map.
+    std::erase_if(_voices, [this](const auto& entry) { return !IsPlaying(entry.first); });
+    Voice v;
+    v.clip = clip;
+    v.volume = volume;
+    v.loop = loop;
+    v.resumedAt = _clock();
+    VoiceId id = _nextVoice++;
+    _voices[id] = v;
+    _records.push_back({HeadlessAudioRecord::Op::Play, it->second.file, volume, loop});
+    return id;
+}
+
+void HeadlessAudioDevice::Stop(VoiceId voice) {
+    auto it = _voices.find(voice);
+    if (it == _voices.end() || it->second.stopped) return;
+    it->second.stopped = true;
+    auto clip = _clips.find(it->second.clip);
+    _records.push_back({HeadlessAudioRecord::Op::Stop, clip == _clips.end() ? "" : clip->second.file,
+                        it->second.volume, it->second.loop});
+}
+
+void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
+    auto it = _voices.find(voice);
+    if (it == _voices.end()) return;
+    it->second.volume = volume;
+    auto clip = _clips.find(it->second.clip);
+    _records.push_back({HeadlessAudioRecord::Op::SetVolume, clip == _clips.end() ? "" : clip->second.file, volume,
+                        it->second.loop});
+}
+
+void HeadlessAudioDevice::SetPaused(VoiceId voice, bool paused) {
+    auto it = _voices.find(voice);
+    if (it == _voices.end() || it->second.paused == paused) return;
+    Voice& v = it->second;
+    double now = _clock();
+    if (paused) {
+        v.played += now - v.resumedAt;
+    } else {
+        v.resumedAt = now;
+    }
+    v.paused = paused;
+    auto clip = _clips.find(v.clip);
+    _records.push_back({paused ? HeadlessAudioRecord::Op::Pause : HeadlessAudioRecord::Op::Resume,
+                        clip == _clips.end() ? "" : clip->second.file, v.volume, v.loop});
+}
+
+double HeadlessAudioDevice::Elapsed(const Voice& v) const {
+    return v.played + (v.paused ? 0.0 : _clock() - v.resumedAt);
+}
+
+bool HeadlessAudioDevice::IsPlaying(VoiceId voice) const {
+    auto it = _voices.find(voice);
+    if (it == _voices.end() || it->second.stopped) return false;
+    const Voice& v = it->second;
+    if (v.loop) return true;
+    return Elapsed(v) < ClipLength(v.clip);
+}
+
+std::vector<std::string> HeadlessAudioDevice::PlayedFiles() const {
+    std::vector<std::string> out;
+    for (const auto& r : _records) {
+        if (r.op == HeadlessAudioRecord::Op::Play) out.push_back(r.file);
+    }
+    return out;
+}
+
+int HeadlessAudioDevice::PlayingCount() const {
+    int n = 0;
+    for (const auto& [id, v] : _voices) n += IsPlaying(id) ? 1 : 0;
+    return n;
+}
+
+}  // namespace engine

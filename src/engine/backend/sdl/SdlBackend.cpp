@@ -1,0 +1,388 @@
+// SdlBackend
+//
+// [SECTION] Init and shutdown
+// [SECTION] Events
+// [SECTION] Frames and read-back
+// [SECTION] OS services
+#include "engine/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlRenderer.h"
+
+extern char** environ;
+
+namespace engine {
+namespace {
+
+KeyCode MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Num0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return KeyCode::Return;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return KeyCode::Escape;  // Android's back button
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        default: return KeyCode::Unknown;
+    }
+}
+
+}  // namespace
+
+struct SdlBackend::Impl {
+    BackendConfig config;
+    bool initialised = false;
+    bool offscreen = false;
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SdlRenderer> draw;
+    SdlAudioDevice audio;
+    SDL_Haptic* haptic = nullptr;
+    bool hapticRumble = false;
+    bool minimised = false;
+    bool hasFrame = false;
+    DrawList lastList;
+    SDL_FingerID firstFinger = 0;
+    bool fingerDown = false;
+    std::vector<pid_t> children;
+
+    [[nodiscard]] Vec2i OutputSize() const {
+        int w = config.size.x, h = config.size.y;
+        if (renderer != nullptr) SDL_GetRendererOutputSize(renderer, &w, &h);
+        return {w, h};
+    }
+
+    // Window coordinates (top-left, points) to output pixels with y up.
+    [[nodiscard]] Vec2 ToPixels(float x, float y) const {
+        Vec2i out = OutputSize();
+        float sx = 1, sy = 1;
+        if (window != nullptr) {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window, &ww, &wh);
+            if (ww > 0 && wh > 0) {
+                sx = static_cast<float>(out.x) / static_cast<float>(ww);
+                sy = static_cast<float>(out.y) / static_cast<float>(wh);
+            }
+        }
+        return {x * sx, static_cast<float>(out.y) - y * sy};
+    }
+
+    void ReapChildren() {
+        std::erase_if(children, [](pid_t pid) {
+            int status = 0;
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            return r == pid || (r < 0 && errno == ECHILD);
+        });
+    }
+
+    void Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
+        InputEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = InputEventType::Quit;
+                out.push_back(ev);
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                ev.type = InputEventType::Pause;
+                out.push_back(ev);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                ev.type = InputEventType::Resume;
+                out.push_back(ev);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!minimised) {
+                            minimised = true;
+                            ev.type = InputEventType::Pause;
+                            out.push_back(ev);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        if (minimised) {
+                            minimised = false;
+                            ev.type = InputEventType::Resume;
+                            out.push_back(ev);
+                        }
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        ev.type = InputEventType::FocusGained;
+                        out.push_back(ev);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        ev.type = InputEventType::FocusLost;
+                        out.push_back(ev);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        ev.type = InputEventType::Resized;
+                        ev.size = OutputSize();
+                        out.push_back(ev);
+                        break;
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touches arrive as finger events; their synthesised mouse copies would
+                // double every tap.
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEventType::PointerDown : InputEventType::PointerUp;
+                ev.position = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.type = InputEventType::PointerMove;
+                ev.position = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                out.push_back(ev);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                if (e.type == SDL_FINGERDOWN && !fingerDown) {
+                    fingerDown = true;
+                    firstFinger = e.tfinger.fingerId;
+                } else if (!fingerDown || e.tfinger.fingerId != firstFinger) {
+                    break;
+                }
+                Vec2i size = OutputSize();
+                ev.position = {e.tfinger.x * static_cast<float>(size.x),
+                               static_cast<float>(size.y) - e.tfinger.y * static_cast<float>(size.y)};
+                ev.type = e.type == SDL_FINGERDOWN ? InputEventType::PointerDown
+                          : e.type == SDL_FINGERUP ? InputEventType::PointerUp
+                                                   : InputEventType::PointerMove;
+                if (e.type == SDL_FINGERUP) fingerDown = false;
+                out.push_back(ev);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = e.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp;
+                ev.key = MapKey(e.key.keysym.sym);
+                out.push_back(ev);
+                break;
+            case SDL_TEXTINPUT:
+                ev.type = InputEventType::TextInput;
+                ev.text = e.text.text;
+                out.push_back(ev);
+                break;
+            default: break;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Init and shutdown
+// ---------------------------------------------------------------------------------------
+
+SdlBackend::SdlBackend() : _impl(std::make_unique<Impl>()) {}
+
+SdlBackend::~SdlBackend() { Shutdown(); }
+
+bool SdlBackend::IsOffscreen() const { return _impl->offscreen; }
+
+bool SdlBackend::Init(const BackendConfig& config) {
+    Impl& im = *_impl;
+    if (im.initialised) Shutdown();
+    im.config = config;
+    im.offscreen = config.renderOffscreen;
+    if (config.size.x <= 0 || config.size.y <= 0) {
+        Log::Error("sdl backend: invalid size " + std::to_string(config.size.x) + "x" + std::to_string(config.size.y));
+        return false;
+    }
+    // Offscreen needs no video driver at all, so it runs on a machine without a display.
+    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (im.offscreen ? 0 : SDL_INIT_VIDEO);
+    if (SDL_Init(systems) != 0) {
+        Log::Error(std::string("cannot start SDL: ") + SDL_GetError());
+        return false;
+    }
+    im.initialised = true;
+    if (TTF_Init() != 0) {
+        Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+        Shutdown();
+        return false;
+    }
+    IMG_Init(IMG_INIT_PNG);
+
+    if (im.offscreen) {
+        im.surface = SDL_CreateRGBSurfaceWithFormat(0, config.size.x, config.size.y, 32, SDL_PIXELFORMAT_RGB888);
+        im.renderer = im.surface != nullptr ? SDL_CreateSoftwareRenderer(im.surface) : nullptr;
+        if (im.renderer == nullptr) {
+            Log::Error(std::string("cannot create the offscreen renderer: ") + SDL_GetError());
+            Shutdown();
+            return false;
+        }
+    } else {
+        im.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
+                                     config.size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (im.window == nullptr) {
+            Log::Error(std::string("cannot open the window: ") + SDL_GetError());
+            Shutdown();
+            return false;
+        }
+        im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (im.renderer == nullptr) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_ACCELERATED);
+        if (im.renderer == nullptr) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
+        if (im.renderer == nullptr) {
+            Log::Error(std::string("cannot create a renderer: ") + SDL_GetError());
+            Shutdown();
+            return false;
+        }
+        // SDL starts with text input on; only focused text fields want it.
+        SDL_StopTextInput();
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+            im.haptic = SDL_HapticOpen(0);
+            im.hapticRumble = im.haptic != nullptr && SDL_HapticRumbleInit(im.haptic) == 0;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(im.renderer, SDL_BLENDMODE_BLEND);
+    im.draw = std::make_unique<SdlRenderer>(im.renderer);
+    im.audio.Open(im.offscreen);
+    return true;
+}
+
+void SdlBackend::Shutdown() {
+    Impl& im = *_impl;
+    im.ReapChildren();
+    if (!im.initialised) return;
+    im.audio.Close();
+    im.draw.reset();
+    if (im.haptic != nullptr) SDL_HapticClose(im.haptic);
+    im.haptic = nullptr;
+    if (im.renderer != nullptr) SDL_DestroyRenderer(im.renderer);
+    im.renderer = nullptr;
+    if (im.surface != nullptr) SDL_FreeSurface(im.surface);
+    im.surface = nullptr;
+    if (im.window != nullptr) SDL_DestroyWindow(im.window);
+    im.window = nullptr;
+    im.hasFrame = false;
+    IMG_Quit();
+    if (TTF_WasInit() != 0) TTF_Quit();
+    SDL_Quit();
+    im.initialised = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Events
+// ---------------------------------------------------------------------------------------
+
+double SdlBackend::NowSeconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SdlBackend::PumpEvents(std::vector<InputEvent>& out, double waitSeconds) {
+    Impl& im = *_impl;
+    if (!im.initialised) return;
+    im.ReapChildren();
+    SDL_Event e;
+    size_t before = out.size();
+    while (SDL_PollEvent(&e) != 0) im.Translate(e, out);
+    if (out.size() == before && waitSeconds > 0) {
+        int ms = std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000)));
+        if (SDL_WaitEventTimeout(&e, ms) != 0) {
+            im.Translate(e, out);
+            while (SDL_PollEvent(&e) != 0) im.Translate(e, out);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Frames and read-back
+// ---------------------------------------------------------------------------------------
+
+void SdlBackend::Present(const DrawList& list) {
+    Impl& im = *_impl;
+    if (!im.draw) return;
+    im.draw->Draw(list);
+    im.lastList = list;
+    im.hasFrame = true;
+    SDL_RenderPresent(im.renderer);
+}
+
+bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
+    Impl& im = *_impl;
+    if (!im.hasFrame) {
+        Log::Warning("no frame to save as " + pngPath);
+        return false;
+    }
+    // A window's back buffer is undefined after presenting, so draw the frame again.
+    if (!im.offscreen) im.draw->Draw(im.lastList);
+    return im.draw->SavePng(pngPath);
+}
+
+std::optional<Color> SdlBackend::ReadPixel(Vec2i position) {
+    Impl& im = *_impl;
+    if (!im.hasFrame) return std::nullopt;
+    if (!im.offscreen) im.draw->Draw(im.lastList);
+    return im.draw->ReadPixel(position);
+}
+
+Vec2 SdlBackend::MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth) {
+    if (!_impl->draw) return {0, 0};
+    return _impl->draw->MeasureText(font, fontSize, text, wrapWidth);
+}
+
+Vec2i SdlBackend::ScreenSize() const { return _impl->OutputSize(); }
+
+Rect SdlBackend::SafeArea() const {
+    Vec2i size = _impl->OutputSize();
+    return {0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+}
+
+IAudioDevice& SdlBackend::Audio() { return _impl->audio; }
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] OS services
+// ---------------------------------------------------------------------------------------
+
+void SdlBackend::OpenUrl(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    if (rc != 0) {
+        Log::Warning(std::string("cannot open a browser (xdg-open): ") + std::strerror(rc));
+        return;
+    }
+    _impl->children.push_back(pid);
+}
+
+void SdlBackend::Vibrate(int milliseconds) {
+    Impl& im = *_impl;
+    if (im.hapticRumble && milliseconds > 0) SDL_HapticRumblePlay(im.haptic, 0.5f, static_cast<Uint32>(milliseconds));
+}
+
+void SdlBackend::StartTextInput() {
+    if (_impl->initialised) SDL_StartTextInput();
+}
+
+void SdlBackend::StopTextInput() {
+    if (_impl->initialised) SDL_StopTextInput();
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// SdlBackend: the SDL2 driver. A resizable window (or, with renderOffscreen, no window
+// and a software renderer on an RGB888 surface), SDL_mixer audio, SDL_ttf text.
+//
+// Input: the left mouse button and the first touch are the one pointer; positions are
+// converted to window pixels with y up. Window close -> Quit, minimise/restore ->
+// Pause/Resume, focus changes, size changes -> Resized. OpenUrl runs xdg-open without a
+// shell (the URL is one argv element) and reaps it later. This header includes no SDL
+// type so that the composition root can create the driver without SDL headers.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/backend/Backend.h"
+
+namespace engine {
+
+class SdlBackend final : public IBackend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    [[nodiscard]] const char* Name() const override { return "sdl"; }
+    [[nodiscard]] bool Init(const BackendConfig& config) override;
+    void Shutdown() override;
+    [[nodiscard]] double NowSeconds() override;
+    void PumpEvents(std::vector<InputEvent>& out, double waitSeconds) override;
+    void Present(const DrawList& list) override;
+    [[nodiscard]] bool SaveScreenshot(const std::string& pngPath) override;
+    [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position) override;
+    [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text,
+                                   float wrapWidth) override;
+    [[nodiscard]] Vec2i ScreenSize() const override;
+    [[nodiscard]] Rect SafeArea() const override;
+    IAudioDevice& Audio() override;
+    void OpenUrl(const std::string& url) override;
+    void Vibrate(int milliseconds) override;
+    void StartTextInput() override;
+    void StopTextInput() override;
+
+    [[nodiscard]] bool IsOffscreen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine
