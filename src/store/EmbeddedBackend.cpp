@@ -131,7 +131,8 @@ EmbeddedBackend::EmbeddedBackend(std::string dataFolder) {
 EmbeddedBackend::~EmbeddedBackend() { Close(); }
 
 void EmbeddedBackend::Close() {
-    if (_db) sqlite3_close(_db);
+    // close_v2 frees the handle even if a statement were still open.
+    if (_db) sqlite3_close_v2(_db);
     _db = nullptr;
 }
 
@@ -145,9 +146,12 @@ bool EmbeddedBackend::OpenDatabase() {
         }
         sqlite3_busy_timeout(_db, 2000);
 
-        Statement check(_db, "PRAGMA quick_check");
-        rc = check.Ok() ? check.Step() : sqlite3_errcode(_db);
-        bool corrupt = IsCorruption(rc) || (rc == SQLITE_ROW && check.Text(0) != "ok");
+        bool corrupt = false;
+        {
+            Statement check(_db, "PRAGMA quick_check");
+            rc = check.Ok() ? check.Step() : sqlite3_errcode(_db);
+            corrupt = IsCorruption(rc) || (rc == SQLITE_ROW && check.Text(0) != "ok");
+        }
         if (!corrupt && rc != SQLITE_ROW) {
             engine::Log::Warning("store.db: cannot read " + _path + ": " + sqlite3_errmsg(_db) +
                                  "; nobody can sign in this run");

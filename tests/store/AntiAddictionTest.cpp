@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "StoreTestSupport.h"
+
+using namespace store;
+using storetest::FakeClock;
+using storetest::Sdk;
+
+namespace {
+
+class AntiAddictionTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::Settings::Reset(); }
+    void TearDown() override { engine::Settings::Reset(); }
+
+    // Signs in `name` and starts the check, the way the channel does after each login.
+    static void SignInAndStart(Sdk& sdk, const std::string& name) {
+        ASSERT_TRUE(sdk.LoginAs(name).user);
+        sdk.client.StartAntiAddiction(sdk.client.SignedInUser()->ObjectId());
+        sdk.queue.Drain();
+    }
+    static void Choose(Sdk& sdk, RealNameChoice choice) {
+        ASSERT_TRUE(sdk.presenter.onChoice);
+        sdk.presenter.onChoice(choice);
+        sdk.queue.Drain();
+    }
+    // Plays `minutes` of game time, ticking once a second.
+    static void Play(Sdk& sdk, int minutes) {
+        for (int s = 0; s < minutes * 60; ++s) {
+            sdk.clock->playSeconds += 1;
+            sdk.client.Tick();
+            sdk.queue.Drain();
+        }
+    }
+
+    pbtest::TempDir dir;
+};
+
+using Codes = std::vector<int>;
+
+}  // namespace
+
+TEST_F(AntiAddictionTest, UnverifiedAccountSeesTheSheetOnceAndAdultChoiceIsKept) {
+    {
+        Sdk sdk(dir.Path());
+        SignInAndStart(sdk, "Ann");
+        EXPECT_EQ(sdk.presenter.realNameShown, 1);
+        EXPECT_TRUE(sdk.antiAddiction.empty());  // waiting for the player
+        Choose(sdk, RealNameChoice::Adult);
+        sdk.presenter.onChoice(RealNameChoice::Close);  // a late second answer is ignored
+        sdk.queue.Drain();
+        ASSERT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+        EXPECT_EQ(sdk.antiAddiction[0].second, StoreMessage::AdultPassed);
+        Play(sdk, 3 * 60);  // adults have no limits
+        EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+    }
+    Sdk next(dir.Path());
+    ASSERT_TRUE(next.Current().user);
+    next.client.StartAntiAddiction(next.client.SignedInUser()->ObjectId());
+    next.queue.Drain();
+    EXPECT_EQ(next.presenter.realNameShown, 0);
+    EXPECT_EQ(next.Codes(), Codes{AntiAddictionCode::Passed});
+}
+
+TEST_F(AntiAddictionTest, ClosingTheSheetAnswers9002AndAsksAgainNextTime) {
+    Sdk sdk(dir.Path());
+    SignInAndStart(sdk, "Ann");
+    Choose(sdk, RealNameChoice::Close);
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::RealNameClosed});
+    Play(sdk, 2);
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::RealNameClosed});
+    sdk.client.StartAntiAddiction(sdk.client.SignedInUser()->ObjectId());
+    EXPECT_EQ(sdk.presenter.realNameShown, 2);
+}
+
+TEST_F(AntiAddictionTest, MinorInsideTheWindowPlaysUntilTheBudgetIsUsedUp) {
+    engine::Settings::Set("store.minorDailyMinutes", "3");
+    {
+        Sdk sdk(dir.Path());
+        SignInAndStart(sdk, "Kid");
+        Choose(sdk, RealNameChoice::Minor);
+        ASSERT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+        EXPECT_EQ(sdk.antiAddiction[0].second, "未成年人今日还可游戏3分钟");
+        Play(sdk, 2);
+        EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});  // passing checks stay quiet
+        Play(sdk, 1);
+        ASSERT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::DurationLimited}));
+        EXPECT_EQ(sdk.antiAddiction[1].second, StoreMessage::DurationLimited);
+        Play(sdk, 2);
+        EXPECT_EQ(sdk.antiAddiction.size(), 2u);  // refused once, then silent
+    }
+    // The day's play time is stored: the next run of the same day is refused at start-up,
+    // the next day starts afresh.
+    Sdk again(dir.Path());
+    ASSERT_TRUE(again.Current().user);
+    again.client.StartAntiAddiction(again.client.SignedInUser()->ObjectId());
+    again.queue.Drain();
+    EXPECT_EQ(again.Codes(), Codes{AntiAddictionCode::DurationLimited});
+
+    FakeClock saturday;
+    saturday.now = {"2024-03-02", 6, 20 * 60};
+    Sdk nextDay(dir.Path(), saturday);
+    ASSERT_TRUE(nextDay.Current().user);
+    nextDay.client.StartAntiAddiction(nextDay.client.SignedInUser()->ObjectId());
+    nextDay.queue.Drain();
+    EXPECT_EQ(nextDay.Codes(), Codes{AntiAddictionCode::Passed});
+}
+
+TEST_F(AntiAddictionTest, MinorOutsideTheWindowIsRefusedAtStartUp) {
+    struct Case {
+        const char* what;
+        LocalTime now;
+    };
+    const Case cases[] = {
+        {"before the window", {"2024-03-01", 5, 19 * 60 + 59}},
+        {"at its end", {"2024-03-01", 5, 21 * 60}},
+        {"on a school day", {"2024-03-04", 1, 20 * 60 + 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pbtest::TempDir folder;
+        FakeClock clock;
+        clock.now = c.now;
+        Sdk sdk(folder.Path(), clock);
+        SignInAndStart(sdk, "Kid");
+        Choose(sdk, RealNameChoice::Minor);
+        ASSERT_EQ(sdk.Codes(), Codes{AntiAddictionCode::PeriodRestricted});
+        EXPECT_EQ(sdk.antiAddiction[0].second, "当前不在可游戏时段，未成年人仅可在周五、周六、周日20:00-21:00游戏");
+    }
+}
+
+TEST_F(AntiAddictionTest, WindowClosingDuringPlayIsFoundByTheNextMinuteCheck) {
+    FakeClock clock;
+    clock.now.minuteOfDay = 20 * 60 + 58;
+    Sdk sdk(dir.Path(), clock);
+    SignInAndStart(sdk, "Kid");
+    Choose(sdk, RealNameChoice::Minor);
+    ASSERT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+    EXPECT_EQ(sdk.antiAddiction[0].second, "未成年人今日还可游戏2分钟");  // the window ends first
+    Play(sdk, 1);
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+    sdk.clock->now.minuteOfDay = 21 * 60;
+    for (int s = 0; s < 59; ++s) {
+        sdk.clock->playSeconds += 1;
+        sdk.client.Tick();
+    }
+    sdk.queue.Drain();
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});  // not yet a full minute
+    Play(sdk, 1);
+    EXPECT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::PeriodRestricted}));
+}
+
+TEST_F(AntiAddictionTest, LeavingPausesTheCountAndAnIrregularTickCountsEverySecond) {
+    engine::Settings::Set("store.minorDailyMinutes", "2");
+    Sdk sdk(dir.Path());
+    SignInAndStart(sdk, "Kid");
+    Choose(sdk, RealNameChoice::Minor);
+    sdk.clock->playSeconds += 90;  // one long frame
+    sdk.client.Tick();
+    sdk.queue.Drain();
+    sdk.clock->playSeconds += 20;
+    sdk.client.LeaveGame();  // 110 s counted so far
+    sdk.clock->playSeconds += 3600;
+    sdk.client.Tick();
+    sdk.client.EnterGame();
+    sdk.queue.Drain();
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Passed});
+    Play(sdk, 1);  // 110 + 60 s >= 120 s
+    EXPECT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::DurationLimited}));
+}
+
+TEST_F(AntiAddictionTest, ExitStopsWatchingAndOnlyTheSignedInAccountIsChecked) {
+    Sdk sdk(dir.Path());
+    SignInAndStart(sdk, "Kid");
+    Choose(sdk, RealNameChoice::Minor);
+    sdk.client.ExitAntiAddiction();
+    sdk.queue.Drain();
+    EXPECT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::Exited}));
+    Play(sdk, 70);
+    EXPECT_EQ(sdk.antiAddiction.size(), 2u);
+
+    sdk.client.StartAntiAddiction("0123456789abcdef01234567");
+    sdk.queue.Drain();
+    ASSERT_FALSE(sdk.antiAddiction.empty());
+    EXPECT_EQ(sdk.Codes().back(), AntiAddictionCode::InternalError);
+}
+
+TEST_F(AntiAddictionTest, ExitWhileTheSheetIsOpenDropsItsLateAnswer) {
+    Sdk sdk(dir.Path());
+    SignInAndStart(sdk, "Ann");
+    sdk.client.ExitAntiAddiction();
+    Choose(sdk, RealNameChoice::Close);
+    EXPECT_EQ(sdk.Codes(), Codes{AntiAddictionCode::Exited});
+}
+
+TEST_F(AntiAddictionTest, RulesComeFromSettingsAndBadValuesKeepDefaults) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"store.minorDailyMinutes", "90", true},   {"store.minorDailyMinutes", "-5", false},
+        {"store.minorDailyMinutes", "lots", false}, {"store.minorWindowStart", "19:30", true},
+        {"store.minorWindowStart", "7pm", false},   {"store.minorWindowStart", "21:30", false},  // after the end
+        {"store.minorWindowEnd", "24:00", true},    {"store.minorWindowEnd", "20:61", false},
+        {"store.minorDays", "sat, Sun", true},      {"store.minorDays", "Fri,Caturday", false},
+    };
+    const AntiAddictionRules defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        engine::Settings::Reset();
+        engine::Settings::Set(c.key, c.value);
+        engine::LogCapture log;
+        AntiAddictionRules rules = AntiAddictionRules::FromSettings();
+        EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "using the default"), c.valid ? 0 : 1);
+        bool changed = rules.minorDailyMinutes != defaults.minorDailyMinutes ||
+                       rules.windowStartMinute != defaults.windowStartMinute ||
+                       rules.windowEndMinute != defaults.windowEndMinute || rules.dayMask != defaults.dayMask;
+        EXPECT_EQ(changed, c.valid);
+    }
+    engine::Settings::Reset();
+    engine::Settings::Set("store.minorDays", "sat, Sun");
+    engine::Settings::Set("store.minorWindowStart", "19:30");
+    EXPECT_EQ(AntiAddictionRules::FromSettings().WindowText(), "周六、周日19:30-21:00");
+}
