@@ -1,2 +1,155 @@
-// Placeholder entry point; the composition root lands with the engine's drivers.
-int main() { return 0; }
+// prayer-beads: the one composition root. Parses the command line, finds the assets and
+// the data folder, loads the settings, chooses the driver (headless, offscreen SDL for
+// headless screenshots, or an SDL window), starts the game and runs the frame loop.
+//
+// Exit codes: 0 done; 1 a runtime failure (driver, screenshot, input script, an
+// uncaught exception); 2 bad command line, settings or input script file.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GameStart.h"
+#include "engine/CommandLine.h"
+#include "engine/Engine.h"
+#include "engine/InputScript.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinaryDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return exe.parent_path().string();
+}
+
+bool IsDir(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+// Roots, data folder and settings: shared by the game and the save subcommand.
+// Returns an error message, or empty.
+std::string SetUpEnvironment(const engine::CommandLine& cl) {
+    const std::string binDir = BinaryDir();
+    std::string assets = cl.assetsDir;
+    if (assets.empty()) assets = IsDir(binDir + "/assets") ? binDir + "/assets" : "assets";
+    if (!IsDir(assets)) return "prayer-beads: assets folder not found: " + assets;
+    engine::Resources::SetRoot(assets);
+    if (IsDir(binDir + "/generated")) engine::Resources::AddRoot(binDir + "/generated");
+    if (!cl.dataDir.empty()) engine::Platform::SetDataFolder(cl.dataDir);
+    const std::string& data = engine::Platform::DataFolder();
+    if (auto err = engine::Settings::Load(assets + "/settings.json", data + "/settings.json")) {
+        return "prayer-beads: " + *err;
+    }
+    return "";
+}
+
+int RunGame(const engine::CommandLine& cl) {
+    engine::BackendConfig config;
+    if (cl.size) config.size = *cl.size;
+    std::unique_ptr<engine::IBackend> backend;
+    if (cl.headless && cl.screenshot.empty()) {
+        backend = std::make_unique<engine::HeadlessBackend>();
+    } else {
+        config.renderOffscreen = cl.headless;
+        backend = std::make_unique<engine::SdlBackend>();
+    }
+    if (!backend->Init(config)) {
+        std::fprintf(stderr, "prayer-beads: cannot start the %s driver (see the log above)\n", backend->Name());
+        return 1;
+    }
+
+    engine::InputScript script;
+    const bool hasScript = !cl.inputFile.empty();
+    if (hasScript) {
+        if (auto err = engine::InputScript::Load(cl.inputFile, script)) {
+            std::fprintf(stderr, "prayer-beads: %s\n", err->c_str());
+            backend->Shutdown();
+            return 2;
+        }
+    }
+
+    engine::Engine engine(std::move(backend));
+    if (hasScript) script.Attach(engine);
+    StartGame(engine, cl);
+
+    int code = 0;
+    if (cl.headless) {
+        int frames = 60;
+        if (cl.frames) {
+            frames = *cl.frames;
+        } else if (hasScript) {
+            // Until the script has played out: its last action plus the frames that
+            // release a final tap.
+            frames = static_cast<int>(std::ceil(script.EndTime() / cl.dt)) + 2;
+        }
+        for (int i = 0; i < frames && !engine.QuitRequested(); ++i) {
+            engine.RunFrame(cl.dt);
+            if (hasScript && !cl.frames && script.Finished()) break;
+        }
+        engine.RequestQuit();
+        engine.RunFrames(0, cl.dt);  // delivers OnApplicationQuit
+    } else {
+        engine.Run();
+    }
+    if (!cl.screenshot.empty()) {
+        if (engine.Backend().SaveScreenshot(cl.screenshot)) {
+            engine::Log::Info("screenshot written: " + cl.screenshot);
+        } else {
+            code = 1;
+        }
+    }
+    if (hasScript && script.Failed()) code = 1;
+    script.Detach();
+    engine::InputScript::ResetPathResolver();
+    return code;
+}
+
+int RunMain(int argc, char* argv[]) {
+    engine::CommandLine cl;
+    if (auto err = engine::CommandLine::Parse(argc, argv, cl)) {
+        std::fprintf(stderr, "%s\n", err->c_str());
+        return 2;
+    }
+    if (cl.help) {
+        std::fputs(engine::CommandLine::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("%s\n", engine::CommandLine::kVersion);
+        return 0;
+    }
+    if (std::string err = SetUpEnvironment(cl); !err.empty()) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return 2;
+    }
+    if (cl.subcommand == "save") return RunSaveCommand(cl.subcommandArgs);
+    return RunGame(cl);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The player never sees a crash: anything that escapes is logged and ends the run.
+    try {
+        return RunMain(argc, argv);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("prayer-beads stopped: ") + e.what());
+    } catch (...) {
+        engine::Log::Error("prayer-beads stopped: unknown exception");
+    }
+    return 1;
+}
