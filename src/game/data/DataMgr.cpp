@@ -1,0 +1,561 @@
+// [SECTION] State          one struct, so Reset() is one assignment
+// [SECTION] Store          insertion-ordered slots of (id, property)
+// [SECTION] Document       the element kinds, the writer and the reader
+// [SECTION] Load chain     file -> backup -> older file name -> cloud archive
+// [SECTION] Writing        backup of a good save, move-aside of one that failed to load
+#include "game/data/DataMgr.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "engine/Log.h"
+#include "engine/Settings.h"
+#include "game/data/FileHelper.h"
+#include "game/data/JsonSaver.h"
+#include "game/data/PropertyId.h"
+#include "game/rules/BeadSkin.h"
+#include "game/rules/Beads.h"
+#include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SkinInterface.h"
+
+namespace game {
+
+using Json = nlohmann::ordered_json;
+
+// ---- [SECTION] State ------------------------------------------------------------------
+
+namespace {
+
+struct MgrState {
+    std::vector<DataMgr::Slot> slots;
+    std::string fileName;
+    DataMgr::ArchiveRequester archiveRequester;
+    std::function<void()> initAudio;
+    std::function<void()> onLoadCompleted;
+    bool loadPending = false;
+    uint64_t loadGeneration = 0;
+    // Save paths whose content failed to load (wholly or in part) in this run: moved aside
+    // before anything is written over them.
+    std::set<std::string> preserve;
+};
+
+MgrState& S() {
+    static MgrState state;
+    return state;
+}
+
+std::string CodeKey() { return engine::Settings::GetString("save.codeKey"); }
+
+}  // namespace
+
+// ---- [SECTION] Store ------------------------------------------------------------------
+
+namespace {
+
+DataMgr::Slot* FindSlot(std::type_index type) {
+    for (auto& slot : S().slots)
+        if (slot.type == type) return &slot;
+    return nullptr;
+}
+
+// False (and the warning) when (type, id) is taken.
+bool Insert(DataMgr::PropertyPtr data, std::type_index type, int id) {
+    if (!data) return false;
+    DataMgr::Slot* slot = FindSlot(type);
+    if (!slot) {
+        S().slots.push_back(DataMgr::Slot{type, {}});
+        slot = &S().slots.back();
+    } else {
+        for (const auto& [existing, prop] : slot->items) {
+            if (existing == id) {
+                engine::Log::Warning("已存在相同的数据id: " + std::to_string(id));
+                return false;
+            }
+        }
+    }
+    slot->items.emplace_back(id, std::move(data));
+    return true;
+}
+
+// A plain value under (type, id) replaces the one there; the store being filled is fresh,
+// so no subscriber can miss the change.
+void Upsert(DataMgr::PropertyPtr data, std::type_index type, int id) {
+    if (DataMgr::Slot* slot = FindSlot(type)) {
+        for (auto& [existing, prop] : slot->items) {
+            if (existing == id) {
+                prop = std::move(data);
+                return;
+            }
+        }
+    }
+    Insert(std::move(data), type, id);
+}
+
+}  // namespace
+
+void DataMgr::AddData(PropertyPtr data, std::type_index type, int id) { (void)Insert(std::move(data), type, id); }
+
+DataMgr::PropertyPtr DataMgr::Find(std::type_index type, int id) {
+    if (const Slot* slot = FindSlot(type))
+        for (const auto& [existing, prop] : slot->items)
+            if (existing == id) return prop;
+    return nullptr;
+}
+
+const std::vector<std::pair<int, DataMgr::PropertyPtr>>* DataMgr::Items(std::type_index type) {
+    const Slot* slot = FindSlot(type);
+    return slot ? &slot->items : nullptr;
+}
+
+void DataMgr::Remove(std::type_index type, int id) {
+    if (Slot* slot = FindSlot(type))
+        std::erase_if(slot->items, [id](const auto& item) { return item.first == id; });
+}
+
+void DataMgr::RemoveType(std::type_index type) {
+    std::erase_if(S().slots, [type](const Slot& slot) { return slot.type == type; });
+}
+
+bool DataMgr::IsEmpty() { return S().slots.empty(); }
+
+const std::vector<DataMgr::Slot>& DataMgr::Slots() { return S().slots; }
+
+// ---- [SECTION] Document ---------------------------------------------------------------
+
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+template <typename N>
+void AppendNumber(std::string& out, N value) {
+    if constexpr (std::is_floating_point_v<N>) {
+        if (!std::isfinite(value)) {
+            out += "null";
+            return;
+        }
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, end);
+}
+
+// One element kind of the document: its tag, its short name for messages, how a value
+// is written (false: the value is none and the element is left out) and read.
+struct Kind {
+    std::type_index type;
+    const char* tag;
+    const char* shortName;
+    bool (*write)(const std::any& value, std::string& out);
+    // Builds the property; null with `error` when a record cannot be built.
+    DataMgr::PropertyPtr (*read)(const Json& value, std::string* error);
+};
+
+int64_t ReadInteger(const Json& v, int64_t lo, int64_t hi) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<uint64_t>();
+        return u <= static_cast<uint64_t>(hi) ? static_cast<int64_t>(u) : 0;
+    }
+    if (v.is_number_integer()) {
+        auto i = v.get<int64_t>();
+        return i >= lo && i <= hi ? i : 0;
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        // Beyond 2^62 a double is no longer exact enough to be worth keeping.
+        return std::isfinite(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi) &&
+                       std::fabs(d) < 4.6e18
+                   ? static_cast<int64_t>(d)
+                   : 0;
+    }
+    return 0;
+}
+
+template <typename T>
+DataMgr::PropertyPtr MakePlain(T value) {
+    return std::make_shared<DataMgr::Property<T>>(std::move(value));
+}
+
+template <typename R>
+Kind RecordKind(const char* tag, const char* shortName) {
+    return Kind{typeid(R), tag, shortName,
+                [](const std::any& value, std::string& out) {
+                    const auto& ptr = std::any_cast<const std::shared_ptr<R>&>(value);
+                    if (!ptr) return false;
+                    AppendJsonString(out, ptr->ToJson());
+                    return true;
+                },
+                [](const Json& value, std::string* error) -> DataMgr::PropertyPtr {
+                    if (!value.is_string()) {
+                        *error = "the value is not a JSON string";
+                        return nullptr;
+                    }
+                    auto record = R::FromJson(value.get_ref<const std::string&>(), error);
+                    if (!record) return nullptr;
+                    return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
+                }};
+}
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        {typeid(int), "System.Int32", "Int32",
+         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int>(v)), true; },
+         [](const Json& v, std::string*) { return MakePlain<int>(static_cast<int>(ReadInteger(v, INT_MIN, INT_MAX))); }},
+        {typeid(float), "System.Single", "Single",
+         [](const std::any& v, std::string& out) {
+             return AppendNumber(out, static_cast<double>(std::any_cast<float>(v))), true;
+         },
+         [](const Json& v, std::string*) { return MakePlain<float>(v.is_number() ? v.get<float>() : 0.0f); }},
+        {typeid(int64_t), "System.Int64", "Int64",
+         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int64_t>(v)), true; },
+         [](const Json& v, std::string*) { return MakePlain<int64_t>(ReadInteger(v, INT64_MIN, INT64_MAX)); }},
+        {typeid(std::string), "System.String", "String",
+         [](const std::any& v, std::string& out) { return AppendJsonString(out, std::any_cast<const std::string&>(v)), true; },
+         [](const Json& v, std::string*) { return MakePlain<std::string>(v.is_string() ? v.get<std::string>() : ""); }},
+        {typeid(bool), "System.Boolean", "Boolean",
+         [](const std::any& v, std::string& out) { return out += std::any_cast<bool>(v) ? "true" : "false", true; },
+         [](const Json& v, std::string*) { return MakePlain<bool>(v.is_boolean() && v.get<bool>()); }},
+        {typeid(double), "System.Double", "Double",
+         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<double>(v)), true; },
+         [](const Json& v, std::string*) { return MakePlain<double>(v.is_number() ? v.get<double>() : 0.0); }},
+        RecordKind<Beads>("Server.Beads", "Beads"),
+        RecordKind<BeadSkin>("Server.BeadSkin", "BeadSkin"),
+    };
+    return kinds;
+}
+
+const Kind* KindOf(std::type_index type) {
+    for (const auto& k : Kinds())
+        if (k.type == type) return &k;
+    return nullptr;
+}
+
+const Kind* KindOfTag(const std::string& tag) {
+    for (const auto& k : Kinds())
+        if (tag == k.tag) return &k;
+    return nullptr;
+}
+
+std::string ValueText(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+void LogObjectError(int id, const std::string& type, const Json& value) {
+    engine::Log::Error("DeserializeObjectError: id=" + std::to_string(id) + "  type=" + type +
+                       " value=" + ValueText(value));
+}
+
+// Reads the document into the (already emptied) store; a message on structural failure.
+std::optional<std::string> ReadDocument(const std::string& json, int& skipped) {
+    Json doc = Json::parse(json, nullptr, false);
+    if (doc.is_discarded()) return std::string("the save document is not JSON");
+    if (!doc.is_array()) return std::string("the save document is not a JSON array");
+    for (size_t e = 0; e < doc.size(); ++e) {
+        const Json& entry = doc[e];
+        const std::string where = "entry " + std::to_string(e);
+        if (!entry.is_object()) return where + " is not an object";
+        auto tagIt = entry.find("TypeName");
+        if (tagIt == entry.end() || !tagIt->is_string()) return where + " has no \"TypeName\" text";
+        auto elemsIt = entry.find("Elements");
+        if (elemsIt == entry.end() || !elemsIt->is_array()) return where + " has no \"Elements\" array";
+        const std::string& tag = tagIt->get_ref<const std::string&>();
+        const Kind* kind = KindOfTag(tag);
+        const bool isRecord = kind && (kind->type == typeid(Beads) || kind->type == typeid(BeadSkin));
+        for (size_t i = 0; i < elemsIt->size(); ++i) {
+            const Json& element = (*elemsIt)[i];
+            auto idIt = element.is_object() ? element.find("id") : element.end();
+            if (!element.is_object() || idIt == element.end() || !idIt->is_number_integer() ||
+                ReadInteger(*idIt, INT_MIN, INT_MAX) != idIt->get<int64_t>())
+                return where + " element " + std::to_string(i) + " has no integer \"id\"";
+            const int id = idIt->get<int>();
+            auto valueIt = element.find("value");
+            static const Json kNull;
+            const Json& value = valueIt == element.end() ? kNull : *valueIt;
+            if (!kind) {
+                LogObjectError(id, tag, value);
+                ++skipped;
+                continue;
+            }
+            std::string error;
+            auto prop = kind->read(value, &error);
+            if (!prop) {
+                LogObjectError(id, kind->shortName, value);
+                ++skipped;
+                continue;
+            }
+            if (isRecord) {
+                if (!Insert(std::move(prop), kind->type, id)) ++skipped;  // the first one stays
+            } else {
+                Upsert(std::move(prop), kind->type, id);  // the last one wins
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string DataMgr::SerializeDocument() {
+    std::string out;
+    out.reserve(8192);
+    out += '[';
+    bool firstEntry = true;
+    for (const auto& slot : S().slots) {
+        const Kind* kind = KindOf(slot.type);
+        if (!kind) {
+            engine::Log::Warning(std::string("save: element type ") + slot.type.name() + " has no tag; not saved");
+            continue;
+        }
+        if (!firstEntry) out += ',';
+        firstEntry = false;
+        out += "{\"TypeName\":";
+        AppendJsonString(out, kind->tag);
+        out += ",\"Elements\":[";
+        bool firstElement = true;
+        for (const auto& [id, prop] : slot.items) {
+            const size_t mark = out.size();
+            if (!firstElement) out += ',';
+            out += "{\"id\":";
+            AppendNumber(out, id);
+            out += ",\"value\":";
+            if (!kind->write(prop->GetValue(), out)) {
+                out.resize(mark);
+                continue;
+            }
+            out += '}';
+            firstElement = false;
+        }
+        out += "]}";
+    }
+    out += ']';
+    return out;
+}
+
+std::optional<std::string> DataMgr::TryDeserialize(const std::string& json, int* skipped) {
+    auto previous = std::move(S().slots);
+    S().slots.clear();
+    int skippedHere = 0;
+    auto error = ReadDocument(json, skippedHere);
+    if (error) S().slots = std::move(previous);
+    if (skipped) *skipped = skippedHere;
+    return error;
+}
+
+void DataMgr::DeserializeFormDisk(const std::string& json) {
+    if (!json.empty()) {
+        engine::Log::Info("save document read: " + std::to_string(json.size()) + " bytes");
+        if (auto error = TryDeserialize(json)) engine::Log::Error("save document not loaded: " + *error);
+    }
+    TryInitProperty();
+}
+
+void DataMgr::TryInitProperty() {
+    SetValueIfEmpty<int>(PropertyId::AudioToggle, 1);
+    SetValueIfEmpty<int>(PropertyId::MusicToggle, 1);
+    SetValueIfEmpty<int>(PropertyId::Vibrate, 1);
+    SetValueIfEmpty<int>(PropertyId::BeadIndex, 0);
+    SetValueIfEmpty<Beads>(server::Const::BEAD_ID, std::make_shared<Beads>());
+    if (auto prop = GetCache<Beads>(server::Const::BEAD_ID); prop && !prop->Value()) {
+        engine::Log::Warning("save repaired: the bracelets element was empty, a new game's bracelets given");
+        prop->SetValue(std::make_shared<Beads>());
+    }
+    PrayerBeadsInterface::InitItem();
+    (void)PrayerBeadsInterface::RepairLoadedData();
+    (void)SkinInterface::AddMissingSkins();
+    if (S().initAudio) S().initAudio();
+}
+
+// ---- [SECTION] Load chain ---------------------------------------------------------------
+
+namespace {
+
+enum class FileLoad { Missing, Loaded, Unreadable };
+
+FileLoad LoadFile(const std::string& path) {
+    auto text = JsonSaver::ReadAllText(path);
+    if (!text || text->empty()) return FileLoad::Missing;
+    auto plain = JsonSaver::DecryptStr(*text, CodeKey());
+    if (!plain) {
+        engine::Log::Warning("save file " + path + " does not decrypt");
+        return FileLoad::Unreadable;
+    }
+    engine::Log::Info("save file read: " + std::to_string(plain->size()) + " bytes");
+    int skipped = 0;
+    if (auto error = DataMgr::TryDeserialize(*plain, &skipped)) {
+        engine::Log::Error("save file " + path + " not loaded: " + *error);
+        return FileLoad::Unreadable;
+    }
+    if (skipped > 0) {
+        engine::Log::Warning("save file " + path + ": " + std::to_string(skipped) +
+                             " element(s) could not be loaded; the file is kept aside at the next save");
+        S().preserve.insert(path);
+    }
+    return FileLoad::Loaded;
+}
+
+void FinishLoad() {
+    S().loadPending = false;
+    DataMgr::TryInitProperty();
+    if (S().onLoadCompleted) S().onLoadCompleted();
+}
+
+}  // namespace
+
+const std::string& DataMgr::FileName() { return S().fileName; }
+
+void DataMgr::OnGameStartup(const std::string& fileName) {
+    if (!S().fileName.empty() && S().fileName != fileName) {
+        // Another account: what the first one had must neither show nor be saved as theirs.
+        engine::Log::Info("another account signed in; starting from a new game before loading");
+        S().slots.clear();
+        SkinInterface::SeedSkins();
+    }
+    S().fileName = fileName;
+    LocalReadData();
+}
+
+void DataMgr::LocalReadData() {
+    auto& s = S();
+    ++s.loadGeneration;
+    s.loadPending = false;
+    const std::string path = JsonSaver::GetPath(s.fileName);
+    const FileLoad main = LoadFile(path);
+    if (main == FileLoad::Loaded) return FinishLoad();
+    if (main == FileLoad::Unreadable) s.preserve.insert(path);
+
+    const std::string backup = path + ".bak";
+    if (LoadFile(backup) == FileLoad::Loaded) {
+        engine::Log::Warning("save file " + path + " could not be read; its backup was loaded");
+        return FinishLoad();
+    }
+    const std::string legacy = JsonSaver::AppDataPath() + JsonSaver::LegacyHexString(s.fileName);
+    if (legacy != path && LoadFile(legacy) == FileLoad::Loaded) {
+        engine::Log::Info("save file of an older build loaded from " + legacy);
+        return FinishLoad();
+    }
+
+    if (!s.archiveRequester) return OnCompleted(std::nullopt);
+    s.loadPending = true;
+    const uint64_t generation = s.loadGeneration;
+    s.archiveRequester(path, [generation](std::optional<std::string> json) {
+        if (!S().loadPending || S().loadGeneration != generation) {
+            engine::Log::Warning("a cloud archive answer for an earlier login was ignored");
+            return;
+        }
+        OnCompleted(json);
+    });
+}
+
+void DataMgr::OnCompleted(const std::optional<std::string>& json) {
+    engine::Log::Warning("云存档回调");
+    S().loadPending = false;
+    if (json && !json->empty()) {
+        engine::Log::Info("cloud archive read: " + std::to_string(json->size()) + " bytes");
+        if (auto error = TryDeserialize(*json)) engine::Log::Error("cloud archive not loaded: " + *error);
+    }
+    FinishLoad();
+}
+
+bool DataMgr::IsLoadPending() { return S().loadPending; }
+void DataMgr::SetOnLoadCompleted(std::function<void()> callback) { S().onLoadCompleted = std::move(callback); }
+void DataMgr::SetArchiveRequester(ArchiveRequester requester) { S().archiveRequester = std::move(requester); }
+void DataMgr::SetInitAudioHook(std::function<void()> hook) { S().initAudio = std::move(hook); }
+
+// ---- [SECTION] Writing ------------------------------------------------------------------
+
+namespace {
+
+std::string AsideName(const std::string& path) {
+    std::time_t now = JsonSaver::Now();
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string name = path + ".unreadable-" + stamp;
+    for (int n = 2; FileHelper::Exists(name); ++n) name = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+bool WriteSave(const std::string& text) {
+    auto& s = S();
+    const std::string key = CodeKey();
+    auto cipher = JsonSaver::EncryptStr(text, key);
+    if (!cipher) return false;  // the previous file stays as it is
+    const std::string path = JsonSaver::GetPath(s.fileName);
+    if (!FileHelper::CreateFileDir(path)) return false;
+    if (FileHelper::Exists(path)) {
+        if (s.preserve.count(path)) {
+            const std::string aside = AsideName(path);
+            if (!FileHelper::Move(path, aside)) {
+                engine::Log::Error("save not written: " + path + " could not be moved aside");
+                return false;
+            }
+            engine::Log::Warning("save file " + path + " did not load fully; kept as " + aside);
+            s.preserve.erase(path);
+        } else {
+            // Only a save that still reads is worth keeping as the backup (the store channel
+            // may have left the plain document there after an upload).
+            bool readsBack = false;
+            if (auto current = JsonSaver::ReadAllText(path); current && !current->empty()) {
+                engine::LogCapture quiet;
+                readsBack = JsonSaver::DecryptStr(*current, key).has_value();
+            }
+            if (readsBack) (void)FileHelper::KeepCopy(path, path + ".bak");
+        }
+    }
+    return JsonSaver::WriteAllText(path, *cipher);
+}
+
+bool CanWrite() {
+    if (S().loadPending) {
+        engine::Log::Info("save skipped: the cloud archive's answer is pending");
+        return false;
+    }
+    return !S().slots.empty() && !S().fileName.empty();
+}
+
+}  // namespace
+
+void DataMgr::Serialize2Disk() {
+    if (!CanWrite()) return;
+    (void)WriteSave(SerializeDocument());
+}
+
+std::string DataMgr::GetSerialize2DiskArchive() {
+    if (S().slots.empty()) return "";
+    if (!CanWrite()) return "";
+    std::string text = SerializeDocument();
+    (void)WriteSave(text);
+    return text;
+}
+
+void DataMgr::Reset() { S() = MgrState{}; }
+
+}  // namespace game

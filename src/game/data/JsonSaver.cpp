@@ -1,0 +1,229 @@
+#include "game/data/JsonSaver.h"
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <memory>
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "game/data/FileHelper.h"
+
+namespace game {
+namespace {
+
+struct SaverState {
+    std::string folder;
+    std::function<std::time_t()> clock;
+};
+
+SaverState& State() {
+    static SaverState state;
+    return state;
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+struct CipherCtxDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+// AES-128-ECB with PKCS#7; none on any failure (bad padding on decryption included).
+std::optional<std::string> Aes(std::string_view input, std::string_view key, bool encrypt) {
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return std::nullopt;
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    std::string out(input.size() + 16, '\0');
+    int len1 = 0, len2 = 0;
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(ctx.get(), outBytes, &len1, reinterpret_cast<const unsigned char*>(input.data()),
+                         static_cast<int>(input.size())) != 1)
+        return std::nullopt;
+    if (EVP_CipherFinal_ex(ctx.get(), outBytes + len1, &len2) != 1) return std::nullopt;
+    out.resize(static_cast<size_t>(len1 + len2));
+    return out;
+}
+
+}  // namespace
+
+void JsonSaver::SetFolder(std::string folder) { State().folder = std::move(folder); }
+
+std::string JsonSaver::AppDataPath() {
+    const std::string& folder = State().folder.empty() ? engine::Platform::DataFolder() : State().folder;
+    return folder + "/";
+}
+
+std::string JsonSaver::StringToHexString(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+std::string JsonSaver::LegacyHexString(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x10) out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+std::string JsonSaver::GetPath(const std::string& fileName) { return AppDataPath() + StringToHexString(fileName); }
+
+std::optional<std::string> JsonSaver::ReadAllText(const std::string& path) { return FileHelper::ReadAllText(path); }
+
+bool JsonSaver::WriteAllText(const std::string& path, const std::string& text) {
+    return FileHelper::CreateFileDir(path) && FileHelper::WriteAllText(path, text);
+}
+
+std::string JsonSaver::Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = (uint32_t{p[i]} << 16) | (uint32_t{p[i + 1]} << 8) | p[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    const size_t rest = bytes.size() - i;
+    if (rest > 0) {
+        uint32_t v = uint32_t{p[i]} << 16;
+        if (rest == 2) v |= uint32_t{p[i + 1]} << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> JsonSaver::Base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0) return std::nullopt;  // data after padding
+            v[k] = Base64Value(c);
+            if (v[k] < 0) return std::nullopt;
+        }
+        const uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
+        out += static_cast<char>((n >> 16) & 0xFF);
+        if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
+        if (pad < 1) out += static_cast<char>(n & 0xFF);
+    }
+    return out;
+}
+
+std::optional<std::string> JsonSaver::EncryptStr(std::string_view value, std::string_view key) {
+    if (key.size() != 16) {
+        engine::Log::Error("save encryption: the key must be 16 bytes, it has " + std::to_string(key.size()));
+        return std::nullopt;
+    }
+    auto cipher = Aes(value, key, true);
+    if (!cipher) {
+        engine::Log::Error("save encryption failed");
+        return std::nullopt;
+    }
+    return Base64Encode(*cipher);
+}
+
+std::optional<std::string> JsonSaver::DecryptStr(std::string_view value, std::string_view key) {
+    if (key.size() != 16) {
+        engine::Log::Error("save decryption: the key must be 16 bytes, it has " + std::to_string(key.size()));
+        return std::nullopt;
+    }
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    auto bytes = Base64Decode(value);
+    if (!bytes) {
+        engine::Log::Error("save decryption: the text is not Base64");
+        return std::nullopt;
+    }
+    if (bytes->empty() || bytes->size() % 16 != 0) {
+        engine::Log::Error("save decryption: the ciphertext's length " + std::to_string(bytes->size()) +
+                           " is not a whole number of blocks");
+        return std::nullopt;
+    }
+    auto plain = Aes(*bytes, key, false);
+    if (!plain) {
+        engine::Log::Error("save decryption: bad padding (wrong key or damaged file)");
+        return std::nullopt;
+    }
+    if (!IsValidUtf8(*plain)) {
+        engine::Log::Error("save decryption: the plain text is not UTF-8 (wrong key or damaged file)");
+        return std::nullopt;
+    }
+    return plain;
+}
+
+std::optional<std::string> JsonSaver::ReadDecryptFile(const std::string& fileName, std::string_view key) {
+    auto text = ReadAllText(GetPath(fileName));
+    if (!text || text->empty()) return std::string();
+    return DecryptStr(*text, key);
+}
+
+bool JsonSaver::WriteDecryptFile(const std::string& fileName, std::string_view key, const std::string& json) {
+    auto cipher = EncryptStr(json, key);
+    if (!cipher) return false;
+    return WriteAllText(GetPath(fileName), *cipher);
+}
+
+void JsonSaver::SetClock(std::function<std::time_t()> clock) { State().clock = std::move(clock); }
+
+std::time_t JsonSaver::Now() { return State().clock ? State().clock() : std::time(nullptr); }
+
+void JsonSaver::Reset() { State() = SaverState{}; }
+
+}  // namespace game
