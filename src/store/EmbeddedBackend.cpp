@@ -86,7 +86,8 @@ void Fail(const BackendDone<T>& done, int code, const std::string& message) {
 
 template <class T>
 void FailStorage(sqlite3* db, const BackendDone<T>& done, const char* what) {
-    engine::Log::Warning(std::string("store.db: ") + what + " failed: " + (db ? sqlite3_errmsg(db) : "not open"));
+    // A database that never opened was reported once when opening.
+    if (db) engine::Log::Warning(std::string("store.db: ") + what + " failed: " + sqlite3_errmsg(db));
     Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
 }
 

@@ -9,7 +9,8 @@
 // operation answers StorageUnavailable and a warning is logged once. A file that is not
 // a database, or fails SQLite's integrity check, is moved aside to
 // "store.db.corrupt-<YYYYMMDD-HHMMSS>" (with its journal files) and a fresh database is
-// created, with a warning. Tokens and their hashes are never logged.
+// created, with a warning. A database of a newer format is left untouched (warning,
+// unavailable). Tokens and their hashes are never logged. One thread at a time.
 #pragma once
 
 #include <memory>

@@ -186,7 +186,13 @@ void StoreClient::CurrentUser(UserCallback done) {
             if (!result.error) _sessionResumed = true;
             // A login that finished meanwhile is newer than the stored session.
             if (result.value && !_account) _account = std::move(result.value);
-            if (done) done(result.error ? UserResult{std::nullopt, result.error} : UserResult{SignedInUser() ? std::optional<StoreUser>(*SignedInUser()) : std::nullopt, std::nullopt});
+            UserResult answer;
+            if (result.error) {
+                answer.error = result.error;
+            } else if (_account) {
+                answer.user = _account->user;
+            }
+            if (done) done(answer);
         });
     });
 }

@@ -278,6 +278,7 @@ TEST_F(StoreClientTest, UnopenableStorageAnswersSignedOutAndFailedLogin) {
     Sdk sdk(dir.File("file"));
     ASSERT_TRUE(sdk.started);
     EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "cannot open"), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);  // reported once, not on every call
     UserResult current = sdk.Current();
     EXPECT_FALSE(current.user);
     ASSERT_TRUE(current.error);
@@ -297,4 +298,20 @@ TEST_F(StoreClientTest, UserPropertiesReadByKeyAndTextFormLeavesOutTheToken) {
     EXPECT_EQ(user.GetString("avatar"), "https://a.invalid/p.png");
     EXPECT_EQ(user.Get("missing"), nullptr);
     EXPECT_EQ(user.ToString().find("secret-token"), std::string::npos);
+}
+
+TEST_F(StoreClientTest, DatabaseOfANewerFormatIsLeftUntouched) {
+    { Sdk sdk(dir.Path()); ASSERT_TRUE(sdk.LoginAs("Ann").user); }
+    std::string bytes = pbtest::ReadFile(dir.File("store.db"));
+    bytes[63] = 9;  // the header's user_version, big-endian at offset 60
+    pbtest::WriteFile(dir.File("store.db"), bytes);
+
+    engine::LogCapture log;
+    Sdk sdk(dir.Path());
+    EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "newer than this game knows"), 1);
+    EXPECT_FALSE(sdk.Current().user);
+    EXPECT_EQ(pbtest::ReadFile(dir.File("store.db")), bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos);
+    }
 }
