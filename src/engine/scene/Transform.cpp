@@ -49,11 +49,13 @@ void Transform::SetLocalPosition(Vec3 p) {
 }
 
 void Transform::SetLocalScale(Vec3 s) {
+    if (_scale == s) return;
     _scale = s;
     MarkDirty();
 }
 
 void Transform::SetLocalEulerAngles(Vec3 e) {
+    if (_euler == e) return;
     _euler = e;
     MarkDirty();
 }
@@ -160,17 +162,22 @@ Vec2 RectTransform::OffsetMax() const {
     return {_anchored.x + _sizeDelta.x * (1 - _pivot.x), _anchored.y + _sizeDelta.y * (1 - _pivot.y)};
 }
 
-void RectTransform::SetAnchorMin(Vec2 v) { _anchorMin = v; MarkDirty(); }
-void RectTransform::SetAnchorMax(Vec2 v) { _anchorMax = v; MarkDirty(); }
-void RectTransform::SetAnchors(Vec2 min, Vec2 max) { _anchorMin = min; _anchorMax = max; MarkDirty(); }
-void RectTransform::SetPivot(Vec2 v) { _pivot = v; MarkDirty(); }
-void RectTransform::SetAnchoredPosition(Vec2 v) { _anchored = v; MarkDirty(); }
+void RectTransform::SetAnchorMin(Vec2 v) { if (_anchorMin == v) return; _anchorMin = v; MarkDirty(); }
+void RectTransform::SetAnchorMax(Vec2 v) { if (_anchorMax == v) return; _anchorMax = v; MarkDirty(); }
+void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+    if (_anchorMin == min && _anchorMax == max) return;
+    _anchorMin = min;
+    _anchorMax = max;
+    MarkDirty();
+}
+void RectTransform::SetPivot(Vec2 v) { if (_pivot == v) return; _pivot = v; MarkDirty(); }
+void RectTransform::SetAnchoredPosition(Vec2 v) { if (_anchored == v) return; _anchored = v; MarkDirty(); }
 void RectTransform::SetAnchoredPosition3D(Vec3 v) {
     _anchored = v.XY();
     _position.z = v.z;
     MarkDirty();
 }
-void RectTransform::SetSizeDelta(Vec2 v) { _sizeDelta = v; MarkDirty(); }
+void RectTransform::SetSizeDelta(Vec2 v) { if (_sizeDelta == v) return; _sizeDelta = v; MarkDirty(); }
 
 void RectTransform::SetOffsetMin(Vec2 v) {
     Vec2 off = v - OffsetMin();

@@ -63,6 +63,7 @@ public:
     // Internal (layout).
     void MarkDirty();
     [[nodiscard]] bool IsDirty() const { return _dirty; }
+    [[nodiscard]] bool IsDirtySubtree() const { return _subtreeDirty; }
     void EnsureResolved() const;
     void ResolveSubtree();
 

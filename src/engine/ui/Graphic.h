@@ -99,7 +99,7 @@ public:
 
     Text() { raycastTarget = false; }
     [[nodiscard]] const std::string& GetText() const { return _text; }
-    void SetText(std::string text) { _text = std::move(text); }
+    void SetText(std::string text);  // a size fitter above re-lays out
     // Font resource ("Font/<name>", see FontLibrary); "" is the default (CJK) font.
     void SetFont(const std::string& resource) { _font = resource; }
     [[nodiscard]] const std::string& Font() const { return _font; }

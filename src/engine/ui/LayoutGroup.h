@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/Math.h"
+#include "engine/backend/Backend.h"
 #include "engine/scene/GameObject.h"
 
 namespace engine {

@@ -26,6 +26,7 @@ class Engine;
 class GameObject;
 class Graphic;
 class Canvas;
+class Selectable;
 
 class UiSystem {
 public:
@@ -50,6 +51,7 @@ public:
         bool clipped;
         float alpha;
         bool blocksRaycasts;
+        const Selectable* tint;  // the selectable whose target this graphic is, or null
     };
     [[nodiscard]] static const std::vector<DrawItem>& DrawOrder();
 

@@ -1,0 +1,60 @@
+#include "engine/assets/FontLibrary.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+
+namespace engine {
+
+std::string FontLibrary::DefaultFont() {
+    std::string configured = Settings::GetString("fonts.default");
+    if (!configured.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(configured, ec)) return configured;
+        // A relative setting names a file under the assets root.
+        std::string underRoot = Resources::Root() + "/" + configured;
+        if (configured.front() != '/' && std::filesystem::is_regular_file(underRoot, ec)) return underRoot;
+        if (_warned.insert("#default").second)
+            Log::Warning("Font: setting fonts.default names a missing file; using " + std::string(SystemDefault));
+    }
+    return SystemDefault;
+}
+
+std::string FontLibrary::Resolve(const std::string& resource) {
+    if (resource.empty()) return DefaultFont();
+    auto it = _files.find(resource);
+    if (it != _files.end()) return it->second.empty() ? DefaultFont() : it->second;
+    std::string file;
+    std::string why;
+    if (auto text = Resources::LoadText(resource)) {
+        auto j = nlohmann::json::parse(*text, nullptr, false);
+        if (j.is_object() && j.contains("file") && j["file"].is_string()) {
+            std::string f = j["file"].get<std::string>();
+            std::error_code ec;
+            if (!f.empty() && f.front() != '/') {
+                auto found = Resources::FindFile(f, {""});
+                f = found ? *found : "";
+            }
+            if (!f.empty() && std::filesystem::is_regular_file(f, ec)) file = f;
+            else why = "font file \"" + j["file"].get<std::string>() + "\" not found";
+        } else {
+            why = "field \"file\" must be a string";
+        }
+    } else {
+        why = "not found";
+    }
+    if (file.empty() && _warned.insert(resource).second)
+        Log::Warning("Font \"" + resource + "\": " + why + "; using the default font");
+    _files[resource] = file;
+    return file.empty() ? DefaultFont() : file;
+}
+
+void FontLibrary::Reset() {
+    _files.clear();
+    _warned.clear();
+}
+
+}  // namespace engine

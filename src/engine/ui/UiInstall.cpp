@@ -1,0 +1,29 @@
+// Kept apart from UiSystem.cpp so unit tests that never call Install do not need the
+// Engine's implementation at link time.
+#include "engine/Engine.h"
+#include "engine/Time.h"
+#include "engine/events/EventSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/UiSystem.h"
+
+namespace engine {
+
+void UiSystem::Install(Engine& engine) {
+    IBackend* backend = &engine.Backend();
+    SetMeasurer([backend](const std::string& font, float size, const std::string& text, float wrap) {
+        return backend->MeasureText(font, size, text, wrap);
+    });
+    EventSystem::textInputSwitch = [backend](bool on) {
+        if (on) backend->StartTextInput();
+        else backend->StopTextInput();
+    };
+    engine.AddInputHook([](const InputEvent& e) { Dispatch(e); });
+    engine.AddHook(FrameStage::Update, [] { Update(Time::UnscaledDeltaTime()); });
+    engine.AddRenderHook([backend](DrawList& list) {
+        Scene::FlushDestroyed();
+        Layout(backend->ScreenSize());
+        BuildDrawList(list);
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/assets/FontLibrary.h"
+#include "engine/assets/SpriteCache.h"
+#include "engine/assets/Template.h"
+#include "engine/events/EventSystem.h"
+#include "engine/scene/Canvas.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+namespace {
+DrawCommand MakeCommand(DrawCommand::Kind kind) {
+    DrawCommand c;
+    c.kind = kind;
+    return c;
+}
+std::vector<UiSystem::DrawItem> g_items;
+uint64_t g_itemsVersion = 0;
+uint64_t g_layoutCount = 1;
+uint64_t g_itemsLayout = 0;
+std::vector<std::pair<void*, std::function<void(float)>>> g_tickers;
+
+Rect Intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+struct WalkState {
+    float alpha = 1;
+    bool clipped = false;
+    Rect clip;
+    bool blocks = true;
+};
+
+// Applies what an object itself contributes (group alpha, mask) to the state below it.
+void Enter(const GameObject& o, WalkState& s) {
+    if (auto* g = o.GetComponent<CanvasGroup>(); g && g->Enabled()) {
+        if (g->ignoreParentGroups) s.alpha = g->alpha;
+        else s.alpha *= g->alpha;
+        if (!g->blocksRaycasts) s.blocks = false;
+    }
+    if (auto* m = o.GetComponent<RectMask2D>(); m && m->Enabled()) {
+        if (auto* rt = o.rectTransform()) {
+            Rect r = rt->WorldRect();
+            s.clip = s.clipped ? Intersect(s.clip, r) : r;
+            s.clipped = true;
+        }
+    }
+}
+
+void Collect(const GameObject& o, WalkState s, bool isGroupRoot, std::vector<UiSystem::DrawItem>& out,
+             std::vector<Selectable*>& selectables) {
+    if (!isGroupRoot)
+        if (auto* c = o.GetComponent<Canvas>(); c && c->Enabled() && c->overrideSorting) return;  // drawn in its own group
+    Enter(o, s);
+    for (const auto& comp : o.Components()) {
+        if (!comp->Enabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(comp.get()))
+            out.push_back({g, s.clip, s.clipped, s.alpha, s.blocks, nullptr});
+        else if (auto* sel = dynamic_cast<Selectable*>(comp.get()))
+            selectables.push_back(sel);
+    }
+    for (GameObject* ch : o.Children())
+        if (ch->ActiveSelf() && !ch->IsDestroyed()) Collect(*ch, s, false, out, selectables);
+}
+
+void FindGroups(GameObject& o, std::vector<Canvas*>& groups) {
+    if (!o.ActiveSelf() || o.IsDestroyed()) return;
+    if (auto* c = o.GetComponent<Canvas>(); c && c->Enabled() && c->IsSortingGroup()) groups.push_back(c);
+    for (GameObject* ch : o.Children()) FindGroups(*ch, groups);
+}
+
+void RebuildItems() {
+    g_items.clear();
+    std::vector<Canvas*> groups;
+    for (GameObject* r : Scene::Roots()) FindGroups(*r, groups);
+    std::stable_sort(groups.begin(), groups.end(), [](Canvas* a, Canvas* b) {
+        int oa = a->IsRootCanvas() && !a->overrideSorting ? a->sortingOrder : a->sortingOrder;
+        int ob = b->IsRootCanvas() && !b->overrideSorting ? b->sortingOrder : b->sortingOrder;
+        return oa < ob;
+    });
+    std::vector<Selectable*> selectables;
+    for (Canvas* c : groups) {
+        // The state inherited from above the group root.
+        std::vector<const GameObject*> chain;
+        for (GameObject* p = c->gameObject()->Parent(); p; p = p->Parent()) chain.push_back(p);
+        WalkState s;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) Enter(**it, s);
+        Collect(*c->gameObject(), s, true, g_items, selectables);
+    }
+    std::unordered_map<const Graphic*, size_t> index;
+    for (size_t i = 0; i < g_items.size(); ++i) index[g_items[i].graphic] = i;
+    for (Selectable* sel : selectables) {
+        if (!sel->targetGraphic) continue;
+        auto it = index.find(sel->targetGraphic);
+        if (it != index.end()) g_items[it->second].tint = sel;
+    }
+    g_itemsVersion = Scene::Version();
+    g_itemsLayout = g_layoutCount;
+}
+
+// Post-order: fitters of children first so groups see their final sizes.
+void RunLayoutComponents(GameObject& o) {
+    if (!o.ActiveSelf() || o.IsDestroyed()) return;
+    Transform& t = o.transform();
+    if (!t.IsDirty() && !t.IsDirtySubtree()) return;
+    for (GameObject* ch : o.Children()) RunLayoutComponents(*ch);
+    for (const auto& c : o.Components()) {
+        if (!c->Enabled()) continue;
+        if (auto* f = dynamic_cast<ContentSizeFitter*>(c.get())) f->Apply();
+    }
+    for (const auto& c : o.Components()) {
+        if (!c->Enabled()) continue;
+        if (auto* g = dynamic_cast<LayoutGroup*>(c.get())) g->Apply();
+    }
+}
+}  // namespace
+
+void UiSystem::Layout(Vec2i screen) {
+    if (screen.x <= 0 || screen.y <= 0) screen = _screen;
+    if (!(screen == _screen) || !(RectTransform::ScreenRect() == Rect{0, 0, float(screen.x), float(screen.y)})) {
+        _screen = screen;
+        RectTransform::SetScreenRect({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)});
+        for (GameObject* r : Scene::Roots()) r->MarkLayoutDirty();
+    }
+    auto roots = Scene::Roots();
+    // Fitters and groups first (they read sizes lazily and write rectangles), then one
+    // resolution of everything still dirty.
+    for (GameObject* r : roots) RunLayoutComponents(*r);
+    for (GameObject* r : roots) r->transform().ResolveSubtree();
+    ++g_layoutCount;
+}
+
+void UiSystem::Update(float dt) {
+    auto tickers = g_tickers;
+    for (auto& [key, fn] : tickers) {
+        bool still = std::any_of(g_tickers.begin(), g_tickers.end(), [&](const auto& p) { return p.first == key; });
+        if (still && fn) fn(dt);
+    }
+}
+
+void UiSystem::AddTicker(void* key, std::function<void(float)> tick) {
+    RemoveTicker(key);
+    g_tickers.emplace_back(key, std::move(tick));
+}
+
+void UiSystem::RemoveTicker(void* key) {
+    g_tickers.erase(std::remove_if(g_tickers.begin(), g_tickers.end(), [&](const auto& p) { return p.first == key; }),
+                    g_tickers.end());
+}
+
+void UiSystem::Dispatch(const InputEvent& event) { EventSystem::Dispatch(event); }
+
+const std::vector<UiSystem::DrawItem>& UiSystem::DrawOrder() {
+    if (g_itemsVersion != Scene::Version() || g_itemsLayout != g_layoutCount) RebuildItems();
+    return g_items;
+}
+
+void UiSystem::BuildDrawList(DrawList& list) {
+    const auto& items = DrawOrder();
+    bool clipOpen = false;
+    Rect openClip;
+    for (const auto& item : items) {
+        if (!item.graphic->gameObject() || item.graphic->gameObject()->IsDestroyed()) continue;
+        if (item.clipped != clipOpen || (item.clipped && !(item.clip == openClip))) {
+            if (clipOpen) list.commands.push_back(MakeCommand(DrawCommand::Kind::PopClip));
+            clipOpen = item.clipped;
+            if (clipOpen) {
+                DrawCommand push = MakeCommand(DrawCommand::Kind::PushClip);
+                push.rect = item.clip;
+                openClip = item.clip;
+                list.commands.push_back(std::move(push));
+            }
+        }
+        if (item.clipped && (item.clip.w <= 0 || item.clip.h <= 0)) continue;
+        size_t before = list.commands.size();
+        item.graphic->Draw(list, item.alpha);
+        if (item.tint) {
+            Color t = item.tint->CurrentTint();
+            for (size_t i = before; i < list.commands.size(); ++i) {
+                auto& c = list.commands[i];
+                c.color = {c.color.r * t.r, c.color.g * t.g, c.color.b * t.b, c.color.a * t.a};
+                for (auto& r : c.runs) r.color = {r.color.r * t.r, r.color.g * t.g, r.color.b * t.b, r.color.a * t.a};
+            }
+        }
+    }
+    if (clipOpen) list.commands.push_back(MakeCommand(DrawCommand::Kind::PopClip));
+}
+
+void UiSystem::Frame(DrawList& list) {
+    Layout(_screen);
+    BuildDrawList(list);
+}
+
+Vec2 UiSystem::MeasureText(const std::string& fontFile, float size, const std::string& text, float wrap) {
+    if (_measurer) return _measurer(fontFile, size, text, wrap);
+    // Estimate: Latin glyphs about half an em wide, CJK (multi-byte) glyphs a full em.
+    float lineW = 0, maxW = 0;
+    int lines = text.empty() ? 0 : 1;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i += n;
+        if (c == '\n') {
+            maxW = std::max(maxW, lineW);
+            lineW = 0;
+            ++lines;
+            continue;
+        }
+        float w = size * (n == 1 ? 0.55f : 1.f);
+        if (wrap > 0 && lineW + w > wrap && lineW > 0) {
+            maxW = std::max(maxW, lineW);
+            lineW = 0;
+            ++lines;
+        }
+        lineW += w;
+    }
+    maxW = std::max(maxW, lineW);
+    return {maxW, lines * size * 1.2f};
+}
+
+std::optional<Vec2> UiSystem::ResolvePath(const std::string& suffix) {
+    GameObject* o = Scene::FindByPathSuffix(suffix);
+    if (!o) return std::nullopt;
+    if (auto* rt = o->rectTransform()) {
+        Rect r = rt->GetRect();
+        return rt->TransformPoint(r.Center());
+    }
+    return o->transform().Position().XY();
+}
+
+void UiSystem::ResetAll() {
+    EventSystem::Reset();
+    Scene::Reset();
+    TemplateCache::Reset();
+    SpriteCache::Reset();
+    FontLibrary::Reset();
+    g_items.clear();
+    g_itemsVersion = 0;
+    g_tickers.clear();
+    _screen = {1080, 1920};
+    RectTransform::SetScreenRect({0, 0, 1080, 1920});
+    _measurer = nullptr;
+}
+
+}  // namespace engine
