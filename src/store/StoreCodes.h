@@ -48,7 +48,6 @@ inline constexpr const char* Exited = "已退出防沉迷服务";
 inline constexpr const char* DurationLimited = "今日游戏时长已用完，请注意休息";
 inline constexpr const char* RealNameClosed = "未完成实名认证，无法进入游戏";
 inline constexpr const char* NotWatched = "防沉迷服务未启动或账号不符";
-inline constexpr const char* AlreadyVerifying = "实名认证进行中";
 }  // namespace StoreMessage
 
 // A failed store call: one of StoreErrorCode and a message saying what went wrong.
