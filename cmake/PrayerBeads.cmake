@@ -66,7 +66,10 @@ function(pb_add_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock pb_test_support)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The discovered tests' ENVIRONMENT keeps only its first entry (the list is split on
+  # ';'), so the folders tests need are compiled into pb_test_support instead, and the
+  # ctest preset and ./dev set the SDL drivers.
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;PB_ASSETS=${PROJECT_SOURCE_DIR}/assets;PB_BIN=$<TARGET_FILE_DIR:prayer-beads>")
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy")
 endfunction()

@@ -23,12 +23,17 @@ TempDir::~TempDir() {
 
 std::string AssetsDir() {
     const char* env = std::getenv("PB_ASSETS");
-    return env ? env : "assets";
+    return env ? env : PB_TEST_ASSETS_DIR;
 }
 
 std::string BinDir() {
     const char* env = std::getenv("PB_BIN");
-    return env ? env : ".";
+    return env ? env : PB_TEST_BIN_DIR;
+}
+
+std::string GeneratedDir() {
+    const char* env = std::getenv("PB_GENERATED");
+    return env ? env : PB_TEST_GENERATED_DIR;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

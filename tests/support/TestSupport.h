@@ -23,6 +23,8 @@ private:
 [[nodiscard]] std::string AssetsDir();
 // Folder holding the built prayer-beads binary (PB_BIN), for end-to-end tests.
 [[nodiscard]] std::string BinDir();
+// Assets generated at build time, such as the sounds (PB_GENERATED).
+[[nodiscard]] std::string GeneratedDir();
 
 void WriteFile(const std::string& path, const std::string& text);
 [[nodiscard]] std::string ReadFile(const std::string& path);
