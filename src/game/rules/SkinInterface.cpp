@@ -78,12 +78,14 @@ void SkinInterface::SeedSkins() {
 
 int SkinInterface::AddMissingSkins() {
     int added = 0;
+    std::string ids;
     for (const auto& row : ConfigManager::GetCfgGroup<CfgSkin>()) {
         if (Record(row->id, nullptr)) continue;
         AddBeadSkin(row->id, row->unlock, row->ADunlock, row->type);
-        engine::Log::Info("skin " + std::to_string(row->id) + " had no record; added");
+        ids += " " + std::to_string(row->id);
         ++added;
     }
+    if (added > 0) engine::Log::Info("skin records added for the table's skins" + ids);
     return added;
 }
 
