@@ -56,7 +56,13 @@ std::vector<std::pair<size_t, size_t>> Segments(std::string_view text, size_t be
         } else if (cp == ' ') {
             inSpaces = true;
         } else if (inSpaces) {
-            out.emplace_back(segStart, start);
+            // Spaces after a CJK character belong to it, so no line starts with them.
+            bool onlySpaces = text.substr(segStart, start - segStart).find_first_not_of(' ') == std::string_view::npos;
+            if (onlySpaces && !out.empty() && out.back().second == segStart) {
+                out.back().second = start;
+            } else {
+                out.emplace_back(segStart, start);
+            }
             segStart = start;
             inSpaces = false;
         }

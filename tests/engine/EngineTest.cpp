@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+
+using namespace engine;
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+class Recorder : public Behaviour {
+public:
+    Recorder(std::string name, Trace& trace) : _name(std::move(name)), _trace(trace) {}
+    void Awake() override { Add("Awake"); }
+    void Start() override { Add("Start"); }
+    void Update() override { Add("Update"); }
+    void LateUpdate() override { Add("LateUpdate"); }
+    void OnEnable() override { Add("OnEnable"); }
+    void OnDisable() override { Add("OnDisable"); }
+    void OnDestroy() override { Add("OnDestroy"); }
+    void OnApplicationPause(bool paused) override { Add(paused ? "Pause" : "Resume"); }
+    void OnApplicationFocus(bool focused) override { Add(focused ? "Focus" : "Blur"); }
+    void OnApplicationQuit() override { Add("Quit"); }
+
+private:
+    void Add(const char* what) { _trace.push_back(_name + "." + what); }
+    std::string _name;
+    Trace& _trace;
+};
+
+struct Fixture {
+    HeadlessBackend* backend;
+    std::unique_ptr<Engine> engine;
+    Fixture() {
+        auto b = std::make_unique<HeadlessBackend>();
+        backend = b.get();
+        engine = std::make_unique<Engine>(std::move(b));
+    }
+};
+
+}  // namespace
+
+TEST(Engine, FrameRunsStagesAndBehavioursInOrder) {
+    Trace trace;  // outlives the engine, whose shutdown still records
+    Fixture f;
+    f.engine->AddInputHook([&](const InputEvent& e) { trace.push_back("input-event"); });
+    // Added out of stage order on purpose: the stage decides, then the order of adding.
+    f.engine->AddRenderHook([&](DrawList&) { trace.push_back("render-hook"); });
+    f.engine->AddPresentHook([&] { trace.push_back("present"); });
+    const std::pair<FrameStage, const char*> stages[] = {
+        {FrameStage::LateUpdate, "late-stage"}, {FrameStage::Render, "render-stage"},
+        {FrameStage::Tweens, "tweens"},        {FrameStage::Tasks, "tasks"},
+        {FrameStage::Update, "update-stage"},  {FrameStage::Input, "input-stage"},
+        {FrameStage::Update, "update-stage-2"}};
+    for (auto [stage, name] : stages) {
+        std::string n = name;
+        f.engine->AddHook(stage, [&trace, n] { trace.push_back(n); });
+    }
+    f.engine->AddBehaviour(std::make_shared<Recorder>("a", trace));
+    f.engine->AddBehaviour(std::make_shared<Recorder>("b", trace));
+    EXPECT_EQ(trace, (Trace{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+    trace.clear();
+
+    f.backend->InjectPointerDown({1, 2});
+    f.engine->RunFrame(1.0 / 60);
+    EXPECT_EQ(trace, (Trace{"input-event", "input-stage", "update-stage", "update-stage-2", "a.Start", "b.Start",
+                            "a.Update", "b.Update", "tasks", "tweens", "a.LateUpdate", "b.LateUpdate", "late-stage",
+                            "render-stage", "render-hook", "present"}));
+    trace.clear();
+    f.engine->RunFrame(1.0 / 60);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Start"), 0);
+    EXPECT_EQ(Time::FrameCount(), 2);
+}
+
+TEST(Engine, HooksAddedDuringAFrameStartNextFrameAndRemovalIsSafe) {
+    Trace trace;  // outlives the engine, whose shutdown still records
+    Fixture f;
+    int selfId = 0;
+    int victimId = 0;
+    selfId = f.engine->AddHook(FrameStage::Update, [&] {
+        trace.push_back("self");
+        f.engine->RemoveHook(selfId);  // removes itself while running
+        f.engine->RemoveHook(victimId);  // and a later hook of the same stage
+        f.engine->AddHook(FrameStage::Update, [&] { trace.push_back("added"); });
+        f.engine->AddHook(FrameStage::LateUpdate, [&] { trace.push_back("added-late"); });
+    });
+    victimId = f.engine->AddHook(FrameStage::Update, [&] { trace.push_back("victim"); });
+    f.engine->RunFrame(0.01);
+    EXPECT_EQ(trace, (Trace{"self"}));
+    trace.clear();
+    f.engine->RunFrame(0.01);
+    EXPECT_EQ(trace, (Trace{"added", "added-late"}));
+    f.engine->RemoveHook(12345);  // unknown ids are ignored
+}
+
+TEST(Engine, BehaviourAddedOrRemovedDuringAFrame) {
+    Trace trace;  // outlives the engine, whose shutdown still records
+    Fixture f;
+    auto late = std::make_shared<Recorder>("late", trace);
+    auto gone = std::make_shared<Recorder>("gone", trace);
+    f.engine->AddBehaviour(gone);
+    f.engine->AddHook(FrameStage::Update, [&, once = true]() mutable {
+        if (!once) return;
+        once = false;
+        f.engine->AddBehaviour(late);
+        f.engine->RemoveBehaviour(gone.get());
+    });
+    trace.clear();
+    f.engine->RunFrame(0.01);
+    EXPECT_EQ(trace, (Trace{"late.Awake", "late.OnEnable", "gone.OnDisable", "gone.OnDestroy"}));
+    trace.clear();
+    f.engine->RunFrame(0.01);
+    EXPECT_EQ(trace, (Trace{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+TEST(Engine, DisabledBehaviourSkipsUpdatesButGetsAppEventsAndShutdown) {
+    Trace trace;
+    {
+        Fixture f;
+        auto b = std::make_shared<Recorder>("b", trace);
+        f.engine->AddBehaviour(b);
+        b->SetEnabled(false);
+        f.engine->RunFrame(0.01);
+        f.engine->SendPause(true);
+        f.engine->SendFocus(false);
+        b->SetEnabled(true);
+        f.engine->RunFrame(0.01);
+        auto c = std::make_shared<Recorder>("c", trace);
+        f.engine->AddBehaviour(c);
+        trace.clear();
+    }
+    // Engine destruction: later behaviours go first; disabled ones skip OnDisable.
+    EXPECT_EQ(trace, (Trace{"c.OnDisable", "c.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
+}
+
+TEST(Engine, AppEventsReachBehavioursAndQuitEndsTheLoopOnce) {
+    Trace trace;  // outlives the engine, whose shutdown still records
+    Fixture f;
+    f.engine->AddBehaviour(std::make_shared<Recorder>("b", trace));
+    int inputEvents = 0;
+    f.engine->AddInputHook([&](const InputEvent&) { ++inputEvents; });
+    const InputEventType events[] = {InputEventType::Pause, InputEventType::Resume, InputEventType::FocusLost,
+                                     InputEventType::FocusGained, InputEventType::Quit};
+    for (auto type : events) {
+        InputEvent e;
+        e.type = type;
+        f.backend->InjectEvent(e);
+    }
+    trace.clear();
+    f.engine->RunFrames(100, 0.01);
+    EXPECT_EQ(trace, (Trace{"b.Pause", "b.Resume", "b.Blur", "b.Focus", "b.Start", "b.Update", "b.LateUpdate",
+                            "b.Quit"}));
+    EXPECT_EQ(inputEvents, 0);  // application events are not pointer input
+    EXPECT_EQ(Time::FrameCount(), 1);
+    EXPECT_EQ(f.backend->QuitRequests(), 1);
+    f.engine->RequestQuit();
+    f.engine->RunFrames(5, 0.01);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "b.Quit"), 1);
+}
+
+TEST(Engine, CurrentFollowsLifetime) {
+    EXPECT_EQ(Engine::Current(), nullptr);
+    {
+        Fixture f;
+        EXPECT_EQ(Engine::Current(), f.engine.get());
+    }
+    EXPECT_EQ(Engine::Current(), nullptr);
+}
+
+TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
+    Fixture f;
+    std::vector<float> deltas;
+    bool busy = true;
+    f.engine->AddBusyCheck([&] { return busy; });
+    f.engine->AddHook(FrameStage::Update, [&] {
+        deltas.push_back(Time::UnscaledDeltaTime());
+        if (deltas.size() == 3) busy = false;
+        if (deltas.size() == 6) f.engine->RequestQuit();
+    });
+    f.engine->Run(60);
+    ASSERT_EQ(deltas.size(), 6u);
+    EXPECT_FLOAT_EQ(deltas[1], 1.0f / 60);  // busy: paced at 60 fps
+    EXPECT_FLOAT_EQ(deltas[5], 0.1f);       // idle waits 0.25 s; one frame counts at most 0.1 s
+}
+
+TEST(Engine, PointerEventsReachInputHooksInOrder) {
+    Fixture f;
+    std::vector<InputEvent> seen;
+    f.engine->AddInputHook([&](const InputEvent& e) { seen.push_back(e); });
+    f.backend->InjectTap({10, 20});
+    f.backend->InjectKey(KeyCode::Space);
+    f.backend->InjectText("功德");
+    f.engine->RunFrame(0.01);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].type, InputEventType::PointerDown);
+    EXPECT_EQ(seen[0].position, (Vec2{10, 20}));
+    EXPECT_EQ(seen[1].type, InputEventType::PointerUp);
+    EXPECT_EQ(seen[2].key, KeyCode::Space);
+    EXPECT_EQ(seen[4].text, "功德");
+}
+
+TEST(Input, KeyNamesRoundTrip) {
+    for (int k = static_cast<int>(KeyCode::Unknown); k <= static_cast<int>(KeyCode::F12); ++k) {
+        auto key = static_cast<KeyCode>(k);
+        EXPECT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
+    }
+    EXPECT_EQ(KeyFromName("enter"), KeyCode::Return);
+    EXPECT_EQ(KeyFromName("ESC"), KeyCode::Escape);
+    EXPECT_EQ(KeyFromName("num5"), KeyCode::Num5);
+    EXPECT_EQ(KeyFromName("nope"), KeyCode::Unknown);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/backend/BackendUtil.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+// A PCM WAV whose data chunk lasts `seconds` at 8 kHz mono 8-bit (8000 bytes a second).
+std::string Wav(double seconds) {
+    uint32_t data = static_cast<uint32_t>(seconds * 8000);
+    auto u32 = [](uint32_t v) {
+        return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+    };
+    auto u16 = [](uint16_t v) { return std::string{char(v & 0xff), char(v >> 8)}; };
+    std::string s = "RIFF" + u32(36 + data) + "WAVE";
+    s += "LIST" + u32(2) + "xy";  // an unrelated chunk first
+    s += "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8);
+    s += "data" + u32(data) + std::string(data, '\x80');
+    return s;
+}
+
+std::vector<std::string> Lines(const std::string& text, float width, float charWidth) {
+    std::vector<std::string> out;
+    auto measure = [&](std::string_view piece) {
+        float w = 0;
+        size_t pos = 0;
+        while (pos < piece.size()) {
+            (void)DecodeUtf8(piece, pos);
+            w += charWidth;
+        }
+        return w;
+    };
+    for (auto [b, e] : WrapLines(text, width, measure)) out.push_back(text.substr(b, e - b));
+    return out;
+}
+
+}  // namespace
+
+TEST(WrapLines, BreaksAtSpacesBetweenCjkAndInsideLongWords) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char* text;
+        float width;  // in characters of width 1
+        V lines;
+    } cases[] = {
+        {"hello world", 20, {"hello world"}},
+        {"hello world", 8, {"hello", "world"}},
+        {"hello   world again", 11, {"hello", "world again"}},
+        {"功德无量福寿", 4, {"功德无量", "福寿"}},
+        {"功德 +1234", 5, {"功德", "+1234"}},
+        {"功德 +1234", 4, {"功德", "+123", "4"}},
+        {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        {"one\ntwo three", 0, {"one", "two three"}},
+        {"a\n\nb", 10, {"a", "", "b"}},
+        {"", 10, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lines(c.text, c.width, 1), c.lines) << c.text;
+}
+
+TEST(DecodeUtf8, MalformedBytesBecomeReplacementOneByteAtATime) {
+    std::string text = "a\xe5\x8a\x9f\xff\xe5\x8a";
+    size_t pos = 0;
+    std::vector<char32_t> cps;
+    while (pos < text.size()) cps.push_back(DecodeUtf8(text, pos));
+    EXPECT_EQ(cps, (std::vector<char32_t>{'a', 0x529f, 0xFFFD, 0xFFFD, 0xFFFD}));
+}
+
+TEST(HeadlessBackend, MeasureTextEstimatesCjkAndAscii) {
+    HeadlessBackend b;
+    Vec2 cjk = b.MeasureText("f", 100, "功德", 0);
+    EXPECT_FLOAT_EQ(cjk.x, 200);
+    EXPECT_FLOAT_EQ(cjk.y, 120);
+    Vec2 ascii = b.MeasureText("f", 100, "ab", 0);
+    EXPECT_FLOAT_EQ(ascii.x, 110);
+    Vec2 wrapped = b.MeasureText("f", 10, "功德无量", 25);
+    EXPECT_FLOAT_EQ(wrapped.x, 20);
+    EXPECT_FLOAT_EQ(wrapped.y, 24);
+}
+
+TEST(HeadlessAudio, ClipLengthFromWavAndVoicesEndOnTheBackendClock) {
+    pbtest::TempDir dir;
+    pbtest::WriteFile(dir.File("a.wav"), Wav(0.5));
+    pbtest::WriteFile(dir.File("b.ogg"), "not really ogg");
+    auto backend = std::make_unique<HeadlessBackend>();
+    HeadlessBackend* b = backend.get();
+    Engine engine(std::move(backend));
+    IAudioDevice& audio = b->Audio();
+    EXPECT_FALSE(audio.IsSilent());
+    EXPECT_EQ(audio.LoadClip(dir.File("missing.wav")), 0u);
+    ClipId wav = audio.LoadClip(dir.File("a.wav"));
+    ClipId ogg = audio.LoadClip(dir.File("b.ogg"));
+    ASSERT_NE(wav, 0u);
+    EXPECT_FLOAT_EQ(audio.ClipLength(wav), 0.5f);
+    EXPECT_FLOAT_EQ(audio.ClipLength(ogg), 0.1f);
+
+    VoiceId once = audio.Play(wav, 0.8f, false);
+    VoiceId looped = audio.Play(ogg, 1.0f, true);
+    b->Step(20, 0.01);  // 0.2 s
+    EXPECT_TRUE(audio.IsPlaying(once));
+    audio.SetPaused(once, true);
+    b->Step(50, 0.01);  // paused time does not count
+    audio.SetPaused(once, false);
+    EXPECT_TRUE(audio.IsPlaying(once));
+    b->Step(31, 0.01);  // 0.51 s played
+    EXPECT_FALSE(audio.IsPlaying(once));
+    EXPECT_TRUE(audio.IsPlaying(looped));
+    audio.UnloadClip(ogg);
+    EXPECT_FALSE(audio.IsPlaying(looped));
+    EXPECT_EQ(audio.Play(ogg, 1, false), 0u);
+
+    EXPECT_EQ(b->HeadlessAudio().PlayedFiles(), (std::vector<std::string>{dir.File("a.wav"), dir.File("b.ogg")}));
+    const auto& first = b->HeadlessAudio().Records()[2];
+    EXPECT_EQ(first.op, HeadlessAudioRecord::Op::Play);
+    EXPECT_FLOAT_EQ(first.volume, 0.8f);
+    EXPECT_FALSE(first.loop);
+}
+
+TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
+    auto backend = std::make_unique<HeadlessBackend>();
+    HeadlessBackend* b = backend.get();
+    Engine engine(std::move(backend));
+    engine.AddRenderHook([](DrawList& list) {
+        DrawCommand c;
+        c.rect = {1, 2, 3, 4};
+        list.commands.push_back(c);
+    });
+    b->StartTextInput();
+    b->StopTextInput();
+    b->Step(3);
+    EXPECT_EQ(b->PresentCount(), 3);
+    ASSERT_EQ(b->LastDrawList().commands.size(), 1u);
+    EXPECT_EQ(b->LastDrawList().commands[0].rect, (Rect{1, 2, 3, 4}));
+    EXPECT_FALSE(b->TextInputActive());
+    EXPECT_EQ(b->TextInputStarts(), 1);
+    EXPECT_NEAR(b->NowSeconds(), 3.0 / 60, 1e-12);
+    EXPECT_FALSE(b->ReadPixel({0, 0}));
+    LogCapture log;
+    EXPECT_FALSE(b->SaveScreenshot("x.png"));
+    EXPECT_EQ(log.Entries().size(), 1u);
+}

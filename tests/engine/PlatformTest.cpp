@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PlatformFixture : ::testing::Test {
+    pbtest::TempDir dir;
+    void SetUp() override {
+        Platform::Reset();
+        Platform::SetDataFolder(dir.File("data/nested"));
+    }
+    void TearDown() override { Platform::Reset(); }
+};
+
+}  // namespace
+
+TEST(PlatformUrl, OnlyWebAddressesWithAHostReachTheBackend) {
+    auto backend = std::make_unique<HeadlessBackend>();
+    HeadlessBackend* b = backend.get();
+    Engine engine(std::move(backend));
+    const struct {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.com/privacy", true},
+        {"http://example.com", true},
+        {"HTTPS://Example.com/a?b=c#d", true},
+        {"https://user@example.com:8080/x", true},
+        {"https://[::1]:80/", true},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://:80/", false},
+        {"https://user@/x", false},
+        {"ftp://example.com", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"example.com", false},
+        {"", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\n--flag", false},
+        {"https://example.com/\x7f", false},
+        {"https://exa\tmple.com", false},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Platform::OpenUrl(c.url), c.ok) << c.url;
+        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "not opening"), c.ok ? 0 : 1) << c.url;
+        if (c.ok) expected.push_back(c.url);
+    }
+    EXPECT_EQ(b->OpenedUrls(), expected);
+}
+
+TEST(PlatformServices, GoThroughTheBackendWithSafeDefaultsWithout) {
+    {
+        LogCapture log;
+        EXPECT_FALSE(Platform::OpenUrl("https://example.com"));
+    }
+    EXPECT_EQ(Platform::ScreenSize(), (Vec2i{1080, 1920}));
+    EXPECT_EQ(Platform::SafeArea(), (Rect{0, 0, 1080, 1920}));
+    Platform::Vibrate(30);
+    Platform::Quit();
+
+    auto backend = std::make_unique<HeadlessBackend>();
+    HeadlessBackend* b = backend.get();
+    Engine engine(std::move(backend));
+    b->SetScreenSize({720, 1280});
+    b->SetSafeArea({0, 40, 720, 1200});
+    EXPECT_EQ(Platform::ScreenSize(), (Vec2i{720, 1280}));
+    EXPECT_EQ(Platform::SafeArea(), (Rect{0, 40, 720, 1200}));
+    Platform::Vibrate();
+    Platform::Vibrate(0);
+    EXPECT_EQ(b->Vibrations(), (std::vector<int>{50}));
+    Platform::Quit();
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(PlatformFixture, DataFolderIsCreatedWithParents) {
+    EXPECT_EQ(Platform::DataFolder(), dir.File("data/nested"));
+    EXPECT_TRUE(fs::is_directory(dir.File("data/nested")));
+}
+
+TEST(PlatformDataFolder, DefaultsToXdgThenHome) {
+    pbtest::TempDir dir;
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "";
+    Platform::Reset();
+    setenv("XDG_DATA_HOME", dir.File("xdg").c_str(), 1);
+    EXPECT_EQ(Platform::DataFolder(), dir.File("xdg") + "/prayer-beads");
+    Platform::Reset();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Platform::DataFolder(), std::string(std::getenv("HOME")) + "/.local/share/prayer-beads");
+    if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    Platform::Reset();
+}
+
+TEST_F(PlatformFixture, PrefsRoundTripAcrossReloadAndRewriteAtomically) {
+    EXPECT_FALSE(Platform::HasPref("LanguageType"));
+    EXPECT_EQ(Platform::GetPrefInt("LanguageType", 7), 7);
+    Platform::SetPrefInt("LanguageType", 2);
+    Platform::SetPrefInt("Negative", -5);
+    Platform::SetPrefInt("Gone", 1);
+    Platform::DeletePref("Gone");
+    // A fresh read of the file sees the same values.
+    Platform::SetDataFolder(dir.File("data/nested"));
+    EXPECT_EQ(Platform::GetPrefInt("LanguageType"), 2);
+    EXPECT_EQ(Platform::GetPrefInt("Negative"), -5);
+    EXPECT_FALSE(Platform::HasPref("Gone"));
+    // Rewrites leave no temporary file behind.
+    for (const auto& entry : fs::directory_iterator(dir.File("data/nested"))) {
+        EXPECT_EQ(entry.path().filename(), "prefs.json");
+    }
+}
+
+TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
+    const std::string file = dir.File("data/nested/prefs.json");
+    fs::create_directories(dir.File("data/nested"));
+    const std::string bad = "{\n  \"LanguageType\": 2,\n  oops\n}\n";
+    pbtest::WriteFile(file, bad);
+    {
+        LogCapture log;
+        EXPECT_EQ(Platform::GetPrefInt("LanguageType", -1), -1);
+        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "malformed preferences " + file + " line 3"), 1);
+    }
+    EXPECT_EQ(pbtest::ReadFile(file), bad);  // reading alone changes nothing
+    Platform::SetPrefInt("Vibrate", 1);
+    EXPECT_EQ(pbtest::ReadFile(file + ".bad"), bad);
+    Platform::SetDataFolder(dir.File("data/nested"));
+    EXPECT_EQ(Platform::GetPrefInt("Vibrate"), 1);
+}
+
+TEST_F(PlatformFixture, NonIntegerPrefsAreSkippedWithAWarning) {
+    fs::create_directories(dir.File("data/nested"));
+    pbtest::WriteFile(dir.File("data/nested/prefs.json"), R"({"a": 1, "b": "x", "c": 1.5, "d": 99999999999})");
+    LogCapture log;
+    EXPECT_EQ(Platform::GetPrefInt("a"), 1);
+    EXPECT_FALSE(Platform::HasPref("b"));
+    EXPECT_FALSE(Platform::HasPref("c"));
+    EXPECT_FALSE(Platform::HasPref("d"));
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "is not an integer"), 3);
+}
