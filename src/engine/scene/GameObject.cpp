@@ -253,7 +253,8 @@ RectTransform& GameObject::EnsureRectTransform() {
     rt->SetLocalScale(_transform->LocalScale());
     rt->SetLocalEulerAngles(_transform->LocalEulerAngles());
     _transform = std::move(rt);
-    _transform->SetLocalPosition(pos);
+    // A fresh rectangle sits on its anchors; only a moved plain transform keeps its spot.
+    if (!(pos == Vec3{})) _transform->SetLocalPosition(pos);
     MarkLayoutDirty();
     return *rectTransform();
 }

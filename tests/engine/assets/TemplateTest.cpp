@@ -1,0 +1,104 @@
+#include "engine/assets/Template.h"
+
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/assets/SpriteCache.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiTestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+class TemplateTest : public uitest::UiTest {};
+
+TEST_F(TemplateTest, InstancesAreIndependentCopies) {
+    auto a = TemplateCache::Instantiate("Prefab/Test/Panel");
+    auto b = TemplateCache::Instantiate("Prefab/Test/Panel");
+    ASSERT_NE(a.object, nullptr);
+    ASSERT_NE(b.object, nullptr);
+    auto* ta = a.object->Find("Sound")->GetComponent<Toggle>();
+    auto* tb = b.object->Find("Sound")->GetComponent<Toggle>();
+    ta->SetIsOn(true);
+    EXPECT_FALSE(tb->IsOn());
+    EXPECT_TRUE(a.object->Find("Sound/Check")->ActiveSelf());
+    EXPECT_FALSE(b.object->Find("Sound/Check")->ActiveSelf());
+    // References point inside each copy.
+    EXPECT_EQ(ta->graphic->gameObject(), a.object->Find("Sound/Check"));
+    EXPECT_EQ(tb->graphic->gameObject(), b.object->Find("Sound/Check"));
+    a.object->Find("Start")->rectTransform()->SetAnchoredPosition({1, 1});
+    EXPECT_EQ(b.object->Find("Start")->rectTransform()->AnchoredPosition(), (Vec2{0, 300}));
+    // The cached prototype is unchanged.
+    const GameObject* proto = TemplateCache::Load("Prefab/Test/Panel");
+    EXPECT_FALSE(proto->InScene());
+    EXPECT_EQ(proto->Find("Start")->rectTransform()->AnchoredPosition(), (Vec2{0, 300}));
+    auto c = GameObject::Instantiate(*a.object);
+    EXPECT_TRUE(c->Find("Sound")->GetComponent<Toggle>()->IsOn());
+    EXPECT_EQ(c->Find("Sound")->GetComponent<Toggle>()->graphic->gameObject(), c->Find("Sound/Check"));
+}
+
+struct BadCase {
+    const char* json;
+    const char* expect;  // exact message after "bad.json: "
+};
+
+TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
+    const BadCase cases[] = {
+        {"[1]", "the top level must be an object"},
+        {"{", "not valid JSON"},
+        {R"({"name":"P","colour":1})", "P: colour: unknown field"},
+        {R"({"name":"P","children":[{"rect":{}}]})", "P/?: name: missing"},
+        {R"({"name":"P","children":[{"name":"A","rect":{"pos":"x"}}]})", "P/A: rect.pos: must be [x, y] or [x, y, z]"},
+        {R"({"name":"P","children":[{"name":"A","rect":{"anchor":"middle"}}]})", "P/A: rect.anchor: unknown anchor \"middle\""},
+        {R"({"name":"P","children":[{"name":"A","components":{"Image":{"color":"#12345"}}}]})",
+         "P/A: components.Image.color: must be \"#RRGGBB\" or \"#RRGGBBAA\""},
+        {R"({"name":"P","children":[{"name":"A","components":{"Imag":{}}}]})", "P/A: components.Imag: unknown component type"},
+        {R"({"name":"P","components":{"Toggle":{"graphic":"Nope"}}})", "P: components.Toggle.graphic: no object at \"Nope\""},
+        {R"({"name":"P","components":{"Toggle":{"graphic":"C"}},"children":[{"name":"C"}]})",
+         "P: components.Toggle.graphic: \"C\" lacks the needed component"},
+        {R"({"name":"P","components":{"Image":{"type":"tiled"}}})",
+         "P: components.Image.type: unknown value \"tiled\" (expected one of simple, sliced, filled)"},
+        {R"({"name":"P","components":{"Text":{"size":"big"}}})", "P: components.Text.size: must be a number"},
+        {R"({"name":"P","active":1})", "P: active: must be true or false"},
+        {R"({"name":"P","components":{"GridLayoutGroup":{"constraintCount":0}}})",
+         "P: components.GridLayoutGroup.constraintCount: must be at least 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        size_t before = Scene::Roots().size();
+        LogCapture capture;
+        auto r = TemplateCache::InstantiateText(c.json, "bad.json");
+        EXPECT_EQ(r.object, nullptr);
+        EXPECT_EQ(r.error, std::string("bad.json: ") + c.expect);
+        EXPECT_TRUE(capture.Has(LogLevel::Error, r.error));
+        EXPECT_EQ(Scene::Roots().size(), before);
+    }
+}
+
+TEST_F(TemplateTest, MissingTemplateAndSpriteAreReportedNotFatal) {
+    LogCapture capture;
+    auto r = TemplateCache::Instantiate("Prefab/Test/DoesNotExist");
+    EXPECT_EQ(r.object, nullptr);
+    EXPECT_EQ(r.error, "Template \"Prefab/Test/DoesNotExist\": not found");
+    auto ok = TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
+    ASSERT_NE(ok.object, nullptr);
+    auto ok2 = TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
+    EXPECT_EQ(capture.Count(LogLevel::Warning, "Sprite \"UI/Missing/x\": not found"), 1);
+    DrawList list;
+    UiSystem::Layout({1080, 1920});
+    UiSystem::BuildDrawList(list);
+    EXPECT_TRUE(list.commands.empty());  // no canvas, and a missing sprite draws nothing anyway
+}
+
+TEST(ImageSizeTest, ReadsPngHeaderAndSvgSize) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x00\0\0\0\x80", 24);
+    EXPECT_EQ(ParsePngSize(png), (Vec2{256, 128}));
+    EXPECT_FALSE(ParsePngSize("not a png").has_value());
+    EXPECT_EQ(ParseSvgSize(R"(<svg xmlns="x" width="128" height="64px">)"), (Vec2{128, 64}));
+    EXPECT_EQ(ParseSvgSize(R"(<svg viewBox="0 0 200 100" width="100%">)"), (Vec2{200, 100}));
+    EXPECT_FALSE(ParseSvgSize("<svg>").has_value());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Shared set-up for UI tests: a clean scene, the source assets and a 1:1 root canvas
+// (1 UI unit per pixel on a 1080 x 1920 screen, so canvas centre = pixel (540, 960)).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/Resources.h"
+#include "engine/events/EventSystem.h"
+#include "engine/scene/Canvas.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/UiSystem.h"
+#include "support/TestSupport.h"
+
+namespace uitest {
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::UiSystem::ResetAll();
+        engine::Resources::SetRoot(pbtest::AssetsDir());
+    }
+    void TearDown() override { engine::UiSystem::ResetAll(); }
+
+    engine::GameObject* MakeCanvas(int order = 0, engine::Vec2i screen = {1080, 1920}) {
+        auto* c = engine::Scene::Create("Canvas" + std::to_string(order));
+        c->AddComponent<engine::Canvas>()->sortingOrder = order;
+        auto* s = c->AddComponent<engine::CanvasScaler>();
+        s->uiScaleMode = engine::CanvasScaler::ScaleMode::ConstantPixelSize;
+        engine::UiSystem::Layout(screen);
+        return c;
+    }
+    static engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vec2 pos, engine::Vec2 size) {
+        auto* o = engine::Scene::Create(name, parent);
+        o->rectTransform()->SetAnchoredPosition(pos);
+        o->rectTransform()->SetSizeDelta(size);
+        return o;
+    }
+    static void Send(engine::InputEventType type, engine::Vec2 p) {
+        engine::InputEvent e;
+        e.type = type;
+        e.position = p;
+        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
+        engine::UiSystem::Dispatch(e);
+    }
+    static void Tap(engine::Vec2 p) {
+        Send(engine::InputEventType::PointerDown, p);
+        Send(engine::InputEventType::PointerUp, p);
+    }
+};
+
+}  // namespace uitest
