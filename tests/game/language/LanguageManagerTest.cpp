@@ -280,7 +280,7 @@ TEST_F(ShippedPhrasesTest, TheGamesTipsAndNamesAreTranslated) {
     };
     for (auto [key, english] : cases) EXPECT_EQ(LanguageManager::GetLanguageText(key), english) << key;
     EXPECT_EQ(LanguageExtension::ToLanguage("{0}级解锁", 5), "Unlocks at level 5");
-    EXPECT_EQ(LanguageExtension::ToLanguage("达成境界：{0}", "Awakening I"), "Realm reached: Awakening I");
+    EXPECT_EQ(LanguageExtension::ToLanguage("达成境界：{0}", "First Resolve"), "Realm reached: First Resolve");
 }
 
 TEST_F(ShippedPhrasesTest, EveryRealmAndSkinHasAnEnglishNameById) {
@@ -289,11 +289,11 @@ TEST_F(ShippedPhrasesTest, EveryRealmAndSkinHasAnEnglishNameById) {
             auto phrase = LanguageManager::Phrase("English", "CfgLevel." + std::to_string(level) + "." + field);
             EXPECT_TRUE(phrase && !phrase->empty()) << field << " " << level;
         }
-    EXPECT_EQ(LanguageManager::GetConfigText("CfgSkin", "201", "name", "檀香"), "Sandalwood");
+    EXPECT_EQ(LanguageManager::GetConfigText("CfgSkin", "201", "name", "檀香木"), "Sandalwood");
     EXPECT_EQ(LanguageManager::GetConfigText("CfgSkin", "999", "name", "功德"), "Merit")
         << "an id without an entry falls back to the phrase of the Chinese text";
     LanguageManager::SwitchChineseLanguage();
-    EXPECT_EQ(LanguageManager::GetConfigText("CfgSkin", "201", "name", "檀香"), "檀香");
+    EXPECT_EQ(LanguageManager::GetConfigText("CfgSkin", "201", "name", "檀香木"), "檀香木");
 }
 
 // Keeps the id-keyed names in step with the config tables: every row of CfgLevel and
