@@ -98,12 +98,12 @@ void Observable::SetPauseAll(bool isPause) {
 
 void Observable::OnUpdateTimer() {
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(_timerInfos.size()); ++i) {
-        // Held for the step: the last firing removes the timer before its callback runs.
+        TimerInfo& countdown = *_timerInfos[static_cast<std::size_t>(i)];
+        if (countdown.isPuase) continue;
+        countdown.current -= countdown.isFrame ? 1.f : engine::Time::DeltaTime();
+        if (countdown.current > 0) continue;
+        // Held from here: the last firing removes the timer before its callback runs.
         const std::shared_ptr<TimerInfo> t = _timerInfos[static_cast<std::size_t>(i)];
-        if (t->isPuase) continue;
-        const float delta = t->isFrame ? 1.f : engine::Time::DeltaTime();
-        t->current -= delta;
-        if (t->current > 0) continue;
         const int old = t->loopCount;
         t->loopCount = old - 1;
         t->current = t->target;
