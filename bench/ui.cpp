@@ -1,0 +1,49 @@
+// One UI frame of a 500-widget scene: layout after a change, a hit test and the draw list.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/events/EventSystem.h"
+#include "engine/scene/Canvas.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiSystem.h"
+
+using namespace engine;
+
+static void BM_UiFrame500Widgets(benchmark::State& state) {
+    UiSystem::ResetAll();
+    auto* canvas = Scene::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<CanvasScaler>();
+    GameObject* moving = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        auto* row = Scene::Create("Row" + std::to_string(i), canvas);
+        row->rectTransform()->SetAnchoredPosition({0, -900.f + 18 * i});
+        row->rectTransform()->SetSizeDelta({1000, 16});
+        row->AddComponent<Image>();
+        for (int k = 0; k < 4; ++k) {
+            auto* w = Scene::Create("W" + std::to_string(k), row);
+            w->rectTransform()->SetAnchoredPosition({-300.f + 200 * k, 0});
+            if (k % 2) w->AddComponent<Text>()->SetText("功德 +1");
+            else w->AddComponent<Image>(), w->AddComponent<Button>();
+            moving = w;
+        }
+    }
+    DrawList list;
+    float x = 0;
+    for (auto _ : state) {
+        moving->rectTransform()->SetAnchoredPosition({x, 0});
+        x = x > 100 ? 0 : x + 1;
+        UiSystem::Layout({1080, 1920});
+        benchmark::DoNotOptimize(EventSystem::RaycastTop({540, 960}));
+        list.commands.clear();
+        UiSystem::BuildDrawList(list);
+        benchmark::DoNotOptimize(list.commands.data());
+    }
+    state.counters["frame_fraction"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    UiSystem::ResetAll();
+}
+BENCHMARK(BM_UiFrame500Widgets);
