@@ -20,11 +20,15 @@ void Observable::RaiseFixedUpdate() { OnFixedUpdate.Raise(); }
 // [SECTION] Timers
 
 int64_t Observable::GetGuid() {
-    // Only a run with four billion timers wraps; even then no live id is handed out twice.
+    // Ids only need checking against live timers once the counter has wrapped (after four
+    // billion timers in one run).
     do {
         ++_lastGuid;
-        if (_lastGuid == 0) _lastGuid = 1;
-    } while (HasTimer(_lastGuid));
+        if (_lastGuid == 0) {
+            _lastGuid = 1;
+            _guidWrapped = true;
+        }
+    } while (_guidWrapped && HasTimer(_lastGuid));
     return _lastGuid;
 }
 
@@ -165,6 +169,7 @@ bool Observable::GetMouseButtonUp(int index) { return index == 0 && _pointer.upF
 void Observable::Reset() {
     _timerInfos.clear();
     _lastGuid = 0;
+    _guidWrapped = false;
     OnUpdate.Clear();
     OnLateUpdate.Clear();
     OnFixedUpdate.Clear();

@@ -142,6 +142,7 @@ private:
 
     static inline std::vector<std::shared_ptr<TimerInfo>> _timerInfos;
     static inline uint32_t _lastGuid = 0;
+    static inline bool _guidWrapped = false;
     static inline engine::Vec2 _mousePos;
     static inline std::vector<KeyState> _keys;
     static inline KeyState _pointer;

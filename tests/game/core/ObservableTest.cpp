@@ -234,3 +234,19 @@ TEST_F(ObservableTest, InputStateIsPerFrame) {
     EXPECT_FALSE(Observable::GetKey(KeyCode::Space));
     EXPECT_FALSE(Observable::GetMouseButton(0));
 }
+
+TEST_F(ObservableTest, EventSubscriptionsMayRepeatAndRemoveDropsTheLastOne) {
+    g_fired = 0;
+    Observable::OnUpdate.Add(Action<>(&CountFiring));
+    Observable::OnUpdate.Add(Action<>(&CountFiring));
+    Observable::OnUpdate.Raise();
+    EXPECT_EQ(g_fired, 2);
+    Observable::OnUpdate.Remove(Action<>(&CountFiring));
+    Observable::OnUpdate.Raise();
+    EXPECT_EQ(g_fired, 3);
+    Observable::OnUpdate.Remove(Action<>(&CountFiring));
+    Observable::OnUpdate.Remove(Action<>(&CountFiring));  // none left: nothing
+    Observable::OnUpdate.Raise();
+    EXPECT_EQ(g_fired, 3);
+    EXPECT_EQ(Observable::OnUpdate.Count(), 0u);
+}
