@@ -43,18 +43,9 @@ Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a 
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
-    if (white != nullptr) {
-        SDL_FillRect(white, nullptr, SDL_MapRGBA(white->format, 255, 255, 255, 255));
-        _white.texture = SDL_CreateTextureFromSurface(_renderer, white);
-        _white.w = _white.h = 1;
-        SDL_FreeSurface(white);
-        if (_white.texture != nullptr) SDL_SetTextureBlendMode(_white.texture, SDL_BLENDMODE_BLEND);
-    }
 }
 
 SdlRenderer::~SdlRenderer() {
-    if (_white.texture != nullptr) SDL_DestroyTexture(_white.texture);
     for (auto& [k, t] : _textures) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : _sizedTextures) SDL_DestroyTexture(t.texture);
     for (auto& e : _textLru) SDL_DestroyTexture(e.texture);
@@ -273,17 +264,18 @@ void SdlRenderer::PopClip() {
 
 void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     if (cmd.color.a <= 0 || cmd.rect.w <= 0 || cmd.rect.h <= 0) return;
-    const Texture* tex = &_white;
-    Vec2i natural{1, 1};
-    bool whole = cmd.source.w <= 0 || cmd.source.h <= 0;
-    if (!cmd.texture.empty()) {
-        // Only a whole-texture simple or filled image may use a size-specific raster: the
-        // other kinds address the texture in its own pixels.
-        bool sized = whole && cmd.imageType != ImageType::Sliced;
-        Vec2i drawSize{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
-        tex = LoadTexture(cmd.texture, drawSize, sized, natural);
-        if (tex == nullptr) return;
+    if (cmd.texture.empty()) {
+        DrawPlain(cmd);
+        return;
     }
+    Vec2i natural{1, 1};
+    const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0;
+    // Only a whole-texture simple or filled image may use a size-specific raster: the
+    // other kinds address the texture in its own pixels.
+    const bool sized = whole && cmd.imageType != ImageType::Sliced;
+    const Vec2i drawSize{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
+    const Texture* tex = LoadTexture(cmd.texture, drawSize, sized, natural);
+    if (tex == nullptr) return;
     if (tex->texture == nullptr) return;
     // Source in the texture's pixels (a sized raster scales the file's coordinates).
     float scaleX = static_cast<float>(tex->w) / static_cast<float>(std::max(1, natural.x));
@@ -291,7 +283,6 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     SDL_FRect src = whole ? SDL_FRect{0, 0, static_cast<float>(tex->w), static_cast<float>(tex->h)}
                           : SDL_FRect{cmd.source.x * scaleX, cmd.source.y * scaleY, cmd.source.w * scaleX,
                                       cmd.source.h * scaleY};
-    if (cmd.texture.empty()) src = {0, 0, 1, 1};
 
     switch (cmd.imageType) {
         case ImageType::Simple:
@@ -361,6 +352,48 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     }
 }
 
+void SdlRenderer::DrawPlain(const DrawCommand& cmd) {
+    // Filled directly rather than as a stretched 1x1 texture: the software renderer drops
+    // a stretched texel that a clip rectangle cuts to less than one source pixel.
+    Rect dst = cmd.rect;
+    if (cmd.imageType == ImageType::Filled) {
+        float f = std::clamp(cmd.fillAmount, 0.f, 1.f);
+        if (f <= 0) return;
+        if (cmd.fillMethod == FillMethod::Radial360) {
+            DrawRadial(cmd, nullptr, {0, 0, 1, 1}, {1, 1});
+            return;
+        }
+        if (cmd.fillMethod == FillMethod::Horizontal) {
+            if (cmd.fillOrigin) dst.x += dst.w * (1 - f);
+            dst.w *= f;
+        } else {
+            if (cmd.fillOrigin) dst.y += dst.h * (1 - f);
+            dst.h *= f;
+        }
+    }
+    SDL_Color colour{Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b), Channel(cmd.color.a)};
+    if (cmd.rotationDegrees == 0) {
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(_renderer, colour.r, colour.g, colour.b, colour.a);
+        SDL_FRect r = ToSdl(dst);
+        SDL_RenderFillRectF(_renderer, &r);
+        return;
+    }
+    const float theta = cmd.rotationDegrees * static_cast<float>(M_PI) / 180.f;
+    const float cosA = std::cos(theta), sinA = std::sin(theta);
+    const Vec2 corners[4] = {dst.Min(), {dst.x + dst.w, dst.y}, dst.Max(), {dst.x, dst.y + dst.h}};
+    SDL_Vertex verts[4];
+    for (int i = 0; i < 4; ++i) {
+        Vec2 d = corners[i] - cmd.pivot;
+        Vec2 q{cmd.pivot.x + d.x * cosA - d.y * sinA, cmd.pivot.y + d.x * sinA + d.y * cosA};
+        verts[i].position = {q.x, static_cast<float>(_outputHeight) - q.y};
+        verts[i].color = colour;
+        verts[i].tex_coord = {0, 0};
+    }
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(_renderer, nullptr, verts, 4, indices, 6);
+}
+
 void SdlRenderer::DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect src, Vec2i texSize) {
     // A fan from the centre, clockwise from 12 o'clock (counter-clockwise with
     // fillOrigin), its rim on the rectangle's edge.
@@ -401,8 +434,10 @@ void SdlRenderer::DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect
         indices.push_back(i);
         indices.push_back(i + 1);
     }
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
+    if (tex != nullptr) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
     SDL_RenderGeometry(_renderer, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }

@@ -57,6 +57,7 @@ private:
     void WarnOnce(const std::string& what, const std::string& path, const char* reason);
 
     void DrawImage(const DrawCommand& cmd);
+    void DrawPlain(const DrawCommand& cmd);
     void DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
     void PushClip(const Rect& rect);
@@ -66,7 +67,6 @@ private:
 
     SDL_Renderer* _renderer;
     int _outputHeight = 0;
-    Texture _white;
     std::unordered_map<std::string, Texture> _textures;       // natural size, by file
     std::unordered_map<std::string, Texture> _sizedTextures;  // "file@WxH" (SVG)
     std::unordered_map<std::string, TTF_Font*> _fonts;        // "file|px|outline"; null: failed
