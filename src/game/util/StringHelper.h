@@ -6,7 +6,7 @@
 // cuts a character in half. A byte that is not valid UTF-8 counts as one unit of 128
 // or more. Numbers are formatted culture-invariantly ("." decimal point, "," groups);
 // decimal rounding is half away from zero on the exact value of the number.
-// "Absent" texts of the original interface are empty std::strings here.
+// A missing text is the empty string.
 // All functions are pure and may run on any thread.
 #pragma once
 

@@ -2,8 +2,7 @@
 //
 // These are formatting utilities, not game time: they read the wall clock through an
 // injectable clock (SetClock / SetLocalOffset; tests inject both). Seconds are whole
-// seconds. A DateTime is a wall-clock reading with a kind (local, UTC or unspecified),
-// like the date-times the interface was written against.
+// seconds. A DateTime is a wall-clock reading with a kind (local, UTC or unspecified).
 //
 // Date texts are read as "yyyy-M-d" or "yyyy/M/d", optionally followed by " H:m" or
 // " H:m:s" (or "T" instead of the space). A text that is not such a date logs an error
