@@ -191,7 +191,13 @@ bool InputField::OnKey(KeyCode key) {
             }
             _caretTime = 0;
             return true;
-        case KeyCode::Return:
+        case KeyCode::Return: {
+            DeactivateInputField();
+            // A copy: a listener may destroy this field's sheet.
+            const std::string text = _text;
+            onSubmit.Invoke(text);
+            return true;
+        }
         case KeyCode::Escape:
             DeactivateInputField();
             return true;

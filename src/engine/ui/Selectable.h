@@ -123,6 +123,7 @@ class InputField : public Selectable, public IPointerClickHandler {
 public:
     UiEvent<const std::string&> onValueChanged;
     UiEvent<const std::string&> onEndEdit;
+    UiEvent<const std::string&> onSubmit;  // after onEndEdit, for Return only
     Text* textComponent = nullptr;
     Graphic* placeholder = nullptr;
     int characterLimit = 0;  // code points; 0 = none

@@ -1,0 +1,141 @@
+// StoreSDK: the game's channel to the store services (login, anti-addiction, and the
+// archive and leaderboard roles that SdkManager takes from it).
+//
+// Configuration: the constructor only stores the settings "store.clientId",
+// "store.clientToken" and "store.serverUrl" (and "store.region", 0 mainland China — the
+// default — or 1 international). The client token is handed to the store client and to
+// nothing else: it is never logged, nor part of any LoginResponse text.
+//
+// Start-up, OnInitialize (once; a second call does nothing): start the store services,
+// the login module, analytics (channel "tarquell", error-level auto reports) and the
+// anti-addiction service with OnAntiAddictionCallback as its result callback; from then
+// on the channel ticks the store client on every Observable::OnUpdate (the service's
+// per-minute play-time check). A missing setting is named in a warning and leaves the
+// services off; logins then answer absent (later, on the main thread) instead of never.
+//
+// Logins answer their callback exactly once, later, on the main thread, with the current
+// loginResponse: present after a success, absent when nobody is signed in. A failed or
+// cancelled interactive login logs "encounter exception:<code> message:<message>" (and
+// "登录取消" for the store's code 80002) and answers with what was there before.
+// OnLogout forgets the account at once (Username() is absent in the same call), clears the
+// analytics user, ends the anti-addiction watch and starts the store's sign-out.
+//
+// Anti-addiction results: 1030, 1050 and 9002 ask the application to quit (Global::Quit)
+// and every code, those included, logs "code: <code> error Message: <message>".
+//
+// The archive role has no cloud behind it yet: InitArchive remembers the path and answers
+// "no archive", SaveArchive answers NotAvailable (both later, through SdkManager::Post);
+// the leaderboard role reads nothing and says so in the log.
+//
+// Main thread only. Results of the store client arrive through the environment's poster
+// (default SdkManager::Post); every continuation checks that this channel still lives.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game/services/IChannel.h"
+#include "store/StoreClient.h"
+
+namespace game {
+
+class StoreSDK final : public Sdk::ILoginChannel,
+                       public Sdk::ISaveChannel,
+                       public Sdk::ILeaderBoardChannel,
+                       public Sdk::IAntiAddiction {
+public:
+    // The store's code for "the player closed the sign-in sheet".
+    static constexpr int kCancelledCode = 80002;
+
+    // Reads the configuration from engine::Settings.
+    StoreSDK();
+    StoreSDK(std::string clientId, std::string clientToken, std::string serverUrl, int region = 0);
+    ~StoreSDK() override;
+    StoreSDK(const StoreSDK&) = delete;
+    StoreSDK& operator=(const StoreSDK&) = delete;
+
+    // Makes SdkManager construct a StoreSDK (configured from the settings) as its `channel`,
+    // showing its sheets with `presenter` (may be null). Call before the first
+    // SdkManager::Ins(); SdkManager::Reset forgets it.
+    static void InstallAsStoreChannel(store::ISheetPresenter* presenter);
+
+    // ---- seams (before OnInitialize) -----------------------------------------------------
+    // Data folder, poster, backend and clock of the store client; empty parts take the
+    // defaults: engine::Platform::DataFolder(), SdkManager::Post, the embedded SQLite
+    // backend, the system clock.
+    void SetEnvironment(store::StoreEnvironment environment);
+    // Shows the store's sign-in and real-name sheets; non-owning, may be null, must outlive
+    // its use (may be set at any time).
+    void SetSheetPresenter(store::ISheetPresenter* presenter);
+
+    // ---- IChannel ------------------------------------------------------------------------
+    void OnInitialize() override;
+    void OnAppQuit() override {}
+
+    // ---- ILoginChannel -------------------------------------------------------------------
+    [[nodiscard]] std::optional<std::string> Username() const override;
+    void AutoLogin(Sdk::LoginCallback onResponse) override;
+    void OnLogin(Sdk::LoginCallback onResponse) override;
+    void OnLogout() override;
+
+    // The interactive login behind OnLogin.
+    void LoginWithStore(Sdk::LoginRequest request);
+    // Rebuilds loginResponse from the store's current user, tells analytics, starts the
+    // anti-addiction watch; `done` gets the store error when that failed (none on success).
+    void OnLoginResponse(std::function<void(const std::optional<store::StoreError>&)> done);
+    void Logout();
+    void OnAntiAddictionCallback(int code, const std::string& errorMsg);
+
+    // ---- IAntiAddiction ------------------------------------------------------------------
+    void StartTimer() override;  // play time counts again (the store's enter-game)
+    void StopTimer() override;   // play time stops counting (the store's leave-game)
+
+    // ---- ISaveChannel (no cloud yet) -----------------------------------------------------
+    void InitArchive(const std::string& filePath, Sdk::ArchiveCallback onCompleted) override;
+    void CreateArchive(const std::string& json) override {}
+    void SaveArchive(const std::string& json, Sdk::SaveCallback onDone) override;
+    void DeleteArchive() override {}
+
+    // ---- ILeaderBoardChannel (no boards yet) ---------------------------------------------
+    [[nodiscard]] bool IsBuiltinGui() const override { return false; }
+    void ShowLeaderboardUI(const std::string& rankType) override {}
+    void UpdateScore(const std::string& rankType, int score) override;
+    // Fails (logged); `onUpdate` is not called.
+    void UpdateLeaderBoard(const std::string& rankType, Sdk::LeaderBoardCallback onUpdate, int limit) override;
+
+    // ---- state ---------------------------------------------------------------------------
+    [[nodiscard]] const Sdk::LoginResult& loginResponse() const { return _loginResponse; }
+    [[nodiscard]] const std::string& gameFilePath() const { return _gameFilePath; }
+    [[nodiscard]] const std::string& client_id() const { return _clientId; }
+    [[nodiscard]] const std::string& server_url() const { return _serverUrl; }
+    [[nodiscard]] int regionType() const { return _regionType; }
+    [[nodiscard]] bool IsInitialised() const { return _initialised; }
+    // The store client (tests read what analytics and anti-addiction were told).
+    [[nodiscard]] store::StoreClient& Client() { return _client; }
+
+private:
+    // Runs `body` on the main thread later, only while this channel lives.
+    void Later(std::function<void()> body);
+    template <class F>
+    auto Guarded(F body);
+    void Tick();
+    static void LogStoreError(const store::StoreError& error);
+
+    std::string _clientId;
+    std::string _clientToken;  // secret: passed to the store client only
+    std::string _serverUrl;
+    int _regionType = 0;
+
+    Sdk::LoginResult _loginResponse;
+    std::string _gameFilePath;
+
+    store::StoreEnvironment _environment;
+    store::StoreClient _client;
+    bool _initialised = false;
+    bool _ticking = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace game

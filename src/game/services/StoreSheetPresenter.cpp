@@ -1,0 +1,136 @@
+#include "game/services/StoreSheetPresenter.h"
+
+#include <utility>
+
+#include "engine/Log.h"
+#include "engine/assets/Template.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "store/AccountName.h"
+
+namespace game {
+
+namespace {
+
+engine::Button* FindButton(engine::GameObject* root, const char* path) {
+    engine::GameObject* object = root->Find(path);
+    auto* button = object ? object->GetComponent<engine::Button>() : nullptr;
+    if (!button) engine::Log::Error(std::string("store sheet \"") + root->Name() + "\": no button \"" + path + "\"");
+    return button;
+}
+
+engine::InputField* NameField(engine::GameObject* root) {
+    engine::GameObject* object = root->Find("Name");
+    return object ? object->GetComponent<engine::InputField>() : nullptr;
+}
+
+}  // namespace
+
+StoreSheetPresenter::~StoreSheetPresenter() {
+    if (_signIn) engine::GameObject::Destroy(_signIn->root.Get());
+    if (_realName) engine::GameObject::Destroy(_realName->root.Get());
+}
+
+// ---- sign-in --------------------------------------------------------------------------
+
+void StoreSheetPresenter::ShowSignIn(std::function<void(std::string name)> onSignIn, std::function<void()> onCancel) {
+    if (_signIn && !_signIn->answered) CancelSignIn(_signIn);
+    auto state = std::make_shared<SignInState>();
+    state->onSignIn = std::move(onSignIn);
+    state->onCancel = std::move(onCancel);
+    _signIn = state;
+
+    engine::TemplateResult built = engine::TemplateCache::Instantiate(kSignInTemplate);
+    engine::GameObject* root = built.object;
+    engine::InputField* field = root ? NameField(root) : nullptr;
+    engine::Button* signIn = root ? FindButton(root, "SignInBtn") : nullptr;
+    engine::Button* cancel = root ? FindButton(root, "CancelBtn") : nullptr;
+    if (!root || !field || !signIn || !cancel) {
+        if (root && !field) engine::Log::Error("store sheet \"SignInSheet\": no input field \"Name\"");
+        engine::GameObject::Destroy(root);
+        CancelSignIn(state);
+        return;
+    }
+    state->root = root;
+    std::weak_ptr<SignInState> weak = state;
+    signIn->onClick.AddListener([weak] {
+        if (auto s = weak.lock()) SubmitSignIn(s);
+    });
+    field->onSubmit.AddListener([weak](const std::string&) {
+        if (auto s = weak.lock()) SubmitSignIn(s);
+    });
+    cancel->onClick.AddListener([weak] {
+        if (auto s = weak.lock()) CancelSignIn(s);
+    });
+}
+
+void StoreSheetPresenter::SubmitSignIn(const std::shared_ptr<SignInState>& state) {
+    engine::GameObject* root = state->root.Get();
+    if (state->answered || !root) return;
+    engine::InputField* field = NameField(root);
+    std::string typed = field ? field->GetText() : std::string();
+    // Refused names stay on the sheet with the reason, as the store's own dialog would.
+    store::AccountNameCheck check = store::CheckAccountName(typed);
+    if (!check.name) {
+        if (engine::GameObject* error = root->Find("Error")) {
+            if (auto* text = error->GetComponent<engine::Text>()) text->SetText(check.error);
+            error->SetActive(true);
+        }
+        return;
+    }
+    state->answered = true;
+    engine::GameObject::Destroy(root);
+    auto callback = std::move(state->onSignIn);
+    state->onCancel = nullptr;
+    if (callback) callback(std::move(typed));
+}
+
+void StoreSheetPresenter::CancelSignIn(const std::shared_ptr<SignInState>& state) {
+    if (state->answered) return;
+    state->answered = true;
+    engine::GameObject::Destroy(state->root.Get());
+    auto callback = std::move(state->onCancel);
+    state->onSignIn = nullptr;
+    if (callback) callback();
+}
+
+// ---- real name ------------------------------------------------------------------------
+
+void StoreSheetPresenter::ShowRealName(std::function<void(store::RealNameChoice)> onChoice) {
+    if (_realName && !_realName->answered) Choose(_realName, store::RealNameChoice::Close);
+    auto state = std::make_shared<RealNameState>();
+    state->onChoice = std::move(onChoice);
+    _realName = state;
+
+    engine::TemplateResult built = engine::TemplateCache::Instantiate(kRealNameTemplate);
+    engine::GameObject* root = built.object;
+    engine::Button* adult = root ? FindButton(root, "AdultBtn") : nullptr;
+    engine::Button* minor = root ? FindButton(root, "MinorBtn") : nullptr;
+    engine::Button* close = root ? FindButton(root, "CloseBtn") : nullptr;
+    if (!root || !adult || !minor || !close) {
+        engine::Log::Error("store: the real-name sheet cannot be shown; the verification stays pending");
+        engine::GameObject::Destroy(root);
+        state->answered = true;
+        return;
+    }
+    state->root = root;
+    std::weak_ptr<RealNameState> weak = state;
+    auto bind = [weak](engine::Button* button, store::RealNameChoice choice) {
+        button->onClick.AddListener([weak, choice] {
+            if (auto s = weak.lock()) Choose(s, choice);
+        });
+    };
+    bind(adult, store::RealNameChoice::Adult);
+    bind(minor, store::RealNameChoice::Minor);
+    bind(close, store::RealNameChoice::Close);
+}
+
+void StoreSheetPresenter::Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice) {
+    if (state->answered) return;
+    state->answered = true;
+    engine::GameObject::Destroy(state->root.Get());
+    auto callback = std::move(state->onChoice);
+    if (callback) callback(choice);
+}
+
+}  // namespace game

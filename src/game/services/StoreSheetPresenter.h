@@ -1,0 +1,72 @@
+// StoreSheetPresenter: the store's sign-in and real-name sheets drawn with engine widgets.
+//
+// Each sheet is its own root canvas (sorting order 30000, above every panel) built from
+// "Prefab/Store/SignInSheet" or "Prefab/Store/RealNameSheet"; a dimmed full-screen
+// backdrop under the card takes every pointer event, so nothing of the game below can be
+// pressed while a sheet is open. Automation presses "SignInSheet/SignInBtn" and friends.
+//
+// Sign-in sheet: "SignInBtn", or Return in the "Name" field, answers onSignIn with the
+// field's text as typed. A name the store would refuse (store::CheckAccountName) is not
+// sent: the reason appears in "Error" and the sheet stays open. "CancelBtn" answers
+// onCancel. Real-name sheet: "AdultBtn", "MinorBtn", "CloseBtn" answer the matching
+// choice.
+//
+// Every answer destroys its sheet first, then calls the callback once; later presses of a
+// destroyed sheet do nothing. A new ShowSignIn while a sign-in sheet is open cancels the
+// old one (its onCancel runs) so that its caller is never left waiting; the same for the
+// real-name sheet (answered Close). A template that cannot be built logs an error: the
+// sign-in request is answered with onCancel, the real-name request is not answered (the
+// store then keeps its verification pending rather than refusing the player for an
+// asset fault).
+//
+// The presenter must outlive the store client that shows its sheets (the client holds a
+// raw pointer). Destroying it destroys open sheets without answering. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/scene/GameObject.h"
+#include "store/ISheetPresenter.h"
+
+namespace game {
+
+class StoreSheetPresenter final : public store::ISheetPresenter {
+public:
+    static constexpr const char* kSignInTemplate = "Prefab/Store/SignInSheet";
+    static constexpr const char* kRealNameTemplate = "Prefab/Store/RealNameSheet";
+
+    StoreSheetPresenter() = default;
+    ~StoreSheetPresenter() override;
+    StoreSheetPresenter(const StoreSheetPresenter&) = delete;
+    StoreSheetPresenter& operator=(const StoreSheetPresenter&) = delete;
+
+    void ShowSignIn(std::function<void(std::string name)> onSignIn, std::function<void()> onCancel) override;
+    void ShowRealName(std::function<void(store::RealNameChoice)> onChoice) override;
+
+    // The open sheet's root, or null.
+    [[nodiscard]] engine::GameObject* SignInSheet() const { return _signIn ? _signIn->root.Get() : nullptr; }
+    [[nodiscard]] engine::GameObject* RealNameSheet() const { return _realName ? _realName->root.Get() : nullptr; }
+
+private:
+    struct SignInState {
+        engine::ObjectRef root;
+        std::function<void(std::string)> onSignIn;
+        std::function<void()> onCancel;
+        bool answered = false;
+    };
+    struct RealNameState {
+        engine::ObjectRef root;
+        std::function<void(store::RealNameChoice)> onChoice;
+        bool answered = false;
+    };
+    static void SubmitSignIn(const std::shared_ptr<SignInState>& state);
+    static void CancelSignIn(const std::shared_ptr<SignInState>& state);
+    static void Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice);
+
+    std::shared_ptr<SignInState> _signIn;
+    std::shared_ptr<RealNameState> _realName;
+};
+
+}  // namespace game
