@@ -1,5 +1,7 @@
 #include "game/rules/BeadSkin.h"
 
+#include <charconv>
+
 #include "game/rules/RecordJson.h"
 
 namespace game {
@@ -7,14 +9,22 @@ namespace game {
 using recordjson::Json;
 
 std::string BeadSkin::ToJson() const {
-    Json j = Json::object();
-    j["Id"] = Id;
-    j["UnlockLevel"] = UnlockLevel;
-    j["UnlockAd"] = UnlockAd;
-    j["proficiencyExp"] = proficiencyExp;
-    j["proficiencyStar"] = proficiencyStar;
-    j["SkinType"] = SkinType;
-    return j.dump();
+    std::string out;
+    out.reserve(112);
+    auto field = [&out](const char* name, int v) {
+        out += name;
+        char buf[16];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, end);
+    };
+    field("{\"Id\":", Id);
+    field(",\"UnlockLevel\":", UnlockLevel);
+    field(",\"UnlockAd\":", UnlockAd);
+    field(",\"proficiencyExp\":", proficiencyExp);
+    field(",\"proficiencyStar\":", proficiencyStar);
+    field(",\"SkinType\":", SkinType);
+    out += '}';
+    return out;
 }
 
 std::optional<BeadSkin> BeadSkin::FromJson(std::string_view text, std::string* error) {

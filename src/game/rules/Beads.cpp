@@ -1,5 +1,7 @@
 #include "game/rules/Beads.h"
 
+#include <charconv>
+
 #include "game/data/DataMgr.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/RecordJson.h"
@@ -35,20 +37,41 @@ const std::vector<Bead>* Beads::GetBeads(SkinType type) const {
 
 namespace {
 
-Json BeadToJson(const Bead& b) {
-    Json j = Json::object();
-    j["Uid"] = b.Uid;
-    j["Level"] = b.Level;
-    j["Ad"] = b.Ad;
-    j["SkinId"] = b.SkinId;
-    j["Index"] = b.Index;
-    return j;
+void AppendInt(std::string& out, int v) {
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
 }
 
-Json ListToJson(const std::vector<Bead>& list) {
-    Json a = Json::array();
-    for (const auto& b : list) a.push_back(BeadToJson(b));
-    return a;
+// Written by hand: the save is built often (every pause) and this is its bulk.
+void AppendBeads(std::string& out, const char* name, const std::vector<Bead>& list) {
+    out += ",\"";
+    out += name;
+    out += "\":[";
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Bead& b = list[i];
+        out += i ? ",{\"Uid\":" : "{\"Uid\":";
+        AppendInt(out, b.Uid);
+        out += ",\"Level\":";
+        AppendInt(out, b.Level);
+        out += ",\"Ad\":";
+        AppendInt(out, b.Ad);
+        out += ",\"SkinId\":";
+        AppendInt(out, b.SkinId);
+        out += ",\"Index\":";
+        AppendInt(out, b.Index);
+        out += '}';
+    }
+    out += ']';
+}
+
+void AppendInts(std::string& out, const std::vector<int>& values) {
+    out += '[';
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        AppendInt(out, values[i]);
+    }
+    out += ']';
 }
 
 bool ReadIntArray(const Json& obj, const char* name, std::vector<int>& out, std::string* error) {
@@ -111,14 +134,18 @@ bool ReadBeadList(const Json& obj, const char* name, std::vector<Bead>& out, std
 }  // namespace
 
 std::string Beads::ToJson() const {
-    Json j = Json::object();
-    j["Exp"] = Exp;
-    j["Level"] = Level;
-    j["BeasMerit"] = ListToJson(BeasMerit);
-    j["BeasUndertaking"] = ListToJson(BeasUndertaking);
-    j["BeasAffection"] = ListToJson(BeasAffection);
-    j["BeasLuck"] = ListToJson(BeasLuck);
-    return j.dump();
+    std::string out;
+    out.reserve(128 + 64 * (BeasMerit.size() + BeasUndertaking.size() + BeasAffection.size() + BeasLuck.size()));
+    out += "{\"Exp\":";
+    AppendInts(out, Exp);
+    out += ",\"Level\":";
+    AppendInts(out, Level);
+    AppendBeads(out, "BeasMerit", BeasMerit);
+    AppendBeads(out, "BeasUndertaking", BeasUndertaking);
+    AppendBeads(out, "BeasAffection", BeasAffection);
+    AppendBeads(out, "BeasLuck", BeasLuck);
+    out += '}';
+    return out;
 }
 
 std::optional<Beads> Beads::FromJson(std::string_view text, std::string* error) {
