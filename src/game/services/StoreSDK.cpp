@@ -18,8 +18,9 @@ constexpr const char* kLoginMessage = "商店登录成功";
 constexpr const char* kAnalyticsChannel = "tarquell";
 
 int RegionFromSettings() {
-    const int region = engine::Settings::GetInt("store.region", 0);
-    if (region == 0 || region == 1) return region;
+    const std::optional<std::string> region = engine::Settings::Get("store.region");
+    if (!region || *region == "0") return 0;
+    if (*region == "1") return 1;
     engine::Log::Warning("StoreSDK: setting \"store.region\" must be 0 (mainland China) or 1 (international); using 0");
     return 0;
 }
