@@ -144,9 +144,11 @@ void UiSystem::Layout(Vec2i screen) {
 
 void UiSystem::Update(float dt) {
     auto tickers = g_tickers;
-    for (auto& [key, fn] : tickers) {
-        bool still = std::any_of(g_tickers.begin(), g_tickers.end(), [&](const auto& p) { return p.first == key; });
-        if (still && fn) fn(dt);
+    for (auto& entry : tickers) {
+        // A ticker removed by an earlier one during this update must not run.
+        void* key = entry.first;
+        bool still = std::any_of(g_tickers.begin(), g_tickers.end(), [key](const auto& p) { return p.first == key; });
+        if (still && entry.second) entry.second(dt);
     }
 }
 
