@@ -25,6 +25,11 @@ void UIBaseComp::Destroy() {
     ForComps<UIBaseComp>([](UIBaseComp* c) { c->Destroy(); });
 }
 
+void UIBaseComp::OnRetrieve() {
+    ClearComps();
+    _node = nullptr;
+}
+
 void UIBaseComp::SetActive(bool active) {
     if (auto* n = node()) n->SetActive(active);
 }

@@ -41,6 +41,9 @@ public:
     virtual void Enable();
     virtual void Disable();
     virtual void Destroy();
+    // Given back to the pool: the children go back too and the node is forgotten, so a
+    // reused component starts empty.
+    void OnRetrieve() override;
     void SetActive(bool active);
     [[nodiscard]] bool ActiveSelf() const;
 

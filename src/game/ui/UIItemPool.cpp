@@ -1,0 +1,88 @@
+#include "game/ui/UIItemPool.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace game {
+
+UIBaseComp* UIItemPool::TakeIdle(const Key& key, engine::GameObject* parent) {
+    auto it = ItemPool.find(key);
+    if (it == ItemPool.end()) return nullptr;
+    auto& queue = it->second;
+    while (!queue.empty()) {
+        UIBaseComp* item = queue.front();
+        queue.pop_front();
+        engine::GameObject* node = item->node();
+        if (!node) {
+            // Its scene object was destroyed while parked: it can never show again.
+            _owned.erase(item);
+            continue;
+        }
+        node->SetParent(parent, true);
+        return item;
+    }
+    return nullptr;
+}
+
+void UIItemPool::Adopt(UIBaseComp* item) { _owned[item] = std::unique_ptr<UIBaseComp>(item); }
+
+void UIItemPool::Show(UIBaseComp* item) {
+    item->Enable();
+    if (auto* rect = item->uiRect()) rect->SetAnchoredPosition({0, 0});
+}
+
+void UIItemPool::Put(const std::string& type, UIBaseComp* comp) {
+    if (!comp) return;
+    if (!_owned.count(comp)) {
+        engine::Log::Error("UIItemPool::Put(" + type + "): the item was not handed out by the item pool");
+        return;
+    }
+    auto& queue = ItemPool[Key{type, typeid(*comp)}];
+    comp->Disable();
+    if (std::find(queue.begin(), queue.end(), comp) == queue.end()) queue.push_back(comp);
+    if (engine::GameObject* node = comp->node()) node->SetParent(NodePool::Root(), true);
+}
+
+void UIItemPool::Clear(const std::string& itemName) {
+    bool any = false;
+    for (auto it = ItemPool.begin(); it != ItemPool.end();) {
+        if (it->first.first != itemName) {
+            ++it;
+            continue;
+        }
+        any = true;
+        for (UIBaseComp* item : it->second) {
+            item->Destroy();
+            if (engine::GameObject* node = item->node()) NodePool::Put(itemName, node);
+            auto owned = _owned.find(item);
+            if (owned != _owned.end()) {
+                ObjectPool::Retrieve(owned->second.release());
+                _owned.erase(owned);
+            }
+        }
+        it = ItemPool.erase(it);
+    }
+    if (any && NodePool::Info(itemName)) (void)NodePool::ClearPool(itemName);
+}
+
+void UIItemPool::BuildProfilerInfo(std::string& builder) {
+    std::map<std::string, size_t> counts;
+    for (const auto& [key, queue] : ItemPool) counts[key.first] += queue.size();
+    for (const auto& [path, count] : counts) builder += path + "  " + std::to_string(count) + "\n";
+}
+
+int UIItemPool::IdleCount(const std::string& itemName) {
+    size_t n = 0;
+    for (const auto& [key, queue] : ItemPool)
+        if (key.first == itemName) n += queue.size();
+    return static_cast<int>(n);
+}
+
+void UIItemPool::Reset() {
+    ItemPool.clear();
+    _owned.clear();
+}
+
+}  // namespace game
