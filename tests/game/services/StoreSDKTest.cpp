@@ -47,9 +47,16 @@ TEST_F(StoreSDKTest, StartUpConfiguresTheStoreServicesOnceFromTheSettings) {
     EXPECT_FALSE(channel->loginResponse());
     EXPECT_FALSE(channel->Username());
 
+    // The store's per-minute play-time check rides on the frame service while the channel lives.
+    EXPECT_EQ(game::Observable::OnUpdate.Count(), 1u);
+
     log.Clear();
     channel->OnInitialize();  // no second start, so no "Start called twice" warning
     EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(game::Observable::OnUpdate.Count(), 1u);
+    game::Observable::OnUpdate.Raise();
+    channel.reset();
+    EXPECT_EQ(game::Observable::OnUpdate.Count(), 0u);
 }
 
 TEST_F(StoreSDKTest, RegionComesFromTheSettingsAndABadOneFallsBackToMainland) {
