@@ -1,0 +1,333 @@
+#include "game/screens/UIGamePanel.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+#include "game/audio/AudioHelper.h"
+#include "game/config/CfgLevel.h"
+#include "game/config/CfgSkin.h"
+#include "game/config/ConfigManager.h"
+#include "game/core/EventDispatcher.h"
+#include "game/data/DataMgr.h"
+#include "game/language/LanguageExtension.h"
+#include "game/language/LanguageManager.h"
+#include "game/rules/Common.h"
+#include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SkinInterface.h"
+#include "game/screens/HudText.h"
+#include "game/screens/LanguageText.h"
+#include "game/screens/RotationImage2D.h"
+#include "game/screens/SettingPanel.h"
+#include "game/services/SdkManager.h"
+#include "game/ui/UIButtonComp.h"
+#include "game/ui/UIConfig.h"
+#include "game/ui/UIEventListeners.h"
+#include "game/ui/UIImageComp.h"
+#include "game/ui/UIItemPool.h"
+#include "game/ui/UISystem.h"
+#include "game/ui/UITextComp.h"
+
+namespace game {
+
+namespace {
+
+const char* const kLevelFields[] = {"content", "career", "love", "luck"};
+
+// The realm name of a level row in the current language.
+std::string RealmName(const CfgLevel& row, int index) {
+    if (index < 0 || index > 3) return row.GetBeadName(index);
+    return LanguageManager::GetConfigText("CfgLevel", std::to_string(row.id), kLevelFields[index],
+                                          row.GetBeadName(index));
+}
+
+int SaturatingAdd(int a, int b) {
+    if (b > 0 && a > INT_MAX - b) return INT_MAX;
+    if (b < 0 && a < INT_MIN - b) return INT_MIN;
+    return a + b;
+}
+
+}  // namespace
+
+void UIGamePanel::Register() { UIConfig::Register<UIGamePanel>(UIPanelType::Game); }
+
+engine::Color UIGamePanel::AccentColor(int braceletIndex) {
+    switch (braceletIndex) {
+        case 1: return engine::Color::Hex(0x7fd1b9);  // jade
+        case 2: return engine::Color::Hex(0xf4a3a8);  // peach rose
+        case 3: return engine::Color::Hex(0xe9e4ff);  // star white
+        default: return engine::Color::Hex(0xf2b84b);  // saffron gold
+    }
+}
+
+UIGamePanel::UIGamePanel() {
+    _dicTipsName = {{0, "功德"}, {1, "事业"}, {2, "感情"}, {3, "运气"}};
+}
+
+// ---------------------------------------------------------------------------------------
+// Building and showing
+
+void UIGamePanel::InitProperties() {
+    _settingPanel = AddComp<SettingPanel>(SettingPanel::Build(node()));
+    _expBar = AddImageComp("ExpBar/Handle");
+    _levelComp = AddTextComp("Level");
+    _expComp = AddTextComp("Exp");
+    _beadName = AddTextComp("Name");
+
+    AddButtonComp("Button/AttributeBtn", [this] { OnClickAttributeBtn(); });
+    _saveBtn = AddButtonComp("Button/SaveBtn", [this] { OnClickSaveBtn(); });
+    AddButtonComp("Button/SettingBtn", [this] { OnClickSettingBtn(); });
+    AddButtonComp("Button/SkinBtn", [this] { OnClickSkinBtn(); });
+    AddButtonComp("Button/AddQQBtn", [this] { OnClickAddQQBtn(); });
+
+    UIClickListener::Get(FindNode("LeftArrow"),
+                         [this](engine::PointerEventData& e) { OnClickChangeLeftBracelet(e); });
+    UIClickListener::Get(FindNode("RightArrow"),
+                         [this](engine::PointerEventData& e) { OnClickChangeRightBracelet(e); });
+
+    // The button labels are fixed phrases; the texts above are written by OnRefresh.
+    LanguageText::Localize(FindNode("Button"));
+
+    _rotationImage = AddComp<RotationImage2D>("RotationImage2D");
+    // The skin details view is the skin screen's; this panel only keeps it hidden.
+    _uISkinContent = AddComp<UIBaseComp>("TextView");
+    if (_uISkinContent) _uISkinContent->SetActive(false);
+}
+
+void UIGamePanel::RegisterEvents() {
+    EventDispatcher::Register(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
+}
+
+void UIGamePanel::UnregisterEvents() {
+    EventDispatcher::Unregister(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
+}
+
+void UIGamePanel::Destroy() {
+    _owner.CancelAll();
+    *_alive = false;
+    // Texts still rising live under this panel's object; give them back before it goes.
+    for (HudText* hud : _hudTexts) UIItemPool::Put(HudText::kItemPath, hud);
+    _hudTexts.clear();
+    UIBasePanel<>::Destroy();
+}
+
+void UIGamePanel::OnRefresh() {
+    const int level = PrayerBeadsInterface::GetBraceletLevel();
+    const int exp = PrayerBeadsInterface::GetBraceletExp();
+    const int index = PrayerBeadsInterface::GetBraceletIndex();
+    if (_beadName) {
+        auto name = _dicTipsName.find(index);
+        _beadName->SetText(LanguageManager::GetLanguageText((name != _dicTipsName.end() ? name->second : "") + "手串"));
+    }
+    RefreshLevel(level, exp);
+    RefreshExpBar();
+    ApplyAccent();
+    if (_rotationImage) _rotationImage->Setting();
+}
+
+void UIGamePanel::ApplyAccent() {
+    const engine::Color accent = AccentColor(PrayerBeadsInterface::GetBraceletIndex());
+    if (_beadName) _beadName->SetColor(accent);
+    if (_expBar) _expBar->SetColor(accent);
+}
+
+void UIGamePanel::RefreshLevel(int level, int exp) {
+    const int index = PrayerBeadsInterface::GetBraceletIndex();
+    auto row = ConfigManager::GetCfg<CfgLevel>(level);
+    _curExp = exp;
+    _curLevel = level;
+    if (row) {
+        _numExp = row->GetBeadValue(index);
+        if (_levelComp) _levelComp->SetText(RealmName(*row, index));
+        if (_numExp <= 0)
+            engine::Log::Error("UIGamePanel: CfgLevel " + std::to_string(level) + " needs " + std::to_string(_numExp) +
+                               " experience for bracelet " + std::to_string(index) +
+                               "; the level cannot rise and the bar shows full");
+    } else {
+        _numExp = 0;
+        if (_levelComp) _levelComp->SetText("");
+        engine::Log::Error("UIGamePanel: no CfgLevel row for level " + std::to_string(level) +
+                           "; the level stays and the bar shows full");
+    }
+    PrayerBeadsInterface::ChangeBraceletLevel(_curLevel);
+}
+
+void UIGamePanel::RefreshExpBar() {
+    if (_expComp) _expComp->SetText(LanguageExtension::Format("{0}/{1}", {std::to_string(_curExp), std::to_string(_numExp)}));
+    if (_expBar) _expBar->SetFillAmount(_numExp > 0 ? static_cast<float>(_curExp) / static_cast<float>(_numExp) : 1.f);
+    PrayerBeadsInterface::ChangeBraceletExp(_curExp);
+}
+
+// ---------------------------------------------------------------------------------------
+// The counted bead
+
+void UIGamePanel::OnRefreshBead(const Bead& data) {
+    const int index = PrayerBeadsInterface::GetBraceletIndex();
+    int gain = 0;
+    bool isSavvy = false;
+    AddExp(data, gain, isSavvy);
+    _curExp = SaturatingAdd(_curExp, gain);
+
+    auto name = _dicTipsName.find(index);
+    const std::string fortune = name != _dicTipsName.end() ? LanguageManager::GetLanguageText(name->second) : "";
+    engine::GameObject* ring = _rotationImage ? _rotationImage->node() : nullptr;
+    Show(LanguageExtension::ToLanguage("{0}+{1}", fortune, gain), ring ? &ring->transform() : nullptr);
+
+    if (_numExp > 0 && _curExp >= _numExp && _curLevel < kMaxLevel) {
+        auto row = ConfigManager::GetCfg<CfgLevel>(_curLevel);
+        auto next = ConfigManager::GetCfg<CfgLevel>(_curLevel + 1);
+        if (!next) {
+            engine::Log::Error("UIGamePanel: no CfgLevel row for level " + std::to_string(_curLevel + 1) +
+                               "; the level stays at " + std::to_string(_curLevel));
+        } else {
+            if (row) ShowTips(LanguageExtension::ToLanguage("达成境界：{0}", RealmName(*row, index)));
+            _curExp -= _numExp;
+            _curLevel += 1;
+            RefreshLevel(_curLevel, _curExp);
+            AudioHelper::PlayEffectAudio("Effect", false, 0);
+        }
+    }
+    RefreshExpBar();
+}
+
+void UIGamePanel::AddExp(const Bead& data, int& exp, bool& isSavvy) {
+    exp = 0;
+    isSavvy = false;
+    auto row = ConfigManager::GetCfg<CfgSkin>(data.SkinId);
+    if (!row) {
+        engine::Log::Error("UIGamePanel: no CfgSkin row for skin " + std::to_string(data.SkinId) +
+                           "; the bead gives no experience");
+        return;
+    }
+    exp = SaturatingAdd(row->exp, row->gain * SkinInterface::GetProficiencyStar(data.SkinId));
+    const int r = Common::RandomInt(0, 99);
+    if (row->savvy.size() < 2) {
+        engine::Log::Warning("UIGamePanel: CfgSkin " + std::to_string(data.SkinId) +
+                             " has fewer than two savvy values; no bonus");
+    } else {
+        isSavvy = r <= row->savvy[0];
+        if (isSavvy) exp = SaturatingAdd(exp, row->savvy[1]);
+    }
+    ChangeProficiency(data, row->proficiency);
+    AudioHelper::PlaySoundEffectAudio(std::to_string(row->Sound), false, 0);
+}
+
+void UIGamePanel::ChangeProficiency(const Bead& data, int num) {
+    SkinInterface::ChangeProficiencyExp(data.SkinId);
+    if (SkinInterface::GetProficiency(data.SkinId) >= num) SkinInterface::UpGradeProficiency(data.SkinId);
+}
+
+void UIGamePanel::Show(const std::string& dmgInfo, const engine::Transform* unitTransform) {
+    tasks::Start(ShowTask(dmgInfo, unitTransform), _owner);
+}
+
+tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform* unitTransform) {
+    engine::GameObject* parent = node();
+    if (!parent) co_return;
+    auto* hud = UIItemPool::Get<HudText>(HudText::kItemPath, parent);
+    if (!hud) co_return;
+    _hudTexts.push_back(hud);
+    if (auto* n = hud->node()) n->SetAsLastSibling();
+    hud->SetColor(AccentColor(PrayerBeadsInterface::GetBraceletIndex()));
+    co_await hud->PlayTween(std::move(dmgInfo), unitTransform);
+    // Reached only while this panel lives (the task is bound to it).
+    auto it = std::find(_hudTexts.begin(), _hudTexts.end(), hud);
+    if (it != _hudTexts.end()) {
+        _hudTexts.erase(it);
+        UIItemPool::Put(HudText::kItemPath, hud);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Buttons
+
+void UIGamePanel::OnClickAttributeBtn() { PlayClick(); }
+
+void UIGamePanel::OnClickSaveBtn() {
+    const std::string json = DataMgr::GetSerialize2DiskArchive();
+    if (json.empty()) {
+        // Nothing to upload (nobody signed in, or the load is still pending): an empty
+        // archive would replace the account's cloud save with nothing.
+        ShowTips("云存档暂不可用");
+    } else {
+        SdkManager::Ins().SaveArchive(json, [](Sdk::SaveOutcome outcome) {
+            switch (outcome) {
+                case Sdk::SaveOutcome::Success: ShowTips("上传云存档成功"); break;
+                case Sdk::SaveOutcome::Failed: ShowTips("上传云存档失败"); break;
+                case Sdk::SaveOutcome::NotAvailable: ShowTips("云存档暂不可用"); break;
+            }
+        });
+    }
+    PlayClick();
+    CountdownSaveBtn();
+}
+
+void UIGamePanel::CountdownSaveBtn() { tasks::Start(CountdownTask(), _owner); }
+
+tasks::Task<> UIGamePanel::CountdownTask() {
+    engine::Ref<engine::Button> button(_saveBtn ? _saveBtn->widget() : nullptr);
+    if (auto* b = button.Get()) b->SetInteractable(false);
+    co_await tasks::Delay(kSaveLockMilliseconds);
+    if (auto* b = button.Get()) b->SetInteractable(true);
+}
+
+void UIGamePanel::OnClickSettingBtn() {
+    if (_settingPanel) {
+        _settingPanel->SetActive(true);
+        _settingPanel->Setting();
+    } else {
+        engine::Log::Warning("UIGamePanel: the settings view is not available");
+    }
+    PlayClick();
+}
+
+void UIGamePanel::OnClickSkinBtn() {
+    if (UIConfig::GetPanelType(UIPanelType::Skin)) {
+        if (auto* ui = UISystem::Ins()) ui->OpenPanel(UIPanelType::Skin);
+    } else {
+        engine::Log::Warning("UIGamePanel: the skin panel is not there yet");
+    }
+    PlayClick();
+}
+
+void UIGamePanel::OnClickAddQQBtn() {
+    const std::string url = engine::Settings::GetString("web.chatGroup");
+    if (url.empty())
+        engine::Log::Warning("UIGamePanel: the setting web.chatGroup is empty; no chat-group link to open");
+    else
+        (void)engine::Platform::OpenUrl(url);
+    PlayClick();
+}
+
+void UIGamePanel::OnClickChangeLeftBracelet(engine::PointerEventData&) { ChangeBracelet(-1); }
+void UIGamePanel::OnClickChangeRightBracelet(engine::PointerEventData&) { ChangeBracelet(1); }
+
+void UIGamePanel::ChangeBracelet(int step) {
+    int index = PrayerBeadsInterface::GetBraceletIndex() + step;
+    if (index < 0) index = 3;
+    if (index > 3) index = 0;
+    PrayerBeadsInterface::ChangeBraceletIndex(index);
+    OnRefresh();
+}
+
+int UIGamePanel::GetBraceletIndex(int num) {
+    int index = PrayerBeadsInterface::GetBraceletIndex() + num;
+    if (index < 0) index = 3;
+    if (index > 3) index = 0;
+    PrayerBeadsInterface::ChangeBraceletIndex(index);
+    return index;
+}
+
+void UIGamePanel::ShowTips(const std::string& content) {
+    if (auto* ui = UISystem::Ins())
+        ui->ShowTips(content, kTipSeconds);
+    else
+        engine::Log::Warning("UIGamePanel: no UI system for the tip " + content);
+}
+
+void UIGamePanel::PlayClick() { AudioHelper::PlaySoundEffectAudio("Click", false, 0); }
+
+}  // namespace game

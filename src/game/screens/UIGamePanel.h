@@ -1,0 +1,127 @@
+// UIGamePanel: the play screen (UIPanelType::Game) — the current bracelet's title, realm,
+// experience text and bar, the bead ring, and the buttons around it.
+//
+// The core loop: every bead the ring counts arrives as EventsType::OnClickBead (subscribed
+// while the panel is shown) and becomes, in OnRefreshBead:
+//   gain = skin.exp + skin.gain × stars, + savvy[1] when a draw 0..99 (Common's seeded
+//   generator) is ≤ savvy[0]; one proficiency point for the skin (a star when the points
+//   reach skin.proficiency); the skin's click sound; the floating text "<fortune>+<gain>";
+//   at most one level per bead while the level is below 30 (the tip "达成境界：" + the
+//   completed realm, surplus carried over, the level-up sound); experience and level
+//   written to the data store at once.
+//
+// Bad tables never crash the loop: a missing level row keeps the level, shows the bar
+// full and allows no level-up; a missing skin row gives no gain; a skin row with fewer
+// than two savvy values gives no bonus; a level need of 0 allows no level-up and shows the
+// bar full. Each case is logged with the row id.
+//
+// Cloud save: the plain save document goes to SdkManager::SaveArchive; the tip follows
+// the answer ("上传云存档成功" on success, "上传云存档失败" on failure, "云存档暂不可用"
+// when not available), and the button is locked for 60 s of game time from the click.
+//
+// Lifetime: the lock, the floating texts and the answer of the upload are bound to this
+// panel (tasks::Owner / weak tokens); when the panel is destroyed they do nothing more,
+// and floating texts still in flight go back to their pool.
+//
+// The embedded settings view (SettingPanel, the child "SettingPanel") is built from its own
+// template under the panel and shown by the settings button.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/events/EventSystem.h"
+#include "game/rules/Beads.h"
+#include "game/ui/UIPanel.h"
+#include "tasks/Tasks.h"
+
+namespace game {
+
+class UIImageComp;
+class UITextComp;
+class UIButtonComp;
+class RotationImage2D;
+class HudText;
+class SettingPanel;
+
+class UIGamePanel : public UIBasePanel<> {
+public:
+    static constexpr int kMaxLevel = 30;
+    static constexpr float kTipSeconds = 2;
+    static constexpr double kSaveLockMilliseconds = 60000;
+
+    // Registers this class for UIPanelType::Game in the panel table.
+    static void Register();
+
+    // Accent colour of a bracelet (title, bar fill, floating text); Merit's outside 0..3.
+    [[nodiscard]] static engine::Color AccentColor(int braceletIndex);
+
+    UIGamePanel();
+
+    [[nodiscard]] bool IsBlackBg() const override { return false; }
+    void InitProperties() override;
+    void RegisterEvents() override;
+    void UnregisterEvents() override;
+    void Destroy() override;
+    void OnRefresh() override;
+
+    void RefreshLevel(int level, int exp);
+    void RefreshExpBar();
+    void OnRefreshBead(const Bead& data);
+    void AddExp(const Bead& data, int& exp, bool& isSavvy);
+    void ChangeProficiency(const Bead& data, int num);
+    // Fire-and-forget: a floating text over `unitTransform`, back in the pool after 1.5 s.
+    void Show(const std::string& dmgInfo, const engine::Transform* unitTransform);
+
+    void OnClickAttributeBtn();
+    void OnClickSaveBtn();
+    void CountdownSaveBtn();
+    void OnClickSettingBtn();
+    void OnClickSkinBtn();
+    void OnClickAddQQBtn();
+    void OnClickChangeLeftBracelet(engine::PointerEventData& eventData);
+    void OnClickChangeRightBracelet(engine::PointerEventData& eventData);
+    int GetBraceletIndex(int num);
+    void OpenBeadData() {}
+
+    // ---- state, for tests and tools ----
+    [[nodiscard]] int curExp() const { return _curExp; }
+    [[nodiscard]] int numExp() const { return _numExp; }
+    [[nodiscard]] int curLevel() const { return _curLevel; }
+    [[nodiscard]] RotationImage2D* rotationImage() const { return _rotationImage; }
+    [[nodiscard]] UIButtonComp* saveBtn() const { return _saveBtn; }
+    [[nodiscard]] size_t HudTextsInFlight() const { return _hudTexts.size(); }
+    [[nodiscard]] const std::map<int, std::string>& dicTipsName() const { return _dicTipsName; }
+    [[nodiscard]] SettingPanel* settingPanel() const { return _settingPanel; }
+
+private:
+    tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform);
+    tasks::Task<> CountdownTask();
+    void ChangeBracelet(int step);
+    void ApplyAccent();
+    static void ShowTips(const std::string& content);
+    static void PlayClick();
+
+    UIImageComp* _expBar = nullptr;
+    UITextComp* _beadName = nullptr;
+    UITextComp* _levelComp = nullptr;
+    UITextComp* _expComp = nullptr;
+    SettingPanel* _settingPanel = nullptr;
+    int _numExp = 0;
+    int _curExp = 0;
+    int _curLevel = 1;
+    UIBaseComp* _uISkinContent = nullptr;
+    UIButtonComp* _saveBtn = nullptr;
+    RotationImage2D* _rotationImage = nullptr;
+    std::map<int, std::string> _dicTipsName;
+    std::vector<HudText*> _hudTexts;  // floating texts in flight (lent by the item pool)
+    tasks::Owner _owner;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace game
