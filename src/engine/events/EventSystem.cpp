@@ -44,7 +44,19 @@ void EventSystem::Dispatch(const InputEvent& event) {
         case InputEventType::KeyDown:
         case InputEventType::KeyUp: {
             bool down = event.type == InputEventType::KeyDown;
-            if (InputField* f = Focused(); f && down && f->OnKey(event.key)) return;
+            if (InputField* f = Focused(); f && down && f->OnKey(event.key)) {
+                _fieldKeys.push_back(event.key);
+                return;
+            }
+            // The release of a key the field consumed belongs to the field too, even though
+            // the field may have lost the focus by then (Return, Escape).
+            if (!down) {
+                auto it = std::find(_fieldKeys.begin(), _fieldKeys.end(), event.key);
+                if (it != _fieldKeys.end()) {
+                    _fieldKeys.erase(it);
+                    return;
+                }
+            }
             auto listeners = _keyListeners;
             for (auto& [id, fn] : listeners)
                 if (fn && fn(event.key, down)) return;
@@ -213,6 +225,7 @@ void EventSystem::Reset() {
     _hoverChain.clear();
     _focus = nullptr;
     _keyListeners.clear();
+    _fieldKeys.clear();
     _nextKeyId = 1;
     _lastClickObject = nullptr;
     textInputSwitch = nullptr;

@@ -22,7 +22,9 @@
 //   - Enter/Exit go to each object of the hovered chain (not bubbling) when the pointer
 //     moves from one object to another.
 // Keyboard: key and text events go first to the focused InputField (see Selectable.h), then
-// to the key listeners in the order they were added until one returns true.
+// to the key listeners in the order they were added until one returns true. A key whose
+// press the focused field consumed (Return and Escape end the edit) has its release
+// swallowed as well, so listeners never see half a key press.
 //
 // Handlers may destroy objects or reparent during delivery: the system re-checks every
 // object it still holds through ObjectRef before touching it again.
@@ -140,6 +142,7 @@ private:
     static inline std::vector<ObjectRef> _hoverChain;
     static inline Ref<InputField> _focus;
     static inline std::vector<std::pair<int, std::function<bool(KeyCode, bool)>>> _keyListeners;
+    static inline std::vector<KeyCode> _fieldKeys;  // consumed presses awaiting their release
     static inline int _nextKeyId = 1;
     static inline Vec2 _lastClickPosition;
     static inline ObjectRef _lastClickObject;

@@ -7,6 +7,7 @@
 #include "engine/Resources.h"
 #include "engine/assets/FontLibrary.h"
 #include "engine/assets/SpriteCache.h"
+#include "engine/backend/BackendUtil.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/UiSystem.h"
 
@@ -205,7 +206,31 @@ Vec2 Text::PreferredSize() const {
     float wrap = 0;
     if (horizontalOverflow == HorizontalOverflow::Wrap)
         if (auto* rt = gameObject() ? gameObject()->rectTransform() : nullptr) wrap = rt->GetRect().w;
-    return UiSystem::MeasureText(FontLibrary::Resolve(_font), fontSize, PlainText(), wrap);
+    Vec2 size = UiSystem::MeasureText(FontLibrary::Resolve(_font), fontSize, PlainText(), wrap);
+    // Measurers report single-spaced lines; the renderer spaces them by lineSpacing.
+    size.y *= lineSpacing > 0 ? lineSpacing : 1;
+    return size;
+}
+
+size_t Text::TruncatedBytes(const std::string& plain, const std::string& font, float px, float w, float h) const {
+    TruncationCache& c = _truncation;
+    if (c.valid && c.text == plain && c.font == font && c.px == px && c.w == w && c.h == h &&
+        c.spacing == lineSpacing && c.wrap == (horizontalOverflow == HorizontalOverflow::Wrap))
+        return c.bytes;
+    c = {true, plain, font, px, w, h, lineSpacing, horizontalOverflow == HorizontalOverflow::Wrap, plain.size()};
+    const float wrapWidth = c.wrap ? w : 0;
+    const float lineHeight = UiSystem::MeasureText(font, px, "A", 0).y * (lineSpacing > 0 ? lineSpacing : 1);
+    if (lineHeight <= 0) return c.bytes;
+    // At least the first line always shows: a label a little shorter than its font is a
+    // layout slip, and an empty label would hide it.
+    const size_t maxLines = std::max<size_t>(1, static_cast<size_t>(std::floor(h / lineHeight + 1e-3f)));
+    // One measurement settles the common case of a text that fits.
+    float total = UiSystem::MeasureText(font, px, plain, wrapWidth).y * (lineSpacing > 0 ? lineSpacing : 1);
+    if (total <= static_cast<float>(maxLines) * lineHeight + 0.5f) return c.bytes;
+    auto width = [&](std::string_view piece) { return UiSystem::MeasureText(font, px, std::string(piece), 0).x; };
+    auto lines = WrapLines(plain, wrapWidth, width);
+    if (lines.size() > maxLines) c.bytes = lines[maxLines - 1].second;
+    return c.bytes;
 }
 
 void Text::Draw(DrawList& list, float alpha) const {
@@ -215,6 +240,25 @@ void Text::Draw(DrawList& list, float alpha) const {
     for (auto& r : cmd.runs) r.color.a *= alpha;
     cmd.font = FontLibrary::Resolve(_font);
     cmd.fontSize = fontSize * gameObject()->transform().LossyScale().y;
+    if (verticalOverflow == VerticalOverflow::Truncate) {
+        // Lines that do not fit the rectangle's height are dropped here, in whole lines,
+        // with the same line breaking and measurement the renderer uses.
+        std::string plain;
+        for (const auto& r : cmd.runs) plain += r.text;
+        size_t keep = TruncatedBytes(plain, cmd.font, cmd.fontSize, cmd.rect.w, cmd.rect.h);
+        if (keep < plain.size()) {
+            std::vector<TextRun> cut;
+            size_t at = 0;
+            for (auto& r : cmd.runs) {
+                if (at >= keep) break;
+                if (at + r.text.size() > keep) r.text.resize(keep - at);
+                at += r.text.size();
+                cut.push_back(std::move(r));
+            }
+            cmd.runs = std::move(cut);
+            if (cmd.runs.empty()) return;
+        }
+    }
     cmd.align = alignment;
     cmd.wrap = horizontalOverflow == HorizontalOverflow::Wrap;
     cmd.lineSpacing = lineSpacing;

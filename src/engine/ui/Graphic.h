@@ -83,6 +83,15 @@ private:
     Vec2 _native;
 };
 
+// Overflow, as the draw list carries it:
+//   horizontal Wrap      lines break at the rectangle's width (DrawCommand::wrap), else only
+//                        at "\n" and run past the rectangle's sides as aligned;
+//   vertical Truncate    only the lines that fit the rectangle's height are emitted, whole
+//                        lines, but never fewer than the first one; the runs of the
+//                        command are cut at the end of the last line kept (no clip);
+//   vertical Overflow    every line, aligned in the rectangle and running past it.
+// Line breaking and sizes come from UiSystem::MeasureText and the backends' WrapLines, so
+// the draw list drops exactly the lines the renderer would have drawn outside.
 class Text : public Graphic {
 public:
     enum class HorizontalOverflow { Wrap, Overflow };
@@ -110,15 +119,27 @@ public:
     [[nodiscard]] std::vector<TextRun> Runs() const;
     // The text without markup.
     [[nodiscard]] std::string PlainText() const;
-    // Size the text needs (UI units) at the current width when wrapping.
+    // Size the text needs (UI units) at the current width when wrapping, lines spaced by
+    // lineSpacing.
     [[nodiscard]] Vec2 PreferredSize() const;
 
     void Draw(DrawList& list, float alpha) const override;
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
 
 private:
+    // Byte length of `plain` that fits `h` pixels of height (truncation), cached per input.
+    [[nodiscard]] size_t TruncatedBytes(const std::string& plain, const std::string& font, float px, float w,
+                                        float h) const;
+    struct TruncationCache {
+        bool valid = false;
+        std::string text, font;
+        float px = 0, w = 0, h = 0, spacing = 0;
+        bool wrap = false;
+        size_t bytes = 0;
+    };
     std::string _text;
     std::string _font;
+    mutable TruncationCache _truncation;
 };
 
 // Parses `<color=…>` markup (exposed for tests and measurement).

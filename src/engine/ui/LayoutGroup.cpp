@@ -111,22 +111,37 @@ void GridLayoutGroup::Apply() {
     Vec2 f = AlignFactors(childAlignment);
     float innerW = pr.w - padding.left - padding.right;
     float startX = padding.left + std::max(0.f, innerW - gridW) * f.x;
+    int rows = n == 0 ? 0 : (n + cols - 1) / cols;
+    float gridH = rows * cellSize.y + std::max(0, rows - 1) * spacing.y;
+    float innerH = pr.h - padding.top - padding.bottom;
+    float startY = padding.top + std::max(0.f, innerH - gridH) * (1 - f.y);
     for (int i = 0; i < n; ++i) {
         int col = i % cols, row = i / cols;
         Place(*kids[static_cast<size_t>(i)], pr, startX + col * (cellSize.x + spacing.x),
-              padding.top + row * (cellSize.y + spacing.y), cellSize.x, cellSize.y);
+              startY + row * (cellSize.y + spacing.y), cellSize.x, cellSize.y);
     }
 }
 
 void ContentSizeFitter::Apply() {
     auto* rt = gameObject()->rectTransform();
     if (!rt) return;
-    Vec2 pref;
-    if (auto* g = gameObject()->GetComponent<LayoutGroup>()) pref = g->PreferredSize();
-    else if (auto* t = gameObject()->GetComponent<Text>()) pref = t->PreferredSize();
-    else return;
-    if (horizontalFit == FitMode::PreferredSize) rt->SetWidth(pref.x);
-    if (verticalFit == FitMode::PreferredSize) rt->SetHeight(pref.y);
+    if (auto* g = gameObject()->GetComponent<LayoutGroup>()) {
+        Vec2 pref = g->PreferredSize();
+        if (horizontalFit == FitMode::PreferredSize) rt->SetWidth(pref.x);
+        if (verticalFit == FitMode::PreferredSize) rt->SetHeight(pref.y);
+    } else if (auto* t = gameObject()->GetComponent<Text>()) {
+        // A text's preferred width is its unwrapped width: measured at the current width it
+        // could shrink but never grow back for a longer text. The height then follows the
+        // width just chosen (wrapping at it).
+        if (horizontalFit == FitMode::PreferredSize) {
+            auto mode = t->horizontalOverflow;
+            t->horizontalOverflow = Text::HorizontalOverflow::Overflow;
+            float w = t->PreferredSize().x;
+            t->horizontalOverflow = mode;
+            rt->SetWidth(w);
+        }
+        if (verticalFit == FitMode::PreferredSize) rt->SetHeight(t->PreferredSize().y);
+    }
 }
 
 }  // namespace engine

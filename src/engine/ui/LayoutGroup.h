@@ -2,7 +2,15 @@
 // ContentSizeFitter. They run in UiSystem::Layout, children before parents for fitters
 // and parents before children for groups, and only on objects whose subtree changed.
 // Inactive children are skipped. Groups set their children's anchors to the top-left
-// (pivot kept), anchored position and (when controlling size) size delta.
+// (pivot kept), anchored position and (when controlling size) size delta. Units are the
+// group's own UI units; y of a row/cell counts downward from the top padding.
+//   Vertical/Horizontal: children in sibling order along the main axis, `spacing` apart;
+//     the block is placed by childAlignment inside the padding when it is shorter than
+//     the group (never before the padding when longer); across, each child is aligned by
+//     childAlignment, or stretched to the inner size with childControl + childForceExpand.
+//   Grid: cells of `cellSize`, row by row; columns from the constraint (Flexible: as many
+//     as fit the inner width, at least one); the block of used columns and rows is placed
+//     by childAlignment inside the padding.
 #pragma once
 
 #include "engine/Math.h"
@@ -55,7 +63,9 @@ public:
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
 };
 
-// Resizes its own rectangle to the preferred size of its layout group or Text.
+// Resizes its own rectangle to the preferred size of its layout group or Text. For a Text
+// the preferred width is the unwrapped width and the preferred
+// height is measured wrapping at the resulting width.
 class ContentSizeFitter : public Component {
 public:
     enum class FitMode { Unconstrained, PreferredSize };

@@ -71,6 +71,7 @@ void ScrollRect::Tick(float dt) {
         _prevPosition = pos;
         return;
     }
+    const Vec2 before = pos;
     Vec2 over = Overshoot();
     bool moving = false;
     for (int axis = 0; axis < 2; ++axis) {
@@ -80,7 +81,9 @@ void ScrollRect::Tick(float dt) {
         if (movementType == MovementType::Elastic && o != 0) {
             // Critically damped spring back to the edge within about `elasticity` seconds.
             float target = p + o;
-            float k = std::min(1.f, dt / std::max(elasticity, 1e-3f));
+            // Exponential approach with time constant `elasticity`: the same path at any
+            // frame rate, never past the edge.
+            float k = 1 - std::exp(-dt / std::max(elasticity, 1e-3f));
             p += (target - p) * k;
             v = 0;
             if (std::fabs(target - p) < 0.5f) p = target;
@@ -96,9 +99,14 @@ void ScrollRect::Tick(float dt) {
     }
     if (movementType == MovementType::Clamped) {
         content->SetAnchoredPosition(pos);
-        pos = pos + Overshoot();
+        Vec2 clamp = Overshoot();
+        pos = pos + clamp;
+        // Stopped by an edge: the motion ends there instead of pushing against it.
+        if (clamp.x != 0) _velocity.x = 0;
+        if (clamp.y != 0) _velocity.y = 0;
+        moving = _velocity.x != 0 || _velocity.y != 0;
     }
-    if (!(pos == content->AnchoredPosition())) {
+    if (!(pos == before)) {
         content->SetAnchoredPosition(pos);
         onValueChanged.Invoke({0, VerticalNormalizedPosition()});
     }

@@ -6,6 +6,12 @@
 // inside the bounds (clamped at once when movementType is Clamped). OnBeginDrag/OnDrag/
 // OnEndDrag are public so a child that handles drags itself can forward the pointer data
 // it got (the game's scrolling lists do that). Per-frame motion runs in UiSystem::Update.
+// Units: positions in the content's parent units, velocity in those units per second.
+// While dragging, the velocity follows the content's motion per frame (smoothed); after
+// release it decays to `decelerationRate` of itself per second and stops below 1 unit/s.
+// Elastic: an overshoot springs back exponentially with time constant `elasticity` (the
+// velocity is dropped). Clamped: the content never leaves the bounds and an edge stops
+// the motion on that axis. Content shorter than the view rests against its top (left).
 #pragma once
 
 #include "engine/events/EventSystem.h"

@@ -201,7 +201,11 @@ bool InputField::OnKey(KeyCode key) {
         case KeyCode::Escape:
             DeactivateInputField();
             return true;
-        default: return false;
+        default:
+            // Keys that type (their characters arrive as TextInput) belong to the field: a
+            // space typed into a name must not also reach the game's shortcuts.
+            return key == KeyCode::Space || (key >= KeyCode::A && key <= KeyCode::Z) ||
+                   (key >= KeyCode::Num0 && key <= KeyCode::Num9);
     }
 }
 
@@ -275,8 +279,19 @@ void Dropdown::RefreshShownValue() {
 }
 
 namespace {
-// One option row of the popup list: a click selects the option and closes the list.
-class DropdownItem : public Component, public IPointerClickHandler {
+// The popup's look: the shared card, a gold wash behind the selected row, warm white text.
+constexpr const char* kListSprite = "UI/Common/Card";
+constexpr float kListPadding = 12;        // UI units around the rows
+constexpr float kListCornerScale = 2;     // halves the card's 64 px corners
+const Color kListTint = Color::White();
+const Color kSelectedRow{0.949f, 0.722f, 0.294f, 0.30f};  // #f2b84b at 30 %
+const Color kRowText = Color::Hex(0xf6efe2);
+const Color kSelectedText = Color::Hex(0xf2b84b);
+
+// One option row of the popup list: a click selects the option and closes the list. A
+// Selectable so it receives the press itself (otherwise the dropdown above it would take
+// the press and no click could ever reach the row).
+class DropdownItem : public Selectable, public IPointerClickHandler {
 public:
     Ref<Dropdown> owner;
     int index = 0;
@@ -285,6 +300,21 @@ public:
             d->SetValue(index);
             d->Hide();
         }
+    }
+    [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
+};
+
+// Catches a press anywhere outside the rows while the list is open and closes it, so what
+// lies under the popup gets nothing (the usual modal popup).
+class DropdownBlocker : public Graphic, public IPointerDownHandler, public IPointerClickHandler {
+public:
+    Ref<Dropdown> owner;
+    DropdownBlocker() { color = Color::Clear(); }
+    void Draw(DrawList&, float) const override {}
+    [[nodiscard]] bool HitTest(Vec2) const override { return true; }
+    void OnPointerDown(PointerEventData&) override {}
+    void OnPointerClick(PointerEventData&) override {
+        if (Dropdown* d = owner.Get()) d->Hide();
     }
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
 };
@@ -299,32 +329,51 @@ void Dropdown::Show() {
     canvas->overrideSorting = true;
     canvas->sortingOrder = 30000;  // above every panel
     auto& lrt = *list->rectTransform();
-    float h = itemHeight * static_cast<float>(options.size());
+    float h = itemHeight * static_cast<float>(options.size()) + 2 * kListPadding;
     lrt.SetAnchors({0, 0}, {1, 0});
     lrt.SetPivot({0.5f, 1});
     lrt.SetAnchoredPosition({0, 0});
     lrt.SetSizeDelta({0, h});
-    auto* bg = list->AddComponent<Image>();
-    bg->color = Color::White();
+    // Not enough room below the dropdown: open upward instead.
+    if (lrt.WorldRect().y < RectTransform::ScreenRect().y) {
+        lrt.SetAnchors({0, 1}, {1, 1});
+        lrt.SetPivot({0.5f, 0});
+    }
+
+    GameObject* blocker = Scene::Create("Blocker", list);
+    blocker->AddComponent<DropdownBlocker>()->owner = this;
+
+    GameObject* back = Scene::Create("Background", list);
+    back->rectTransform()->SetAnchors({0, 0}, {1, 1});
+    back->rectTransform()->SetSizeDelta({0, 0});
+    auto* bg = back->AddComponent<Image>();
+    bg->SetSprite(kListSprite);
+    bg->type = ImageType::Sliced;
+    bg->pixelsPerUnitMultiplier = kListCornerScale;
+    bg->color = kListTint;
+
     for (size_t i = 0; i < options.size(); ++i) {
+        const bool selected = static_cast<int>(i) == _value;
         GameObject* item = Scene::Create("Item " + std::to_string(i) + ": " + options[i], list);
         auto& irt = *item->rectTransform();
         irt.SetAnchors({0, 1}, {1, 1});
         irt.SetPivot({0.5f, 1});
-        irt.SetAnchoredPosition({0, -itemHeight * static_cast<float>(i)});
-        irt.SetSizeDelta({0, itemHeight});
+        irt.SetAnchoredPosition({0, -kListPadding - itemHeight * static_cast<float>(i)});
+        irt.SetSizeDelta({-2 * kListPadding, itemHeight});
         auto* img = item->AddComponent<Image>();
-        img->color = static_cast<int>(i) == _value ? Color::Hex(0xDDDDDD) : Color::White();
+        img->color = selected ? kSelectedRow : Color::Clear();  // clear rows are still hit
         auto* row = item->AddComponent<DropdownItem>();
         row->owner = this;
         row->index = static_cast<int>(i);
+        row->targetGraphic = img;
         GameObject* label = Scene::Create("Item Label", item);
         label->rectTransform()->SetAnchors({0, 0}, {1, 1});
-        label->rectTransform()->SetSizeDelta({-20, 0});
+        label->rectTransform()->SetSizeDelta({-40, 0});
         auto* t = label->AddComponent<Text>();
         t->SetText(options[i]);
-        t->color = Color::Black();
+        t->color = selected ? kSelectedText : kRowText;
         t->alignment = TextAlign::MiddleLeft;
+        t->horizontalOverflow = Text::HorizontalOverflow::Overflow;
         if (captionText) {
             t->SetFont(captionText->Font());
             t->fontSize = captionText->fontSize;
@@ -340,8 +389,9 @@ void Dropdown::Hide() {
 
 void Dropdown::OnPointerClick(PointerEventData& e) {
     if (!IsInteractable()) return;
-    // Clicks on the popup's rows bubble up to here too: only the caption area toggles.
-    if (GameObject* l = _list.Get(); l && e.pointerPress && e.pointerPress->IsChildOf(l)) return;
+    // A click on the popup's own background (between rows) reaches here: only the caption
+    // area toggles.
+    if (GameObject* l = _list.Get(); l && e.pointerEnter && e.pointerEnter->IsChildOf(l)) return;
     if (IsExpanded()) Hide();
     else Show();
 }

@@ -116,7 +116,9 @@ private:
 
 // Single-line UTF-8 text entry. A click focuses it (EventSystem::SetFocus: the backend's
 // text input starts); TextInput events append; Backspace removes one whole UTF-8
-// character; Return or a click elsewhere ends the edit (onEndEdit), Escape too.
+// character; Return or a click elsewhere ends the edit (onEndEdit), Escape too; Return then
+// raises onSubmit. While focused the field consumes Return, Escape, Backspace and the keys
+// that type (Space, letters, digits), so the game's key listeners never see them.
 // `textComponent` shows the text (followed by a caret "|" blinking while focused);
 // `placeholder` is shown only while the text is empty.
 class InputField : public Selectable, public IPointerClickHandler {
@@ -154,8 +156,12 @@ private:
     float _caretTime = 0;
 };
 
-// Options with a shown caption; a click opens a list popup (a child object built on the
-// fly under the top sorting group), a click on an option selects it and closes the list.
+// Options with a shown caption; a click opens a list popup (a child object "Dropdown List"
+// built on the fly with its own canvas at sorting order 30000, above every panel): the
+// "UI/Common/Card" sprite sliced behind rows of `itemHeight` ("Item <i>: <option>"), the
+// selected row washed in gold with gold text, the others warm white. It opens below the
+// dropdown, or above when the screen has no room below. A click on an option selects it
+// and closes the list; a click anywhere else closes it and reaches nothing underneath.
 class Dropdown : public Selectable, public IPointerClickHandler {
 public:
     UiEvent<int> onValueChanged;

@@ -1,6 +1,7 @@
 // Kept apart from UiSystem.cpp so unit tests that never call Install do not need the
 // Engine's implementation at link time.
 #include "engine/Engine.h"
+#include "engine/InputScript.h"
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
@@ -17,6 +18,8 @@ void UiSystem::Install(Engine& engine) {
         if (on) backend->StartTextInput();
         else backend->StopTextInput();
     };
+    // Scripted `press <path>` taps the object the player would see under that path.
+    InputScript::SetPathResolver([](const std::string& suffix) { return ResolvePath(suffix); });
     engine.AddInputHook([](const InputEvent& e) { Dispatch(e); });
     engine.AddHook(FrameStage::Update, [] { Update(Time::UnscaledDeltaTime()); });
     engine.AddRenderHook([backend](DrawList& list) {

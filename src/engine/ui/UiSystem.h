@@ -61,7 +61,8 @@ public:
 
     // Registers the Input hook (Dispatch), an Update hook (Update with the unscaled frame
     // time), the Render hook (Layout with the backend's screen size, then BuildDrawList and
-    // end-of-frame release of destroyed objects), the text measurer and the text-input switch.
+    // end-of-frame release of destroyed objects), the text measurer, the text-input switch
+    // and ResolvePath as the input script's path resolver (the caller resets that one).
     static void Install(Engine& engine);
 
     // Widgets with per-frame work register here while enabled.
