@@ -1,18 +1,16 @@
-// Placeholders until the game's integrator and the save tool land.
+// The game's side of the composition root: everything is wired by game::InstallGame.
 #include "GameStart.h"
-
-#include <cstdio>
 
 #include "engine/CommandLine.h"
 #include "engine/Engine.h"
+#include "game/app/App.h"
+#include "game/data/SaveCommand.h"
 
 void StartGame(engine::Engine& engine, const engine::CommandLine& commandLine) {
-    (void)engine;
-    (void)commandLine;
+    game::StartOptions options;
+    options.lang = commandLine.lang;
+    options.gallery = commandLine.gallery;
+    game::InstallGame(engine, options);
 }
 
-int RunSaveCommand(const std::vector<std::string>& args) {
-    (void)args;
-    std::fprintf(stderr, "save: not available yet\n");
-    return 2;
-}
+int RunSaveCommand(const std::vector<std::string>& args) { return game::RunSaveCommand(args); }

@@ -20,8 +20,19 @@
 
 namespace game {
 
+class UISystem;
+
 class Global {
 public:
+    // The panel manager, set by StartUp; null before.
+    static inline UISystem* UI = nullptr;
+
+    // Start-up of the screens (defined with the application, src/game/app): StartUp adds
+    // the UI system, waits one frame, then EnterInitScene opens the background panel and
+    // then the login panel.
+    static void StartUp();
+    static void EnterInitScene();
+
     static inline std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>> Systems;
 
     // Creates a T, calls its RegisterEvents() when `isRegisterEvent`, stores it under T.
@@ -48,6 +59,7 @@ public:
 
     // Destroys every system, retired ones too (tests).
     static void Reset() {
+        UI = nullptr;
         Systems.clear();
         _retired.clear();
     }

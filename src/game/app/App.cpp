@@ -1,0 +1,202 @@
+#include "game/app/App.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/Engine.h"
+#include "engine/InputScript.h"
+#include "engine/Log.h"
+#include "engine/events/EventSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "game/audio/AudioHelper.h"
+#include "game/core/Global.h"
+#include "game/core/Observable.h"
+#include "game/data/DataMgr.h"
+#include "game/language/LanguageExtension.h"
+#include "game/language/LanguageManager.h"
+#include "game/screens/BlueLightTipsPanel.h"
+#include "game/screens/SettingPanel.h"
+#include "game/screens/UIBgPanel.h"
+#include "game/screens/UILoginPanel.h"
+#include "game/screens/UIMainPanel.h"
+#include "game/screens/UIPrivacyTipsPanel.h"
+#include "game/services/SdkManager.h"
+#include "game/services/StoreSDK.h"
+#include "game/services/StoreSheetPresenter.h"
+#include "game/ui/UIConfig.h"
+#include "game/ui/UISystem.h"
+#include "tasks/Tasks.h"
+#include "tween/TweenManager.h"
+
+#if __has_include("game/screens/UIGamePanel.h")
+#include "game/screens/UIGamePanel.h"
+#define PB_HAS_GAME_PANEL 1
+#endif
+#if __has_include("game/screens/UISkinPanel.h")
+#include "game/screens/UISkinPanel.h"
+#define PB_HAS_SKIN_PANEL 1
+#endif
+#if __has_include("game/ui/Gallery.h")
+#include "game/ui/Gallery.h"
+#define PB_HAS_GALLERY 1
+#endif
+
+namespace game {
+
+// ---- Global start-up --------------------------------------------------------------------
+
+namespace {
+
+tasks::Task<void> StartUpSequence() {
+    Global::UI = Global::AddSystem<UISystem>(true);
+    co_await tasks::NextFrame();
+    Global::EnterInitScene();
+}
+
+}  // namespace
+
+void Global::StartUp() { tasks::Start(StartUpSequence()); }
+
+void Global::EnterInitScene() {
+    UISystem* ui = UI ? UI : UISystem::Ins();
+    if (!ui) {
+        engine::Log::Error("start-up: no UI system to open the first panels with");
+        return;
+    }
+    ui->OpenPanel(UIPanelType::Bg);
+    ui->OpenPanel(UIPanelType::Login);
+}
+
+// ---- App --------------------------------------------------------------------------------
+
+void App::Start() {
+    _ins = this;
+    Observable::Delay(kFirstSaveSeconds, Action<>(&DataMgr::Serialize2Disk), 1);
+    RegisterPanels();
+    SdkManager::Ins().OnInitialize();
+    Global::StartUp();
+}
+
+void App::OnApplicationPause(bool paused) {
+    if (paused) DataMgr::Serialize2Disk();
+}
+
+void App::OnApplicationQuit() {
+    DataMgr::OnAppQuit();
+    SaveIfLoaded();
+}
+
+void App::OnDestroy() {
+    if (_ins == this) _ins = nullptr;
+}
+
+void App::SaveIfLoaded() {
+    if (DataMgr::FileName().empty() || DataMgr::IsLoadPending()) return;
+    DataMgr::Serialize2Disk();
+}
+
+void App::RegisterPanels() {
+    UIConfig::Register<UIBgPanel>(UIPanelType::Bg);
+    UIConfig::Register<UIMainPanel>(UIPanelType::Main);
+    UIConfig::Register<UILoginPanel>(UIPanelType::Login);
+    UIConfig::Register<UIPrivacyTipsPanel>(UIPanelType::PrivacyTips);
+    UIConfig::Register<BlueLightTipsPanel>(UIPanelType::BlueLightTips);
+#ifdef PB_HAS_GAME_PANEL
+    if (!UIConfig::GetPanelType(UIPanelType::Game)) UIConfig::Register<UIGamePanel>(UIPanelType::Game);
+#endif
+#ifdef PB_HAS_SKIN_PANEL
+    if (!UIConfig::GetPanelType(UIPanelType::Skin)) UIConfig::Register<UISkinPanel>(UIPanelType::Skin);
+#endif
+}
+
+void App::InstallServices() {
+    if (!_presenter) _presenter = std::make_unique<StoreSheetPresenter>();
+    StoreSDK::InstallAsStoreChannel(_presenter.get());
+    DataMgr::SetArchiveRequester([](const std::string& path, DataMgr::ArchiveAnswer answer) {
+        SdkManager::Ins().InitArchive(path, [answer = std::move(answer)](std::optional<std::string> json) {
+            answer(std::move(json));
+        });
+    });
+    DataMgr::SetOnLoadCompleted(&UILoginPanel::NotifyLoadCompleted);
+}
+
+bool App::OnEscape() {
+    UISystem* ui = UISystem::Ins();
+    if (!ui) return false;
+    if (UIPanel* game = ui->GetShowingPanel(UIPanelType::Game)) {
+        bool closed = false;
+        game->ForComps<SettingPanel>([&closed](SettingPanel* view) {
+            if (!closed && view->ActiveSelf()) {
+                view->OnClickCloseBtn();
+                closed = true;
+            }
+        });
+        if (closed) return true;
+    }
+    for (UIPanelType dialog : {UIPanelType::Skin, UIPanelType::PrivacyTips}) {
+        if (UIPanel* panel = ui->GetShowingPanel(dialog)) {
+            panel->Close();
+            return true;
+        }
+    }
+    return false;
+}
+
+void App::InstallEscapeKey() {
+    if (_escapeListener) return;
+    _escapeListener = engine::EventSystem::AddKeyListener(
+        [](engine::KeyCode key, bool down) { return key == engine::KeyCode::Escape && down && OnEscape(); });
+}
+
+void App::Reset() {
+    _ins = nullptr;
+    if (_escapeListener) engine::EventSystem::RemoveKeyListener(_escapeListener);
+    _escapeListener = 0;
+    _presenter.reset();
+}
+
+// ---- composition ------------------------------------------------------------------------
+
+namespace {
+// The systems, the services and the panels hold timers, sheets and scene objects kept in
+// other class-wide state; tearing them down in this order at exit, before any of that
+// state is destroyed, keeps every destructor on live objects.
+void TearDownAtExit() {
+    SdkManager::Reset();
+    App::Reset();
+    Global::Reset();
+    engine::UiSystem::ResetAll();
+}
+}  // namespace
+
+void InstallGame(engine::Engine& engine, const StartOptions& options) {
+    static const bool tearDownRegistered = std::atexit(&TearDownAtExit) == 0;
+    (void)tearDownRegistered;
+    tasks::Scheduler::Install(engine);
+    tween::TweenManager::Install(engine);
+    engine::UiSystem::Install(engine);
+    engine::InputScript::SetPathResolver([](const std::string& path) { return engine::UiSystem::ResolvePath(path); });
+    AudioHelper::Install();
+    LanguageManager::Install();
+    if (!options.lang.empty()) (void)LanguageManager::SetLanguage(std::string_view(options.lang));
+    if (!UISystem::Translate)
+        UISystem::Translate = [](const std::string& text) { return LanguageExtension::ToLanguage(text); };
+
+    engine.AddBehaviour(std::make_shared<Observable>());
+    engine.AddInputHook(&Observable::FeedInput);
+
+    if (options.gallery) {
+#ifdef PB_HAS_GALLERY
+        ui::BuildGallery();
+#else
+        engine::Log::Warning("the widget gallery is not part of this build");
+#endif
+        return;
+    }
+    App::InstallServices();
+    App::RegisterPanels();
+    App::InstallEscapeKey();
+    engine.AddBehaviour(std::make_shared<App>());
+}
+
+}  // namespace game

@@ -1,0 +1,81 @@
+// App: the one behaviour the engine starts the game with, and the start-up wiring.
+//
+// Start (its first frame): App::Ins = this; arms the one save 60 s of game time later
+// (Observable::Delay, once); starts the services (SdkManager::Ins().OnInitialize(), with
+// the store channel and its sheet presenter installed by InstallServices); then
+// Global::StartUp(), which adds the UI system, waits one frame and opens the background
+// panel, then the login panel.
+//
+// Saving: on every pause, and also when the application quits (window closed, the
+// settings' quit button, the consent panel's exit, an anti-addiction refusal: every path
+// ends in Engine::RequestQuit and so in OnApplicationQuit) — through SaveIfLoaded, which
+// writes only when an account has logged in and its load has completed (DataMgr
+// skips a save otherwise), so quitting never loses beads and never shadows a cloud copy.
+//
+// Escape (installed by Install): hides the settings view when it is shown, else closes
+// the topmost dialog (the skin panel, then the consent panel); otherwise it is not used.
+//
+// Main thread only. Reset() forgets the instance, the presenter and the wiring (tests).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Behaviour.h"
+#include "engine/Input.h"
+#include "game/services/StoreSheetPresenter.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace game {
+
+class StoreSheetPresenter;
+
+class App : public engine::Behaviour {
+public:
+    static constexpr float kFirstSaveSeconds = 60;
+
+    // The instance whose start hook ran; null before.
+    [[nodiscard]] static App* Ins() { return _ins; }
+
+    void Start() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+    // Registers the panel classes of the screens with UIConfig (idempotent).
+    static void RegisterPanels();
+    // Makes the services manager use the store channel with the engine-drawn sheets and
+    // the data store ask it for cloud archives, and the load-completed notification reach
+    // the login panel. Call before the first SdkManager::Ins() (StartGame does).
+    static void InstallServices();
+    // Writes the save when an account has logged in and its load has completed.
+    static void SaveIfLoaded();
+    // The Escape rule above; true when it closed something.
+    static bool OnEscape();
+    // Routes Escape key presses to OnEscape (once).
+    static void InstallEscapeKey();
+
+    [[nodiscard]] static StoreSheetPresenter* Presenter() { return _presenter.get(); }
+
+    static void Reset();
+
+private:
+    static inline App* _ins = nullptr;
+    static inline std::unique_ptr<StoreSheetPresenter> _presenter;
+    static inline int _escapeListener = 0;
+};
+
+// The composition of the game on a running engine (what `StartGame` does): the task
+// scheduler, tweens, the UI toolkit, the input script's path resolver, audio, the
+// language (then `lang`: "zh", "en" or empty), the Observable behaviour with its input
+// feed, and the App behaviour (or, with `gallery`, the widget gallery instead of the game).
+struct StartOptions {
+    std::string lang;
+    bool gallery = false;
+};
+void InstallGame(engine::Engine& engine, const StartOptions& options);
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#include "game/screens/UIPrivacyTipsPanel.h"
+
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Settings.h"
+#include "game/audio/AudioHelper.h"
+#include "game/screens/LanguageText.h"
+#include "game/core/Global.h"
+#include "game/ui/UIButtonComp.h"
+#include "game/ui/UIEventListeners.h"
+
+namespace game {
+
+void OpenPrivacyPolicy() {
+    const std::string url = engine::Settings::GetString("web.privacyPolicy");
+    if (url.empty()) {
+        engine::Log::Warning("privacy policy: the setting web.privacyPolicy is missing");
+        return;
+    }
+    (void)engine::Platform::OpenUrl(url);
+}
+
+void UIPrivacyTipsPanel::InitProperties() {
+    LanguageText::Localize(node());
+    if (auto* link = FindNode("Box/JumpHttp"))
+        UIClickListener::Get(link, [this](engine::PointerEventData& e) { OnClickJumpHttp(e); });
+    AddButtonComp("ExitBtn", [this] { OnClickExitBtn(); });
+    AddButtonComp("AgreeBtn", [this] { OnClickAgreeBtn(); });
+}
+
+void UIPrivacyTipsPanel::OnClickJumpHttp(engine::PointerEventData& eventData) {
+    (void)eventData;
+    OpenPrivacyPolicy();
+}
+
+void UIPrivacyTipsPanel::OnClickExitBtn() { Global::Quit(); }
+
+void UIPrivacyTipsPanel::OnClickAgreeBtn() {
+    // Copied first: the callback may reopen this panel with new data.
+    auto callBack = arg.CallBack;
+    if (callBack) callBack();
+    AudioHelper::PlaySoundEffectAudio("Click");
+    Close();
+}
+
+}  // namespace game
