@@ -103,6 +103,50 @@ TEST_F(WidgetsTest, InputFieldTypesUtf8AndBackspaceRemovesWholeCharacters) {
     EXPECT_EQ(textInput, (std::vector<bool>{true, false}));
 }
 
+TEST_F(WidgetsTest, EnterEndsTheEditAndSubmitsWhileEscapeOnlyEndsIt) {
+    struct Case {
+        KeyCode key;
+        bool submits;
+    } cases[] = {{KeyCode::Return, true}, {KeyCode::Escape, false}};
+    for (auto c : cases) {
+        SetUp();
+        auto* field = panel->Find("Name")->GetComponent<InputField>();
+        std::vector<std::string> order;
+        field->onEndEdit.AddListener([&](const std::string& s) { order.push_back("end " + s); });
+        field->onSubmit.AddListener([&](const std::string& s) { order.push_back("submit " + s); });
+        std::vector<std::string> heardKeys;
+        EventSystem::AddKeyListener([&](KeyCode k, bool down) {
+            heardKeys.push_back(std::string(KeyName(k)) + (down ? " down" : " up"));
+            return false;
+        });
+        Tap(Centre("Panel/Name"));
+        auto send = [](InputEventType type, KeyCode key) {
+            InputEvent e;
+            e.type = type;
+            e.key = key;
+            UiSystem::Dispatch(e);
+        };
+        InputEvent text;
+        text.type = InputEventType::TextInput;
+        text.text = "me";
+        send(InputEventType::KeyDown, KeyCode::M);  // keys that type belong to the field
+        UiSystem::Dispatch(text);
+        send(InputEventType::KeyUp, KeyCode::M);
+        send(InputEventType::KeyDown, KeyCode::Space);
+        send(InputEventType::KeyUp, KeyCode::Space);
+        send(InputEventType::KeyDown, c.key);
+        send(InputEventType::KeyUp, c.key);
+        EXPECT_FALSE(field->IsFocused());
+        std::vector<std::string> want{"end me"};
+        if (c.submits) want.push_back("submit me");
+        EXPECT_EQ(order, want) << KeyName(c.key);
+        EXPECT_EQ(heardKeys, std::vector<std::string>{}) << KeyName(c.key);
+        send(InputEventType::KeyDown, KeyCode::Space);  // with no focus the game hears keys again
+        send(InputEventType::KeyUp, c.key);              // a release with no press of ours passes
+        EXPECT_EQ(heardKeys, (std::vector<std::string>{"Space down", std::string(KeyName(c.key)) + " up"}));
+    }
+}
+
 TEST(Utf8Test, PopBackHandlesBrokenSequencesByteByByte) {
     struct Case {
         std::string in, out;
