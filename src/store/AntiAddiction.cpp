@@ -61,6 +61,23 @@ std::string ClockText(int minute) {
     return text;
 }
 
+// `pattern` with "{0}" and "{1}" replaced by `first` and `second`.
+std::string Fill(const std::string& pattern, const std::string& first, const std::string& second = "") {
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 3, "{0}") == 0) {
+            out += first;
+            i += 2;
+        } else if (pattern.compare(i, 3, "{1}") == 0) {
+            out += second;
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 AntiAddictionRules AntiAddictionRules::FromSettings() {
@@ -120,6 +137,38 @@ std::string AntiAddictionRules::WindowText() const {
     return days + ClockText(windowStartMinute) + "-" + ClockText(windowEndMinute);
 }
 
+std::string AntiAddictionRules::NextPlayText(const LocalTime& now, bool laterDay) const {
+    if (now.weekday < 0 || now.weekday > 6) return "";
+    for (int offset = 0; offset <= 7; ++offset) {
+        const int day = (now.weekday + offset) % 7;
+        if ((dayMask & (1u << day)) == 0) continue;
+        if (offset == 0 && (laterDay || now.minuteOfDay >= windowStartMinute)) continue;
+        const std::string at = ClockText(windowStartMinute);
+        if (offset == 0) return Fill(StoreMessage::TodayAt, at);
+        if (offset == 1) return Fill(StoreMessage::TomorrowAt, at);
+        // Weeks start on Monday: a day past Sunday belongs to the next week.
+        const int mondayFirst = (now.weekday + 6) % 7;
+        std::string dayText = std::string(kDayNames[day]) + at;
+        return mondayFirst + offset >= 7 ? Fill(StoreMessage::NextWeek, dayText) : dayText;
+    }
+    return "";
+}
+
+std::string AntiAddictionRules::RefusalNotice(int code, const LocalTime& now) const {
+    std::string reason;
+    std::string next;
+    if (code == AntiAddictionCode::PeriodRestricted) {
+        next = NextPlayText(now, false);
+        reason = next.empty() ? std::string(StoreMessage::NoWindowNotice) : Fill(StoreMessage::PeriodNotice, WindowText());
+    } else if (code == AntiAddictionCode::DurationLimited) {
+        next = NextPlayText(now, true);
+        reason = Fill(StoreMessage::DurationNotice, std::to_string(minorDailyMinutes));
+    } else {
+        return "";
+    }
+    return next.empty() ? reason : reason + Fill(StoreMessage::PlayAgainAt, next);
+}
+
 AntiAddiction::AntiAddiction(IStoreBackend& backend, const IStoreClock& clock, Poster poster, AntiAddictionRules rules)
     : _backend(backend), _clock(clock), _poster(std::move(poster)), _rules(rules) {}
 
@@ -155,7 +204,19 @@ void AntiAddiction::Report(int code, std::string message) {
 void AntiAddiction::Refuse(int code, std::string message) {
     _watching = false;
     _counting = false;
-    Report(code, std::move(message));
+    const bool limit = code == AntiAddictionCode::PeriodRestricted || code == AntiAddictionCode::DurationLimited;
+    if (!limit || _presenter == nullptr || !_callback) return Report(code, std::move(message));
+
+    // The game quits on these codes; the player learns why before it does.
+    auto answered = std::make_shared<bool>(false);
+    std::weak_ptr<bool> alive = _alive;
+    _presenter->ShowNotice(StoreMessage::NoticeTitle, _rules.RefusalNotice(code, _clock.Now()),
+                           [alive, answered, this, code, message = std::move(message)] {
+        auto lock = alive.lock();
+        if (!lock || !*lock || *answered) return;
+        *answered = true;
+        Report(code, message);
+    });
 }
 
 void AntiAddiction::Startup(const BackendAccount& account, ISheetPresenter* presenter) {

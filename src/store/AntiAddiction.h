@@ -11,6 +11,11 @@
 // and the rules are checked again, answering only refusals. After a refusal, or after
 // Exit (answered with Exited, 1000), nothing more is counted or reported.
 //
+// A refusal for the play limits (1030, 1050) is first explained to the player by a notice
+// (ISheetPresenter::ShowNotice, see RefusalNotice) and reaches the callback only once the
+// notice is dismissed; without a presenter it is reported at once. Other results, 9002
+// included (the player closed the sheet himself), are reported without a notice.
+//
 // Every result reaches the callback given to Init through the poster, never inside the
 // call. Play time is read from the injected clock's monotonic counter, the window from
 // its local time. Main thread only.
@@ -48,6 +53,13 @@ struct AntiAddictionRules {
     [[nodiscard]] bool InWindow(const LocalTime& time) const;
     // "周五、周六、周日20:00-21:00"
     [[nodiscard]] std::string WindowText() const;
+    // When a minor may next start playing after `now`: "今天20:00", "明天20:00", "周五20:00"
+    // (later this week, Monday first), "下周五20:00" (next week); empty when no day is
+    // allowed. `laterDay` skips what is left of today (its budget is used up).
+    [[nodiscard]] std::string NextPlayText(const LocalTime& now, bool laterDay) const;
+    // The notice message for refusal `code` (PeriodRestricted or DurationLimited) at `now`:
+    // the reason and when play is possible again. Empty for any other code.
+    [[nodiscard]] std::string RefusalNotice(int code, const LocalTime& now) const;
 };
 
 class AntiAddiction {
@@ -63,7 +75,7 @@ public:
 
     // Starts watching `account` (the signed-in one); a player watched before is dropped.
     // `presenter` (nullable) shows the real-name sheet; without one an unverified account
-    // is answered InternalError.
+    // is answered InternalError. Refusal notices use the presenter of SetSheetPresenter.
     void Startup(const BackendAccount& account, ISheetPresenter* presenter);
     void Exit();
     void Enter();
@@ -76,7 +88,12 @@ public:
         _onRealNameStored = std::move(hook);
     }
 
-    // Stops watching and reports `code` (a refusal or InternalError) to the callback.
+    // Non-owning, nullable: shows the notice before a refusal (see above); must outlive
+    // its use or be replaced.
+    void SetSheetPresenter(ISheetPresenter* presenter) { _presenter = presenter; }
+
+    // Stops watching and reports `code` (a refusal or InternalError) to the callback; a
+    // refusal of the play limits waits for its notice to be dismissed.
     void Refuse(int code, std::string message);
 
     [[nodiscard]] bool IsCounting() const { return _counting; }
@@ -102,6 +119,7 @@ private:
     AntiAddictionConfig _config;
     AntiAddictionCallback _callback;
     std::function<void(const std::string&, RealNameState)> _onRealNameStored;
+    ISheetPresenter* _presenter = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     int _generation = 0;  // bumped by Startup/Exit so answers for an older player are dropped

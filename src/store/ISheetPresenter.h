@@ -1,8 +1,9 @@
 // ISheetPresenter: the seam through which the store SDK shows its own sheets.
 //
 // The UI implements it with the templates "Prefab/Store/SignInSheet" (children "Name",
-// "SignInBtn", "CancelBtn") and "Prefab/Store/RealNameSheet" ("AdultBtn", "MinorBtn",
-// "CloseBtn"), drawn as an overlay above the game. Tests implement it directly.
+// "SignInBtn", "CancelBtn"), "Prefab/Store/RealNameSheet" ("AdultBtn", "MinorBtn",
+// "CloseBtn") and "Prefab/Store/NoticeSheet" ("Title", "Message", "OkBtn"), drawn as an
+// overlay above the game. Tests implement it directly.
 //
 // Contract: each Show call is answered by at most one of its callbacks, on the main
 // thread, at any later time (or inside the call); the presenter hides the sheet before
@@ -27,6 +28,14 @@ public:
     // The real-name verification sheet: the player says adult or minor, or closes it.
     // Nothing personal is asked.
     virtual void ShowRealName(std::function<void(RealNameChoice)> onChoice) = 0;
+    // A notice the player acknowledges with OK: `onClose` when it is dismissed. The
+    // default shows nothing and answers at once, so a presenter without notices never
+    // holds up the caller.
+    virtual void ShowNotice(std::string title, std::string message, std::function<void()> onClose) {
+        (void)title;
+        (void)message;
+        if (onClose) onClose();
+    }
 };
 
 }  // namespace store

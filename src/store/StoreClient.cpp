@@ -40,11 +40,17 @@ bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment)
                                    : std::make_unique<EmbeddedBackend>(environment.dataFolder);
     _clock = environment.clock ? std::move(environment.clock) : MakeSystemStoreClock();
     _antiAddiction = std::make_unique<AntiAddiction>(*_backend, *_clock, _poster, AntiAddictionRules::FromSettings());
+    _antiAddiction->SetSheetPresenter(_presenter);
     _antiAddiction->SetRealNameStoredHook([this](const std::string& objectId, RealNameState state) {
         if (_account && _account->user.ObjectId() == objectId) _account->realName = state;
     });
     _started = true;
     return true;
+}
+
+void StoreClient::SetSheetPresenter(ISheetPresenter* presenter) {
+    _presenter = presenter;
+    if (_antiAddiction) _antiAddiction->SetSheetPresenter(presenter);
 }
 
 void StoreClient::InitLogin(const std::string& clientId, bool notMainland, bool roundCorners) {

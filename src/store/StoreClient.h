@@ -10,6 +10,9 @@
 //   EnterGame / LeaveGame                 pause and resume the counting of play time
 //   Tick()                                every frame (the per-minute anti-addiction check)
 //
+// Anti-addiction refusals of the play limits (1030, 1050) are explained by the
+// presenter's notice first and reach the callback when the player presses its OK.
+//
 // Threading: main thread only. Every callback is delivered through the environment's
 // poster, never inside the call that asked for it; a callback still queued when the
 // client is destroyed does nothing. Before a successful Start there is no poster: calls
@@ -111,7 +114,7 @@ public:
     void Tick();
 
     // Non-owning; may be null; must outlive its use by the client or be replaced.
-    void SetSheetPresenter(ISheetPresenter* presenter) { _presenter = presenter; }
+    void SetSheetPresenter(ISheetPresenter* presenter);
 
     void Login(UserCallback done);
     void CurrentUser(UserCallback done);

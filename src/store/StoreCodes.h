@@ -48,6 +48,16 @@ inline constexpr const char* Exited = "已退出防沉迷服务";
 inline constexpr const char* DurationLimited = "今日游戏时长已用完，请注意休息";
 inline constexpr const char* RealNameClosed = "未完成实名认证，无法进入游戏";
 inline constexpr const char* NotWatched = "防沉迷服务未启动或账号不符";
+
+// The notice shown before a refusal reaches the game. "{0}"/"{1}" are filled in.
+inline constexpr const char* NoticeTitle = "防沉迷提示";
+inline constexpr const char* PeriodNotice = "现在不是未成年人的游戏时段哦，未成年人仅可在{0}游戏。";
+inline constexpr const char* NoWindowNotice = "现在没有未成年人可以游戏的时段，请注意休息。";
+inline constexpr const char* DurationNotice = "今天的{0}分钟游戏时间已经用完了，请好好休息。";
+inline constexpr const char* PlayAgainAt = "{0}就可以再来玩了。";
+inline constexpr const char* TodayAt = "今天{0}";
+inline constexpr const char* TomorrowAt = "明天{0}";
+inline constexpr const char* NextWeek = "下{0}";  // "下周五"
 }  // namespace StoreMessage
 
 // A failed store call: one of StoreErrorCode and a message saying what went wrong.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "StoreTestSupport.h"
 
@@ -224,4 +226,134 @@ TEST_F(AntiAddictionTest, RulesComeFromSettingsAndBadValuesKeepDefaults) {
     engine::Settings::Set("store.minorDays", "sat, Sun");
     engine::Settings::Set("store.minorWindowStart", "19:30");
     EXPECT_EQ(AntiAddictionRules::FromSettings().WindowText(), "周六、周日19:30-21:00");
+}
+
+// A refusal of the play limits is explained first; the game hears it only on OK.
+TEST_F(AntiAddictionTest, LimitRefusalWaitsForItsNoticeToBeDismissed) {
+    struct Case {
+        const char* what;
+        const char* dailyMinutes;  // null: the default
+        LocalTime start;
+        int playMinutes;           // played after the start-up check ...
+        LocalTime duringPlay;      // ... with the clock at this time
+        int code;
+        std::string message;  // what the game's callback is told (unchanged by the notice)
+        const char* notice;
+    };
+    const std::string window = "当前不在可游戏时段，未成年人仅可在周五、周六、周日20:00-21:00游戏";
+    const Case cases[] = {
+        {"outside the window at start-up, a school day", nullptr, {"2024-03-04", 1, 10 * 60}, 0, {},
+         AntiAddictionCode::PeriodRestricted, window,
+         "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。周五20:00就可以再来玩了。"},
+        {"before the window of the same day", nullptr, {"2024-03-01", 5, 19 * 60}, 0, {},
+         AntiAddictionCode::PeriodRestricted, window,
+         "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。今天20:00就可以再来玩了。"},
+        {"window closing during play", nullptr, {"2024-03-01", 5, 20 * 60 + 10}, 1, {"2024-03-01", 5, 21 * 60},
+         AntiAddictionCode::PeriodRestricted, window,
+         "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。明天20:00就可以再来玩了。"},
+        {"budget used up during play", "1", {"2024-03-01", 5, 20 * 60 + 10}, 1, {"2024-03-01", 5, 20 * 60 + 11},
+         AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited,
+         "今天的1分钟游戏时间已经用完了，请好好休息。明天20:00就可以再来玩了。"},
+        {"no budget at start-up on the week's last day", "0", {"2024-03-03", 0, 20 * 60 + 10}, 0, {},
+         AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited,
+         "今天的0分钟游戏时间已经用完了，请好好休息。下周五20:00就可以再来玩了。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Settings::Reset();
+        if (c.dailyMinutes) engine::Settings::Set("store.minorDailyMinutes", c.dailyMinutes);
+        pbtest::TempDir folder;
+        FakeClock clock;
+        clock.now = c.start;
+        auto sdk = std::make_unique<Sdk>(folder.Path(), clock);
+        sdk->presenter.holdNotices = true;
+        SignInAndStart(*sdk, "Kid");
+        Choose(*sdk, RealNameChoice::Minor);
+        if (c.playMinutes > 0) {
+            ASSERT_EQ(sdk->Codes(), Codes{AntiAddictionCode::Passed});
+            sdk->clock->now = c.duringPlay;
+            Play(*sdk, c.playMinutes);
+        }
+        const Codes before = sdk->Codes();
+        ASSERT_EQ(sdk->presenter.notices.size(), 1u);
+        EXPECT_EQ(sdk->presenter.notices[0].title, "防沉迷提示");
+        EXPECT_EQ(sdk->presenter.notices[0].message, c.notice);
+        EXPECT_EQ(std::count(before.begin(), before.end(), c.code), 0) << "delivered before OK";
+        Play(*sdk, 2);  // the player reads; nothing is counted or reported meanwhile
+        EXPECT_EQ(sdk->Codes(), before);
+
+        auto ok = sdk->presenter.onNoticeClose;
+        ok();
+        EXPECT_EQ(sdk->Codes(), before) << "delivered inside the OK, not through the poster";
+        sdk->queue.Drain();
+        ASSERT_EQ(sdk->antiAddiction.size(), before.size() + 1);
+        EXPECT_EQ(sdk->antiAddiction.back(), std::make_pair(c.code, c.message));
+        ok();  // a second OK is ignored
+        sdk->queue.Drain();
+        EXPECT_EQ(sdk->antiAddiction.size(), before.size() + 1);
+        EXPECT_EQ(sdk->presenter.notices.size(), 1u);
+
+        sdk.reset();
+        ok();  // the notice outlived the SDK: its answer does nothing
+    }
+}
+
+TEST_F(AntiAddictionTest, WithoutAPresenterALimitRefusalIsDeliveredAtOnceAndClosingTheSheetHasNoNotice) {
+    Sdk sdk(dir.Path());
+    sdk.presenter.holdNotices = true;
+    SignInAndStart(sdk, "Kid");
+    Choose(sdk, RealNameChoice::Minor);
+    sdk.client.SetSheetPresenter(nullptr);
+    sdk.clock->now.minuteOfDay = 21 * 60;
+    Play(sdk, 1);
+    EXPECT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::PeriodRestricted}));
+
+    pbtest::TempDir other;
+    Sdk closing(other.Path());
+    closing.presenter.holdNotices = true;
+    SignInAndStart(closing, "Ann");
+    Choose(closing, RealNameChoice::Close);
+    EXPECT_EQ(closing.Codes(), Codes{AntiAddictionCode::RealNameClosed});
+    closing.client.StartAntiAddiction("0123456789abcdef01234567");  // not the signed-in account
+    closing.queue.Drain();
+    EXPECT_EQ(closing.Codes().back(), AntiAddictionCode::InternalError);
+    EXPECT_TRUE(sdk.presenter.notices.empty());
+    EXPECT_TRUE(closing.presenter.notices.empty());
+}
+
+TEST_F(AntiAddictionTest, NextPlayTimeIsTheNextWindowStartCountedInMondayFirstWeeks) {
+    auto days = [](std::initializer_list<int> weekdays) {
+        unsigned mask = 0;
+        for (int d : weekdays) mask |= 1u << d;
+        return mask;
+    };
+    const unsigned weekend = AntiAddictionRules().dayMask;
+    struct Case {
+        unsigned dayMask;
+        LocalTime now;
+        bool laterDay;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {weekend, {"", 5, 19 * 60 + 59}, false, "今天20:00"},
+        {weekend, {"", 5, 19 * 60 + 59}, true, "明天20:00"},   // today's budget is gone
+        {weekend, {"", 5, 20 * 60}, false, "明天20:00"},       // today's window has begun
+        {weekend, {"", 1, 8 * 60}, false, "周五20:00"},        // later this week
+        {weekend, {"", 0, 21 * 60}, false, "下周五20:00"},     // Sunday ends the week
+        {days({6}), {"", 6, 21 * 60}, false, "下周六20:00"},   // a week from today
+        {days({1}), {"", 0, 10 * 60}, false, "明天20:00"},     // tomorrow wins over "next week"
+        {days({3}), {"", 4, 10 * 60}, false, "下周三20:00"},
+        {0, {"", 5, 10 * 60}, false, ""},                      // no day is allowed
+    };
+    for (const Case& c : cases) {
+        AntiAddictionRules rules;
+        rules.dayMask = c.dayMask;
+        SCOPED_TRACE(std::string(c.expected) + " from weekday " + std::to_string(c.now.weekday));
+        EXPECT_EQ(rules.NextPlayText(c.now, c.laterDay), c.expected);
+    }
+    AntiAddictionRules never;
+    never.dayMask = 0;
+    EXPECT_EQ(never.RefusalNotice(AntiAddictionCode::PeriodRestricted, {"", 5, 10 * 60}),
+              "现在没有未成年人可以游戏的时段，请注意休息。");
+    EXPECT_EQ(AntiAddictionRules().RefusalNotice(AntiAddictionCode::RealNameClosed, {"", 5, 10 * 60}), "");
 }

@@ -51,6 +51,15 @@ public:
     // When set, the sheets answer inside the Show call.
     std::optional<std::string> answerSignInWith;
     std::optional<store::RealNameChoice> answerRealNameWith;
+    // Notices shown (title, message). They are dismissed inside the Show call unless
+    // `holdNotices`; a held one waits in `onNoticeClose` for the test's OK.
+    struct Notice {
+        std::string title;
+        std::string message;
+    };
+    std::vector<Notice> notices;
+    bool holdNotices = false;
+    std::function<void()> onNoticeClose;
 
     void ShowSignIn(std::function<void(std::string)> signIn, std::function<void()> cancel) override {
         ++signInShown;
@@ -62,6 +71,11 @@ public:
         ++realNameShown;
         onChoice = std::move(choice);
         if (answerRealNameWith) onChoice(*answerRealNameWith);
+    }
+    void ShowNotice(std::string title, std::string message, std::function<void()> close) override {
+        notices.push_back({std::move(title), std::move(message)});
+        onNoticeClose = std::move(close);
+        if (!holdNotices && onNoticeClose) onNoticeClose();
     }
 };
 
