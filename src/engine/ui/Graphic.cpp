@@ -224,9 +224,11 @@ size_t Text::TruncatedBytes(const std::string& plain, const std::string& font, f
     // At least the first line always shows: a label a little shorter than its font is a
     // layout slip, and an empty label would hide it.
     const size_t maxLines = std::max<size_t>(1, static_cast<size_t>(std::floor(h / lineHeight + 1e-3f)));
-    // One measurement settles the common case of a text that fits.
-    float total = UiSystem::MeasureText(font, px, plain, wrapWidth).y * (lineSpacing > 0 ? lineSpacing : 1);
-    if (total <= static_cast<float>(maxLines) * lineHeight + 0.5f) return c.bytes;
+    // One measurement settles the common case of a short label: no line wider than the
+    // rectangle means no wrapping, so only its explicit lines count.
+    Vec2 unwrapped = UiSystem::MeasureText(font, px, plain, 0);
+    size_t explicitLines = 1 + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\n'));
+    if ((wrapWidth <= 0 || unwrapped.x <= wrapWidth) && explicitLines <= maxLines) return c.bytes;
     auto width = [&](std::string_view piece) { return UiSystem::MeasureText(font, px, std::string(piece), 0).x; };
     auto lines = WrapLines(plain, wrapWidth, width);
     if (lines.size() > maxLines) c.bytes = lines[maxLines - 1].second;
