@@ -29,6 +29,7 @@ engine::InputField* NameField(engine::GameObject* root) {
 StoreSheetPresenter::~StoreSheetPresenter() {
     if (_signIn) engine::GameObject::Destroy(_signIn->root.Get());
     if (_realName) engine::GameObject::Destroy(_realName->root.Get());
+    if (_notice) engine::GameObject::Destroy(_notice->root.Get());
 }
 
 // ---- sign-in --------------------------------------------------------------------------
@@ -131,6 +132,59 @@ void StoreSheetPresenter::Choose(const std::shared_ptr<RealNameState>& state, st
     engine::GameObject::Destroy(state->root.Get());
     auto callback = std::move(state->onChoice);
     if (callback) callback(choice);
+}
+
+// ---- notice ---------------------------------------------------------------------------
+
+void StoreSheetPresenter::ShowNotice(std::string title, std::string message, std::function<void()> onClose) {
+    auto state = std::make_shared<NoticeState>();
+    state->onClose = std::move(onClose);
+    if (_notice && !_notice->answered) {
+        // The open notice gives way without answering; its answer rides on this one's OK.
+        _notice->answered = true;
+        engine::GameObject::Destroy(_notice->root.Get());
+        auto older = std::move(_notice->onClose);
+        auto newer = std::move(state->onClose);
+        state->onClose = [older = std::move(older), newer = std::move(newer)] {
+            if (older) older();
+            if (newer) newer();
+        };
+    }
+    _notice = state;
+
+    engine::TemplateResult built = engine::TemplateCache::Instantiate(kNoticeTemplate);
+    engine::GameObject* root = built.object;
+    engine::Button* ok = root ? FindButton(root, "OkBtn") : nullptr;
+    if (!root || !ok) {
+        engine::Log::Error("store: the notice \"" + title + "\" cannot be shown; it is answered at once");
+        engine::GameObject::Destroy(root);
+        CloseNotice(state);
+        return;
+    }
+    state->root = root;
+    auto setText = [root](const char* path, const std::string& text) {
+        engine::GameObject* object = root->Find(path);
+        auto* label = object ? object->GetComponent<engine::Text>() : nullptr;
+        if (label) {
+            label->SetText(text);
+        } else {
+            engine::Log::Error(std::string("store sheet \"NoticeSheet\": no text \"") + path + "\"");
+        }
+    };
+    setText("Title", title);
+    setText("Message", message);
+    std::weak_ptr<NoticeState> weak = state;
+    ok->onClick.AddListener([weak] {
+        if (auto s = weak.lock()) CloseNotice(s);
+    });
+}
+
+void StoreSheetPresenter::CloseNotice(const std::shared_ptr<NoticeState>& state) {
+    if (state->answered) return;
+    state->answered = true;
+    engine::GameObject::Destroy(state->root.Get());
+    auto callback = std::move(state->onClose);
+    if (callback) callback();
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
-// StoreSheetPresenter: the store's sign-in and real-name sheets drawn with engine widgets.
+// StoreSheetPresenter: the store's sign-in, real-name and notice sheets drawn with engine
+// widgets.
 //
-// Each sheet is its own root canvas (sorting order 30000, above every panel) built from
-// "Prefab/Store/SignInSheet" or "Prefab/Store/RealNameSheet"; a dimmed full-screen
+// Each sheet is its own root canvas (sorting order 30000, above every panel; the notice
+// 30001, above the other sheets) built from "Prefab/Store/SignInSheet",
+// "Prefab/Store/RealNameSheet" or "Prefab/Store/NoticeSheet"; a dimmed full-screen
 // backdrop under the card takes every pointer event, so nothing of the game below can be
 // pressed while a sheet is open. Automation presses "SignInSheet/SignInBtn" and friends.
 //
@@ -9,7 +11,8 @@
 // field's text as typed. A name the store would refuse (store::CheckAccountName) is not
 // sent: the reason appears in "Error" and the sheet stays open. "CancelBtn" answers
 // onCancel. Real-name sheet: "AdultBtn", "MinorBtn", "CloseBtn" answer the matching
-// choice.
+// choice. Notice sheet: "Title" and "Message" show the texts given, "OkBtn" answers
+// onClose.
 //
 // Every answer destroys its sheet first, then calls the callback once; later presses of a
 // destroyed sheet do nothing. A new ShowSignIn while a sign-in sheet is open cancels the
@@ -17,7 +20,9 @@
 // real-name sheet (answered Close). A template that cannot be built logs an error: the
 // sign-in request is answered with onCancel, the real-name request is not answered (the
 // store then keeps its verification pending rather than refusing the player for an
-// asset fault).
+// asset fault). A notice that cannot be built logs an error and answers onClose at once,
+// so that what waits on it still happens. A new notice while one is open takes its place;
+// its OK then answers both, the older first, so no caller is left waiting.
 //
 // The presenter must outlive the store client that shows its sheets (the client holds a
 // raw pointer). Destroying it destroys open sheets without answering. Main thread only.
@@ -36,6 +41,7 @@ class StoreSheetPresenter final : public store::ISheetPresenter {
 public:
     static constexpr const char* kSignInTemplate = "Prefab/Store/SignInSheet";
     static constexpr const char* kRealNameTemplate = "Prefab/Store/RealNameSheet";
+    static constexpr const char* kNoticeTemplate = "Prefab/Store/NoticeSheet";
 
     StoreSheetPresenter() = default;
     ~StoreSheetPresenter() override;
@@ -44,10 +50,12 @@ public:
 
     void ShowSignIn(std::function<void(std::string name)> onSignIn, std::function<void()> onCancel) override;
     void ShowRealName(std::function<void(store::RealNameChoice)> onChoice) override;
+    void ShowNotice(std::string title, std::string message, std::function<void()> onClose) override;
 
     // The open sheet's root, or null.
     [[nodiscard]] engine::GameObject* SignInSheet() const { return _signIn ? _signIn->root.Get() : nullptr; }
     [[nodiscard]] engine::GameObject* RealNameSheet() const { return _realName ? _realName->root.Get() : nullptr; }
+    [[nodiscard]] engine::GameObject* NoticeSheet() const { return _notice ? _notice->root.Get() : nullptr; }
 
 private:
     struct SignInState {
@@ -61,12 +69,19 @@ private:
         std::function<void(store::RealNameChoice)> onChoice;
         bool answered = false;
     };
+    struct NoticeState {
+        engine::ObjectRef root;
+        std::function<void()> onClose;
+        bool answered = false;
+    };
     static void SubmitSignIn(const std::shared_ptr<SignInState>& state);
     static void CancelSignIn(const std::shared_ptr<SignInState>& state);
     static void Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice);
+    static void CloseNotice(const std::shared_ptr<NoticeState>& state);
 
     std::shared_ptr<SignInState> _signIn;
     std::shared_ptr<RealNameState> _realName;
+    std::shared_ptr<NoticeState> _notice;
 };
 
 }  // namespace game

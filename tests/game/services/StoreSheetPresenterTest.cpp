@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
 #include "engine/Resources.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
 #include "engine/scene/Transform.h"
@@ -64,7 +66,8 @@ protected:
 TEST_F(StoreSheetTest, SheetsAreTopMostCanvasesWithTheStoreControls) {
     presenter.ShowSignIn([](std::string) {}, [] {});
     presenter.ShowRealName([](store::RealNameChoice) {});
-    for (const char* root : {"SignInSheet", "RealNameSheet"}) {
+    presenter.ShowNotice("防沉迷提示", "今天的游戏时间已经用完了。", [] {});
+    for (const char* root : {"SignInSheet", "RealNameSheet", "NoticeSheet"}) {
         engine::GameObject* sheet = engine::Scene::FindByPathSuffix(root);
         ASSERT_NE(sheet, nullptr) << root;
         auto* canvas = sheet->GetComponent<engine::Canvas>();
@@ -73,11 +76,14 @@ TEST_F(StoreSheetTest, SheetsAreTopMostCanvasesWithTheStoreControls) {
         EXPECT_GE(canvas->sortingOrder, 30000);
     }
     for (const char* path : {"SignInSheet/Name", "SignInSheet/SignInBtn", "SignInSheet/CancelBtn", "RealNameSheet/AdultBtn",
-                             "RealNameSheet/MinorBtn", "RealNameSheet/CloseBtn"})
+                             "RealNameSheet/MinorBtn", "RealNameSheet/CloseBtn", "NoticeSheet/OkBtn"})
         EXPECT_TRUE(Shown(path)) << path;
     EXPECT_FALSE(Shown("SignInSheet/Error"));
     auto* placeholder = engine::Scene::FindByPathSuffix("SignInSheet/Name/Placeholder")->GetComponent<engine::Text>();
     EXPECT_EQ(placeholder->GetText(), "账号名称");
+    // The notice is the store's last word: it lies above the other sheets.
+    EXPECT_GT(engine::Scene::FindByPathSuffix("NoticeSheet")->GetComponent<engine::Canvas>()->sortingOrder,
+              engine::Scene::FindByPathSuffix("RealNameSheet")->GetComponent<engine::Canvas>()->sortingOrder);
 }
 
 TEST_F(StoreSheetTest, TypedNameIsSentBySignInButtonOrReturnAndTheSheetGoes) {
@@ -213,4 +219,71 @@ TEST_F(StoreSheetTest, CancelOnTheSheetIsTheStoresCancelledLogin) {
     // The store accepts a new login afterwards.
     channel->OnLogin(answer.Callback());
     EXPECT_TRUE(Shown("SignInSheet/SignInBtn"));
+}
+
+TEST_F(StoreSheetTest, NoticeShowsItsTextsAndOkAnswersOnceAfterTheSheetIsGone) {
+    std::vector<std::string> heard;
+    presenter.ShowNotice("第一", "旧的消息", [&] { heard.push_back("first"); });
+    presenter.ShowNotice("防沉迷提示", "明天20:00就可以再来玩了。", [&] {
+        EXPECT_EQ(presenter.NoticeSheet(), nullptr) << "answered before the sheet went";
+        heard.push_back("second");
+    });
+    engine::Scene::FlushDestroyed();
+    EXPECT_TRUE(heard.empty()) << "a replaced notice waits for the OK";
+    auto text = [](const char* path) {
+        engine::GameObject* object = engine::Scene::FindByPathSuffix(path);
+        return object ? object->GetComponent<engine::Text>()->GetText() : std::string("<missing>");
+    };
+    EXPECT_EQ(text("NoticeSheet/Title"), "防沉迷提示");
+    EXPECT_EQ(text("NoticeSheet/Message"), "明天20:00就可以再来玩了。");
+    EXPECT_EQ(text("NoticeSheet/OkBtn/Label"), "确定");
+
+    Tap({540, 1850});  // the backdrop does not dismiss it
+    EXPECT_TRUE(heard.empty());
+    auto ok = engine::UiSystem::ResolvePath("NoticeSheet/OkBtn");
+    ASSERT_TRUE(ok);
+    Tap(*ok);
+    Tap(*ok);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(Shown("NoticeSheet"));
+}
+
+TEST_F(StoreSheetTest, NoticeThatCannotBeBuiltIsAnsweredAtOnce) {
+    pbtest::TempDir assets;
+    engine::Resources::SetRoot(assets.Path());  // no templates at all
+    int closes = 0;
+    presenter.ShowNotice("防沉迷提示", "消息", [&] { ++closes; });
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(presenter.NoticeSheet(), nullptr);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "store: the notice \"防沉迷提示\" cannot be shown; it is answered at once"));
+}
+
+// Through the store channel: a minor signs in outside the play window; the game quits
+// only once the player has read the notice and pressed OK.
+TEST_F(StoreSheetTest, OutsideThePlayWindowTheNoticeComesBeforeTheQuit) {
+    engine::Engine engine(std::make_unique<engine::HeadlessBackend>());
+    auto channel = MakeChannel(&presenter, std::make_unique<FakeClock>(store::LocalTime{"2024-03-04", 1, 10 * 60}));
+    Answer answer;
+    channel->OnLogin(answer.Callback());
+    Press("SignInSheet/Name");
+    Type("Kid");
+    Press("SignInSheet/SignInBtn");
+    queue.Drain();
+    engine::Scene::FlushDestroyed();
+    Press("RealNameSheet/MinorBtn");
+    queue.Drain();
+    engine::Scene::FlushDestroyed();
+
+    ASSERT_TRUE(Shown("NoticeSheet/OkBtn"));
+    auto* message = engine::Scene::FindByPathSuffix("NoticeSheet/Message")->GetComponent<engine::Text>();
+    EXPECT_EQ(message->GetText(),
+              "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。周五20:00就可以再来玩了。");
+    EXPECT_FALSE(engine.QuitRequested());
+    EXPECT_EQ(log.CountContaining(LogLevel::Info, "code: 1030 error Message: "), 0);
+
+    Press("NoticeSheet/OkBtn");
+    EXPECT_FALSE(Shown("NoticeSheet"));
+    queue.Drain();
+    EXPECT_TRUE(engine.QuitRequested());
+    EXPECT_EQ(log.CountContaining(LogLevel::Info, "code: 1030 error Message: "), 1);
 }
