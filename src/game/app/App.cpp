@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/ui/UiSystem.h"
 #include "game/audio/AudioHelper.h"
@@ -49,7 +50,10 @@ namespace {
 
 tasks::Task<void> StartUpSequence() {
     Global::UI = Global::AddSystem<UISystem>(true);
-    co_await tasks::NextFrame();
+    // The next engine frame, whichever stage this runs in (a plain next-frame wait
+    // registered during the update stage would resume in this frame's task stage).
+    const auto startFrame = engine::Time::FrameCount();
+    co_await tasks::WaitUntil([startFrame] { return engine::Time::FrameCount() > startFrame; });
     Global::EnterInitScene();
 }
 
