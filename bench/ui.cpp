@@ -1,8 +1,11 @@
-// One UI frame of a 500-widget scene: layout after a change, a hit test and the draw list.
+// One UI frame of a 500-widget scene: layout after a change, a hit test and the draw list;
+// then the same scene drawn by the SDL driver's software renderer at 1080 x 1920 (the
+// offscreen target), Present included. `frame_fraction` is the share of a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
 #include "engine/scene/Transform.h"
@@ -12,8 +15,11 @@
 
 using namespace engine;
 
-static void BM_UiFrame500Widgets(benchmark::State& state) {
-    UiSystem::ResetAll();
+namespace {
+
+// 100 rows of an image and four widgets (two buttons, two texts); returns the widget the
+// frames move so that layout has work to do.
+GameObject* BuildScene() {
     auto* canvas = Scene::Create("Canvas");
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();
@@ -31,6 +37,19 @@ static void BM_UiFrame500Widgets(benchmark::State& state) {
             moving = w;
         }
     }
+    return moving;
+}
+
+void SetFrameFraction(benchmark::State& state) {
+    state.counters["frame_fraction"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+static void BM_UiFrame500Widgets(benchmark::State& state) {
+    UiSystem::ResetAll();
+    GameObject* moving = BuildScene();
     DrawList list;
     float x = 0;
     for (auto _ : state) {
@@ -42,8 +61,37 @@ static void BM_UiFrame500Widgets(benchmark::State& state) {
         UiSystem::BuildDrawList(list);
         benchmark::DoNotOptimize(list.commands.data());
     }
-    state.counters["frame_fraction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetFrameFraction(state);
     UiSystem::ResetAll();
 }
 BENCHMARK(BM_UiFrame500Widgets);
+
+static void BM_UiFrame500WidgetsSoftware1080x1920(benchmark::State& state) {
+    UiSystem::ResetAll();
+    SdlBackend backend;
+    BackendConfig config;
+    config.size = {1080, 1920};
+    config.renderOffscreen = true;
+    if (!backend.Init(config)) {
+        state.SkipWithError("the offscreen SDL renderer could not start");
+        return;
+    }
+    UiSystem::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
+        return backend.MeasureText(font, size, text, wrap);
+    });
+    GameObject* moving = BuildScene();
+    DrawList list;
+    float x = 0;
+    for (auto _ : state) {
+        moving->rectTransform()->SetAnchoredPosition({x, 0});
+        x = x > 100 ? 0 : x + 1;
+        UiSystem::Layout(backend.ScreenSize());
+        list.commands.clear();
+        UiSystem::BuildDrawList(list);
+        backend.Present(list);
+    }
+    SetFrameFraction(state);
+    UiSystem::ResetAll();
+    backend.Shutdown();
+}
+BENCHMARK(BM_UiFrame500WidgetsSoftware1080x1920)->Unit(benchmark::kMillisecond);
