@@ -60,8 +60,22 @@ std::string SetUpEnvironment(const engine::CommandLine& cl) {
 int RunGame(const engine::CommandLine& cl) {
     engine::BackendConfig config;
     if (cl.size) config.size = *cl.size;
+    engine::InputScript script;
+    const bool hasScript = !cl.inputFile.empty();
+    if (hasScript) {
+        if (auto err = engine::InputScript::Load(cl.inputFile, script)) {
+            std::fprintf(stderr, "prayer-beads: %s\n", err->c_str());
+            return 2;
+        }
+    }
+    // A headless run needs pixels when anything asks for a screenshot, the script included.
+    bool wantsPixels = !cl.screenshot.empty();
+    for (const auto& action : script.Actions()) {
+        wantsPixels = wantsPixels || action.kind == engine::InputScript::Action::Kind::Screenshot;
+    }
+
     std::unique_ptr<engine::IBackend> backend;
-    if (cl.headless && cl.screenshot.empty()) {
+    if (cl.headless && !wantsPixels) {
         backend = std::make_unique<engine::HeadlessBackend>();
     } else {
         config.renderOffscreen = cl.headless;
@@ -70,16 +84,6 @@ int RunGame(const engine::CommandLine& cl) {
     if (!backend->Init(config)) {
         std::fprintf(stderr, "prayer-beads: cannot start the %s driver (see the log above)\n", backend->Name());
         return 1;
-    }
-
-    engine::InputScript script;
-    const bool hasScript = !cl.inputFile.empty();
-    if (hasScript) {
-        if (auto err = engine::InputScript::Load(cl.inputFile, script)) {
-            std::fprintf(stderr, "prayer-beads: %s\n", err->c_str());
-            backend->Shutdown();
-            return 2;
-        }
     }
 
     engine::Engine engine(std::move(backend));
