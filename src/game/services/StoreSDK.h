@@ -21,7 +21,9 @@
 // analytics user, ends the anti-addiction watch and starts the store's sign-out.
 //
 // Anti-addiction results: 1030, 1050 and 9002 ask the application to quit (Global::Quit)
-// and every code, those included, logs "code: <code> error Message: <message>".
+// and every code, those included, logs "code: <code> error Message: <message>". The quit
+// is immediate here because the store has already explained 1030 and 1050 to the player
+// with its own notice (through the sheet presenter) before handing the code on.
 //
 // The archive role has no cloud behind it yet: InitArchive remembers the path and answers
 // "no archive", SaveArchive answers NotAvailable (both later, through SdkManager::Post);
