@@ -23,9 +23,11 @@ void HudText::Destroy() {
 }
 
 void HudText::StopMotion() {
-    if (auto* n = node()) tween::TweenManager::KillAll(n);
+    // Jump to the end values: the task may end a frame before the tweens' last step, and a
+    // parked label must not keep a trace of alpha.
+    if (auto* n = node()) tween::TweenManager::KillAll(n, true);
     if (_uIText)
-        if (auto* label = _uIText->widget()) tween::TweenManager::KillAll(label);
+        if (auto* label = _uIText->widget()) tween::TweenManager::KillAll(label, true);
 }
 
 void HudText::SetColor(engine::Color color) {

@@ -1,0 +1,183 @@
+// Shared set-up for the play-screen tests: every static manager reset, the source assets,
+// a signed-in new game (twelve beads per bracelet, every skin record) saved in a temporary
+// folder, a headless engine (vibrations and opened addresses recorded), a recording audio
+// device, the panel manager with the game panel registered and a tips panel that records
+// what it is asked to show. Frames are driven by hand: timers, frame subscribers, tasks,
+// tweens, as the engine orders them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/Time.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/events/EventSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/UiSystem.h"
+#include "game/audio/AudioHelper.h"
+#include "game/audio/FakeAudioDevice.h"
+#include "game/audio/SoundManager.h"
+#include "game/config/ConfigManager.h"
+#include "game/core/EventDispatcher.h"
+#include "game/core/Global.h"
+#include "game/core/ObjectPool.h"
+#include "game/core/Observable.h"
+#include "game/data/DataMgr.h"
+#include "game/data/JsonSaver.h"
+#include "game/language/LanguageManager.h"
+#include "game/rules/Common.h"
+#include "game/rules/PrayerBeadsInterface.h"
+#include "game/screens/UIGamePanel.h"
+#include "game/services/SdkManager.h"
+#include "game/ui/AssetsManager.h"
+#include "game/ui/NodePool.h"
+#include "game/ui/UIConfig.h"
+#include "game/ui/UIItemPool.h"
+#include "game/ui/UIRoot.h"
+#include "game/ui/UISystem.h"
+#include "support/TestSupport.h"
+#include "tasks/Scheduler.h"
+#include "tween/TweenManager.h"
+
+namespace gamescreen {
+
+// Records the content of every tip instead of showing it.
+class RecordingTips : public game::UIBasePanel<game::BlueLightTipsInfo> {
+public:
+    static inline std::vector<std::string> shown;
+    [[nodiscard]] bool IsBlackBg() const override { return false; }
+    void OnRefresh() override { shown.push_back(arg.content); }
+};
+
+inline void ResetEverything() {
+    tasks::Scheduler::Reset();
+    game::Global::Reset();
+    game::UIItemPool::Reset();
+    game::NodePool::Reset();
+    game::UIConfig::Reset();
+    game::UIRoot::Reset();
+    game::AssetsManager::Reset();
+    game::UISystem::Translate = nullptr;
+    game::Observable::Reset();
+    game::ObjectPool::Reset();
+    game::EventDispatcher::Reset();
+    game::SdkManager::Reset();
+    game::SoundManager::Reset();
+    game::AudioHelper::Reset();
+    game::LanguageManager::Reset();
+    game::DataMgr::Reset();
+    game::ConfigManager::Reset();
+    game::JsonSaver::Reset();
+    game::Common::Reset();
+    tween::TweenManager::Reset();
+    engine::UiSystem::ResetAll();
+    engine::Settings::Reset();
+    engine::Time::Reset();
+    RecordingTips::shown.clear();
+}
+
+class GameScreenTest : public ::testing::Test {
+protected:
+    static constexpr const char* kChatGroup = "https://example.com/join/prayer-beads-01";
+
+    void SetUp() override {
+        quiet = std::make_unique<engine::LogCapture>();
+        ResetEverything();
+        engine::Resources::SetRoot(pbtest::AssetsDir());
+        engine::Settings::Set("save.codeKey", "3f9a1c7e5b2d8064");
+        engine::Settings::Set("web.chatGroup", kChatGroup);
+        game::JsonSaver::SetFolder(dir.Path());
+        game::JsonSaver::SetClock([] { return std::time_t{1767225600}; });
+        game::Common::Seed(20240601);
+        auto backend = std::make_unique<engine::HeadlessBackend>();
+        headless = backend.get();
+        eng = std::make_unique<engine::Engine>(std::move(backend));
+        game::SoundManager::SetFileResolver([](const std::string& p) { return std::optional<std::string>(p); });
+        game::SoundManager::Create(&audio);
+        engine::Time::BeginFrame(1.0);  // button clicks are filtered in the first 0.5 s
+        game::DataMgr::OnGameStartup("tester");
+        tasks::Scheduler::Update();  // the (empty) cloud archive's answer
+        EXPECT_FALSE(game::DataMgr::IsLoadPending());
+        ui = game::Global::AddSystem<game::UISystem>();
+        game::UIGamePanel::Register();
+        game::UIConfig::Register<RecordingTips>(game::UIPanelType::BlueLightTips, game::UILayer::Top,
+                                                "Common/BlueLightTipsPanel");
+    }
+    void TearDown() override {
+        ResetEverything();
+        eng.reset();
+        quiet.reset();
+    }
+
+    game::UIGamePanel* Open() {
+        return dynamic_cast<game::UIGamePanel*>(ui->OpenPanel(game::UIPanelType::Game));
+    }
+
+    // One frame of `dt` game seconds in the engine's stage order.
+    static void Frame(double dt) {
+        engine::Time::BeginFrame(dt);
+        game::Observable::OnUpdateTimer();
+        game::Observable::OnUpdate.Raise();
+        tasks::Scheduler::Update();
+        tween::TweenManager::Update(engine::Time::DeltaTime());
+    }
+    static void Run(double seconds, double step = 0.1) {
+        while (seconds > 1e-9) {
+            const double dt = seconds < step ? seconds : step;
+            Frame(dt);
+            seconds -= dt;
+        }
+    }
+    static void Send(engine::InputEventType type, engine::Vec2 p) {
+        engine::InputEvent e;
+        e.type = type;
+        e.position = p;
+        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
+        engine::UiSystem::Dispatch(e);
+    }
+    static void Key(engine::KeyCode key, bool down = true) {
+        engine::InputEvent e;
+        e.type = down ? engine::InputEventType::KeyDown : engine::InputEventType::KeyUp;
+        e.key = key;
+        engine::UiSystem::Dispatch(e);
+    }
+    static void Tap(engine::Vec2 p) {
+        Send(engine::InputEventType::PointerDown, p);
+        Send(engine::InputEventType::PointerUp, p);
+    }
+    static engine::Vec2 Centre(engine::GameObject* o) {
+        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
+        return o->rectTransform()->WorldRect().Center();
+    }
+    engine::GameObject* Child(game::UIGamePanel* panel, const std::string& path) const {
+        return panel && panel->node() ? panel->node()->Find(path) : nullptr;
+    }
+    // How often the sound `file` started playing.
+    [[nodiscard]] int Plays(const std::string& file) const {
+        int n = 0;
+        for (const auto& [voice, v] : audio.voices) {
+            auto clip = audio.clips.find(v.clip);
+            n += clip != audio.clips.end() && clip->second == file;
+        }
+        return n;
+    }
+    [[nodiscard]] bool SoundLoaded(const std::string& file) const { return Plays(file) > 0; }
+
+    // Keeps the expected chatter of start-up and ring building off stderr; tests that
+    // assert on messages open their own capture.
+    std::unique_ptr<engine::LogCapture> quiet;
+    pbtest::TempDir dir;
+    engine::HeadlessBackend* headless = nullptr;
+    std::unique_ptr<engine::Engine> eng;
+    gametest::FakeAudioDevice audio;
+    game::UISystem* ui = nullptr;
+};
+
+}  // namespace gamescreen
