@@ -6,8 +6,8 @@
 // time hides it. Such a timer hides whatever is shown under the path when it fires (also a
 // later Show of the same path); after the effect was hidden it finds nothing and does
 // nothing; after this component is gone it does nothing.
-// Hide(path) and Clear() give the instances back to the node pool. Destroying the
-// component gives back what it still shows, so pooled effects are not lost with it.
+// Hide(path) and Clear() give the instances back to the node pool. Shown effects are
+// children of this object and are destroyed with it.
 // Main thread only.
 #pragma once
 
@@ -26,7 +26,6 @@ public:
     void Hide(const std::string& effectPath);
     void Clear();
 
-    void OnDestroy() override { Clear(); }
     // A copy starts with nothing shown (the shown effects belong to the original).
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
