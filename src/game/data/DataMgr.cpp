@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "game/data/FileHelper.h"
+#include "game/data/JsonCursor.h"
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/BeadSkin.h"
@@ -159,10 +160,10 @@ void AppendJsonString(std::string& out, std::string_view text) {
 template <typename N>
 void AppendNumber(std::string& out, N value) {
     if constexpr (std::is_floating_point_v<N>) {
-        if (!std::isfinite(value)) {
-            out += "null";
-            return;
-        }
+        // Doubles are rare in a save; nlohmann's own form ("100.0", "1e+20", null for
+        // what is not finite) keeps the document what other readers of it expect.
+        out += Json(static_cast<double>(value)).dump();
+        return;
     }
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
@@ -178,7 +179,26 @@ struct Kind {
     bool (*write)(const std::any& value, std::string& out);
     // Builds the property; null with `error` when a record cannot be built.
     DataMgr::PropertyPtr (*read)(const Json& value, std::string* error);
+    // The strict reader's form: reads the value at the cursor; null when the cursor failed
+    // or the value is one the general reader must judge (a record that cannot be built).
+    DataMgr::PropertyPtr (*readFast)(JsonCursor& c, std::string& scratch);
+    bool record;
 };
+
+bool IsNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// A plain kind's value by the JSON kind at the cursor: `fromNumber` etc. for the kinds
+// that fit, the zero value for any other (the value is still checked and skipped).
+template <typename T, typename FromNumber>
+DataMgr::PropertyPtr ReadNumericFast(JsonCursor& c, FromNumber fromNumber) {
+    if (IsNumberStart(c.Peek())) {
+        JsonNumber n;
+        if (!c.ReadNumber(n)) return nullptr;
+        return std::make_shared<DataMgr::Property<T>>(fromNumber(n));
+    }
+    if (!c.SkipValue()) return nullptr;
+    return std::make_shared<DataMgr::Property<T>>(T{});
+}
 
 int64_t ReadInteger(const Json& v, int64_t lo, int64_t hi) {
     if (v.is_number_unsigned()) {
@@ -211,7 +231,9 @@ Kind RecordKind(const char* tag, const char* shortName) {
                 [](const std::any& value, std::string& out) {
                     const auto& ptr = std::any_cast<const std::shared_ptr<R>&>(value);
                     if (!ptr) return false;
-                    AppendJsonString(out, ptr->ToJson());
+                    out += '"';
+                    ptr->AppendEscapedJson(out);  // the same as AppendJsonString(ToJson())
+                    out += '"';
                     return true;
                 },
                 [](const Json& value, std::string* error) -> DataMgr::PropertyPtr {
@@ -219,34 +241,68 @@ Kind RecordKind(const char* tag, const char* shortName) {
                         *error = "the value is not a JSON string";
                         return nullptr;
                     }
-                    auto record = R::FromJson(value.get_ref<const std::string&>(), error);
+                    auto record = R::FromJsonReference(value.get_ref<const std::string&>(), error);
                     if (!record) return nullptr;
                     return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
-                }};
+                },
+                [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
+                    if (c.Peek() != '"') return c.Fail(), nullptr;
+                    std::string_view text;
+                    if (!c.ReadString(text, scratch)) return nullptr;
+                    auto record = R::FromJson(text);
+                    if (!record) return c.Fail(), nullptr;
+                    return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
+                },
+                true};
 }
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
         {typeid(int), "System.Int32", "Int32",
          [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<int>(static_cast<int>(ReadInteger(v, INT_MIN, INT_MAX))); }},
+         [](const Json& v, std::string*) { return MakePlain<int>(static_cast<int>(ReadInteger(v, INT_MIN, INT_MAX))); },
+         [](JsonCursor& c, std::string&) {
+             return ReadNumericFast<int>(c, [](const JsonNumber& n) { return static_cast<int>(n.ToIntegerOrZero(INT_MIN, INT_MAX)); });
+         },
+         false},
         {typeid(float), "System.Single", "Single",
          [](const std::any& v, std::string& out) {
              return AppendNumber(out, static_cast<double>(std::any_cast<float>(v))), true;
          },
-         [](const Json& v, std::string*) { return MakePlain<float>(v.is_number() ? v.get<float>() : 0.0f); }},
+         [](const Json& v, std::string*) { return MakePlain<float>(v.is_number() ? v.get<float>() : 0.0f); },
+         [](JsonCursor& c, std::string&) { return ReadNumericFast<float>(c, [](const JsonNumber& n) { return n.ToFloat(); }); },
+         false},
         {typeid(int64_t), "System.Int64", "Int64",
          [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int64_t>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<int64_t>(ReadInteger(v, INT64_MIN, INT64_MAX)); }},
+         [](const Json& v, std::string*) { return MakePlain<int64_t>(ReadInteger(v, INT64_MIN, INT64_MAX)); },
+         [](JsonCursor& c, std::string&) {
+             return ReadNumericFast<int64_t>(c, [](const JsonNumber& n) { return n.ToIntegerOrZero(INT64_MIN, INT64_MAX); });
+         },
+         false},
         {typeid(std::string), "System.String", "String",
          [](const std::any& v, std::string& out) { return AppendJsonString(out, std::any_cast<const std::string&>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<std::string>(v.is_string() ? v.get<std::string>() : ""); }},
+         [](const Json& v, std::string*) { return MakePlain<std::string>(v.is_string() ? v.get<std::string>() : ""); },
+         [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
+             if (c.Peek() != '"') return c.SkipValue() ? MakePlain<std::string>("") : nullptr;
+             std::string_view text;
+             return c.ReadString(text, scratch) ? MakePlain<std::string>(std::string(text)) : nullptr;
+         },
+         false},
         {typeid(bool), "System.Boolean", "Boolean",
          [](const std::any& v, std::string& out) { return out += std::any_cast<bool>(v) ? "true" : "false", true; },
-         [](const Json& v, std::string*) { return MakePlain<bool>(v.is_boolean() && v.get<bool>()); }},
+         [](const Json& v, std::string*) { return MakePlain<bool>(v.is_boolean() && v.get<bool>()); },
+         [](JsonCursor& c, std::string&) -> DataMgr::PropertyPtr {
+             const char next = c.Peek();
+             if (next != 't' && next != 'f') return c.SkipValue() ? MakePlain<bool>(false) : nullptr;
+             bool value = false;
+             return c.ReadBool(value) ? MakePlain<bool>(value) : nullptr;
+         },
+         false},
         {typeid(double), "System.Double", "Double",
          [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<double>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<double>(v.is_number() ? v.get<double>() : 0.0); }},
+         [](const Json& v, std::string*) { return MakePlain<double>(v.is_number() ? v.get<double>() : 0.0); },
+         [](JsonCursor& c, std::string&) { return ReadNumericFast<double>(c, [](const JsonNumber& n) { return n.ToDouble(); }); },
+         false},
         RecordKind<Beads>("Server.Beads", "Beads"),
         RecordKind<BeadSkin>("Server.BeadSkin", "BeadSkin"),
     };
@@ -259,7 +315,7 @@ const Kind* KindOf(std::type_index type) {
     return nullptr;
 }
 
-const Kind* KindOfTag(const std::string& tag) {
+const Kind* KindOfTag(std::string_view tag) {
     for (const auto& k : Kinds())
         if (tag == k.tag) return &k;
     return nullptr;
@@ -272,8 +328,9 @@ void LogObjectError(int id, const std::string& type, const Json& value) {
                        " value=" + ValueText(value));
 }
 
-// Reads the document into the (already emptied) store; a message on structural failure.
-std::optional<std::string> ReadDocument(const std::string& json, int& skipped) {
+// The general reader (nlohmann/json): reads the document into the (already emptied)
+// store; a message on structural failure.
+std::optional<std::string> ReadDocumentReference(const std::string& json, int& skipped) {
     Json doc = Json::parse(json, nullptr, false);
     if (doc.is_discarded()) return std::string("the save document is not JSON");
     if (!doc.is_array()) return std::string("the save document is not a JSON array");
@@ -287,7 +344,7 @@ std::optional<std::string> ReadDocument(const std::string& json, int& skipped) {
         if (elemsIt == entry.end() || !elemsIt->is_array()) return where + " has no \"Elements\" array";
         const std::string& tag = tagIt->get_ref<const std::string&>();
         const Kind* kind = KindOfTag(tag);
-        const bool isRecord = kind && (kind->type == typeid(Beads) || kind->type == typeid(BeadSkin));
+        const bool isRecord = kind && kind->record;
         for (size_t i = 0; i < elemsIt->size(); ++i) {
             const Json& element = (*elemsIt)[i];
             auto idIt = element.is_object() ? element.find("id") : element.end();
@@ -318,6 +375,132 @@ std::optional<std::string> ReadDocument(const std::string& json, int& skipped) {
         }
     }
     return std::nullopt;
+}
+
+// ---- The strict reader ----------------------------------------------------------------------
+// Reads documents in one pass without building a JSON tree, into a list of elements that
+// is applied only once the whole text has been read. It handles every well-formed
+// document whose elements all load; on anything else (bad JSON, a structural fault, an
+// element that cannot be built, an unknown tag, a repeated member whose last occurrence
+// the general reader would take) it gives up before touching the store or the log, and
+// the general reader decides, messages included.
+
+struct StagedElement {
+    const Kind* kind;
+    int id;
+    DataMgr::PropertyPtr prop;
+};
+
+bool ReadElementsFast(JsonCursor& c, const Kind& kind, std::vector<StagedElement>& staged, std::string& scratch) {
+    if (!c.Expect('[')) return false;
+    bool first = true;
+    while (c.NextElement(first)) {
+        if (!c.Expect('{')) return false;
+        bool hasId = false, hasValue = false;
+        int id = 0;
+        DataMgr::PropertyPtr prop;
+        bool firstMember = true;
+        std::string_view key;
+        while (c.NextMember(key, scratch, firstMember)) {
+            if (key == "id") {
+                JsonNumber n;
+                if (hasId || !c.ReadNumber(n) || n.type == JsonNumber::Type::Float) return c.Fail();
+                const int64_t exact = n.type == JsonNumber::Type::Int ? n.i : static_cast<int64_t>(n.u);
+                if ((n.type == JsonNumber::Type::Uint && n.u > static_cast<uint64_t>(INT_MAX)) || exact < INT_MIN ||
+                    exact > INT_MAX)
+                    return c.Fail();
+                hasId = true;
+                id = static_cast<int>(exact);
+            } else if (key == "value") {
+                if (hasValue) return c.Fail();
+                hasValue = true;
+                prop = kind.readFast(c, scratch);
+                if (!prop) return c.Fail();
+            } else if (!c.SkipValue()) {
+                return false;
+            }
+        }
+        if (!c.Ok() || !hasId) return c.Fail();
+        if (!hasValue) {  // read as null, as the general reader does
+            JsonCursor null("null");
+            prop = kind.readFast(null, scratch);
+            if (!prop) return c.Fail();
+        }
+        staged.push_back(StagedElement{&kind, id, std::move(prop)});
+    }
+    return c.Ok();
+}
+
+bool ReadDocumentFast(std::string_view json, std::vector<StagedElement>& staged) {
+    JsonCursor c(json);
+    std::string scratch;
+    if (!c.Expect('[')) return false;
+    bool first = true;
+    while (c.NextElement(first)) {
+        if (!c.Expect('{')) return false;
+        const Kind* kind = nullptr;
+        bool hasElements = false;
+        size_t deferred = std::string_view::npos;  // "Elements" met before "TypeName"
+        bool firstMember = true;
+        std::string_view key;
+        while (c.NextMember(key, scratch, firstMember)) {
+            if (key == "TypeName") {
+                std::string_view tag;
+                if (kind || c.Peek() != '"' || !c.ReadString(tag, scratch)) return false;
+                kind = KindOfTag(tag);
+                if (!kind) return false;
+            } else if (key == "Elements") {
+                if (hasElements) return false;
+                hasElements = true;
+                if (kind) {
+                    if (!ReadElementsFast(c, *kind, staged, scratch)) return false;
+                } else {
+                    deferred = c.Pos();
+                    if (!c.SkipValue()) return false;
+                }
+            } else if (!c.SkipValue()) {
+                return false;
+            }
+        }
+        if (!c.Ok() || !kind || !hasElements) return false;
+        if (deferred != std::string_view::npos) {
+            JsonCursor elements(json, deferred);
+            if (!ReadElementsFast(elements, *kind, staged, scratch)) return false;
+        }
+    }
+    return c.Ok() && c.AtEnd();
+}
+
+void ApplyStaged(std::vector<StagedElement>& staged, int& skipped) {
+    for (auto& e : staged) {
+        if (e.kind->record) {
+            if (!Insert(std::move(e.prop), e.kind->type, e.id)) ++skipped;  // the first one stays
+        } else {
+            Upsert(std::move(e.prop), e.kind->type, e.id);  // the last one wins
+        }
+    }
+}
+
+std::optional<std::string> ReadDocument(const std::string& json, int& skipped, bool strictFirst) {
+    if (strictFirst) {
+        std::vector<StagedElement> staged;
+        staged.reserve(32);
+        if (ReadDocumentFast(json, staged)) {
+            ApplyStaged(staged, skipped);
+            return std::nullopt;
+        }
+    }
+    return ReadDocumentReference(json, skipped);
+}
+
+std::optional<std::string> Deserialize(const std::string& json, int* skipped, bool strictFirst) {
+    auto previous = std::move(S().slots);
+    S().slots.clear();
+    int skippedHere = 0;
+    auto error = ReadDocument(json, skippedHere, strictFirst);
+    if (error) S().slots = std::move(previous);
+    if (skipped) *skipped = skippedHere;
+    return error;
 }
 
 }  // namespace
@@ -359,13 +542,11 @@ std::string DataMgr::SerializeDocument() {
 }
 
 std::optional<std::string> DataMgr::TryDeserialize(const std::string& json, int* skipped) {
-    auto previous = std::move(S().slots);
-    S().slots.clear();
-    int skippedHere = 0;
-    auto error = ReadDocument(json, skippedHere);
-    if (error) S().slots = std::move(previous);
-    if (skipped) *skipped = skippedHere;
-    return error;
+    return Deserialize(json, skipped, true);
+}
+
+std::optional<std::string> DataMgr::TryDeserializeReference(const std::string& json, int* skipped) {
+    return Deserialize(json, skipped, false);
 }
 
 void DataMgr::DeserializeFormDisk(const std::string& json) {

@@ -177,7 +177,12 @@ public:
     // Parses a plain document into a fresh store and swaps it in only on success; on
     // failure returns a message naming what was wrong, and the store is untouched.
     // `skipped` counts elements that could not be built (logged one by one).
+    // A strict one-pass reader handles well-formed documents; anything else goes to the
+    // general reader (nlohmann/json), which alone then decides the result and the messages.
     [[nodiscard]] static std::optional<std::string> TryDeserialize(const std::string& json, int* skipped = nullptr);
+    // TryDeserialize through the general reader only (tests compare the two).
+    [[nodiscard]] static std::optional<std::string> TryDeserializeReference(const std::string& json,
+                                                                            int* skipped = nullptr);
 
     // True from a login whose save must come from the cloud archive until its answer.
     [[nodiscard]] static bool IsLoadPending();

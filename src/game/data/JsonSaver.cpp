@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/Log.h"
@@ -24,19 +26,34 @@ SaverState& State() {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Ciphertext letters are random, so a chain of range tests mispredicts on most of them.
+struct Base64Table {
+    int8_t value[256];
+    constexpr Base64Table() : value() {
+        for (auto& v : value) v = -1;
+        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+    }
+};
+constexpr Base64Table kBase64Table;
+
+int Base64Value(unsigned char c) { return kBase64Table.value[c]; }
 
 bool IsValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
+        // Eight ASCII bytes at a time: the document is almost all ASCII.
+        while (i + 8 <= s.size()) {
+            uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
         if (len == 0 || i + len > s.size()) return false;
         uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
@@ -57,22 +74,35 @@ struct CipherCtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-// AES-128-ECB with PKCS#7; none on any failure (bad padding on decryption included).
-std::optional<std::string> Aes(std::string_view input, std::string_view key, bool encrypt) {
+struct CipherDeleter {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+// Fetched once: EVP_aes_128_ecb() makes every initialisation look the algorithm up again
+// in the provider tables, which costs about as much as enciphering a whole save.
+const EVP_CIPHER* Aes128Ecb() {
+    static const std::unique_ptr<EVP_CIPHER, CipherDeleter> fetched(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
+    return fetched ? fetched.get() : EVP_aes_128_ecb();
+}
+
+// AES-128-ECB with PKCS#7 of `input` into `out` (replaced); false on any failure (bad
+// padding on decryption included). `input` may be `out` itself.
+bool Aes(std::string_view input, std::string_view key, bool encrypt, std::string& out) {
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return std::nullopt;
+    if (!ctx) return false;
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    std::string out(input.size() + 16, '\0');
-    int len1 = 0, len2 = 0;
+    if (EVP_CipherInit_ex(ctx.get(), Aes128Ecb(), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1) return false;
+    const size_t size = input.size();
+    const bool inPlace = input.data() == out.data();
+    out.resize(size + 16);  // keeps the bytes of an in-place input (they may move)
+    const auto* inBytes = inPlace ? reinterpret_cast<const unsigned char*>(out.data())
+                                  : reinterpret_cast<const unsigned char*>(input.data());
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), outBytes, &len1, reinterpret_cast<const unsigned char*>(input.data()),
-                         static_cast<int>(input.size())) != 1)
-        return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), outBytes + len1, &len2) != 1) return std::nullopt;
+    int len1 = 0, len2 = 0;
+    if (EVP_CipherUpdate(ctx.get(), outBytes, &len1, inBytes, static_cast<int>(size)) != 1) return false;
+    if (EVP_CipherFinal_ex(ctx.get(), outBytes + len1, &len2) != 1) return false;
     out.resize(static_cast<size_t>(len1 + len2));
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -166,12 +196,12 @@ std::optional<std::string> JsonSaver::EncryptStr(std::string_view value, std::st
         engine::Log::Error("save encryption: the key must be 16 bytes, it has " + std::to_string(key.size()));
         return std::nullopt;
     }
-    auto cipher = Aes(value, key, true);
-    if (!cipher) {
+    std::string cipher;
+    if (!Aes(value, key, true, cipher)) {
         engine::Log::Error("save encryption failed");
         return std::nullopt;
     }
-    return Base64Encode(*cipher);
+    return Base64Encode(cipher);
 }
 
 std::optional<std::string> JsonSaver::DecryptStr(std::string_view value, std::string_view key) {
@@ -191,16 +221,16 @@ std::optional<std::string> JsonSaver::DecryptStr(std::string_view value, std::st
                            " is not a whole number of blocks");
         return std::nullopt;
     }
-    auto plain = Aes(*bytes, key, false);
-    if (!plain) {
+    std::string& plain = *bytes;  // deciphered in place: ECB never reads a block it has written
+    if (!Aes(plain, key, false, plain)) {
         engine::Log::Error("save decryption: bad padding (wrong key or damaged file)");
         return std::nullopt;
     }
-    if (!IsValidUtf8(*plain)) {
+    if (!IsValidUtf8(plain)) {
         engine::Log::Error("save decryption: the plain text is not UTF-8 (wrong key or damaged file)");
         return std::nullopt;
     }
-    return plain;
+    return bytes;
 }
 
 std::optional<std::string> JsonSaver::ReadDecryptFile(const std::string& fileName, std::string_view key) {

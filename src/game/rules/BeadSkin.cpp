@@ -1,33 +1,79 @@
 #include "game/rules/BeadSkin.h"
 
-#include <charconv>
-
 #include "game/rules/RecordJson.h"
+#include "game/rules/RecordText.h"
 
 namespace game {
 
 using recordjson::Json;
 
+namespace {
+
+struct SkinKeys {
+    std::string_view id, unlockLevel, unlockAd, exp, star, skinType;
+};
+constexpr SkinKeys kPlainKeys{R"({"Id":)", R"(,"UnlockLevel":)", R"(,"UnlockAd":)",
+                              R"(,"proficiencyExp":)", R"(,"proficiencyStar":)", R"(,"SkinType":)"};
+constexpr SkinKeys kEscapedKeys{R"({\"Id\":)", R"(,\"UnlockLevel\":)", R"(,\"UnlockAd\":)",
+                                R"(,\"proficiencyExp\":)", R"(,\"proficiencyStar\":)", R"(,\"SkinType\":)"};
+
+void AppendSkinJson(const BeadSkin& s, const SkinKeys& k, std::string& out) {
+    const size_t bound = k.id.size() + k.unlockLevel.size() + k.unlockAd.size() + k.exp.size() + k.star.size() +
+                         k.skinType.size() + 6 * recordtext::kIntChars + 1;
+    recordtext::BoundedWriter w(out, bound);
+    w.Put(k.id);
+    w.Int(s.Id);
+    w.Put(k.unlockLevel);
+    w.Int(s.UnlockLevel);
+    w.Put(k.unlockAd);
+    w.Int(s.UnlockAd);
+    w.Put(k.exp);
+    w.Int(s.proficiencyExp);
+    w.Put(k.star);
+    w.Int(s.proficiencyStar);
+    w.Put(k.skinType);
+    w.Int(s.SkinType);
+    w.Put('}');
+}
+
+// The strict reader; anything it refuses goes to the general one.
+std::optional<BeadSkin> FromJsonFast(std::string_view text) {
+    JsonCursor c(text);
+    std::string scratch;
+    if (!c.Expect('{')) return std::nullopt;
+    BeadSkin s;
+    bool first = true;
+    std::string_view key;
+    while (c.NextMember(key, scratch, first)) {
+        int* field = key == "Id"                ? &s.Id
+                     : key == "UnlockLevel"     ? &s.UnlockLevel
+                     : key == "UnlockAd"        ? &s.UnlockAd
+                     : key == "proficiencyExp"  ? &s.proficiencyExp
+                     : key == "proficiencyStar" ? &s.proficiencyStar
+                     : key == "SkinType"        ? &s.SkinType
+                                                : nullptr;
+        if (field ? !recordtext::ReadIntField(c, *field) : !c.SkipValue()) return std::nullopt;
+    }
+    if (!c.Ok() || !c.AtEnd()) return std::nullopt;
+    return s;
+}
+
+}  // namespace
+
 std::string BeadSkin::ToJson() const {
     std::string out;
-    out.reserve(112);
-    auto field = [&out](const char* name, int v) {
-        out += name;
-        char buf[16];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        out.append(buf, end);
-    };
-    field("{\"Id\":", Id);
-    field(",\"UnlockLevel\":", UnlockLevel);
-    field(",\"UnlockAd\":", UnlockAd);
-    field(",\"proficiencyExp\":", proficiencyExp);
-    field(",\"proficiencyStar\":", proficiencyStar);
-    field(",\"SkinType\":", SkinType);
-    out += '}';
+    AppendSkinJson(*this, kPlainKeys, out);
     return out;
 }
 
+void BeadSkin::AppendEscapedJson(std::string& out) const { AppendSkinJson(*this, kEscapedKeys, out); }
+
 std::optional<BeadSkin> BeadSkin::FromJson(std::string_view text, std::string* error) {
+    if (auto fast = FromJsonFast(text)) return fast;
+    return FromJsonReference(text, error);
+}
+
+std::optional<BeadSkin> BeadSkin::FromJsonReference(std::string_view text, std::string* error) {
     Json j;
     if (!recordjson::ParseObject(text, j, error)) return std::nullopt;
     BeadSkin s;

@@ -20,7 +20,11 @@ struct BeadSkin {
     int SkinType = 0;         // the bracelet index the skin belongs to
 
     [[nodiscard]] std::string ToJson() const;
+    // As Beads: the escaped form for the document, a strict reader with the general one
+    // (FromJsonReference) behind it for anything it does not recognise.
+    void AppendEscapedJson(std::string& out) const;
     [[nodiscard]] static std::optional<BeadSkin> FromJson(std::string_view text, std::string* error = nullptr);
+    [[nodiscard]] static std::optional<BeadSkin> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };
 
 struct Gene {

@@ -1,10 +1,11 @@
 #include "game/rules/Beads.h"
 
-#include <charconv>
+#include <initializer_list>
 
 #include "game/data/DataMgr.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/RecordJson.h"
+#include "game/rules/RecordText.h"
 
 namespace game {
 
@@ -37,42 +38,143 @@ const std::vector<Bead>* Beads::GetBeads(SkinType type) const {
 
 namespace {
 
-void AppendInt(std::string& out, int v) {
-    char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, end);
+// The record's text in either form: plain (ToJson) or escaped inside a JSON string.
+struct BeadsKeys {
+    std::string_view exp, level, merit, undertaking, affection, luck, close;
+    std::string_view uid, beadLevel, ad, skinId, index;
+};
+constexpr BeadsKeys kPlainKeys{R"({"Exp":)",        R"(,"Level":)",      R"(,"BeasMerit":[)",
+                               R"(],"BeasUndertaking":[)", R"(],"BeasAffection":[)", R"(],"BeasLuck":[)",
+                               "]}",                R"({"Uid":)",        R"(,"Level":)",
+                               R"(,"Ad":)",         R"(,"SkinId":)",     R"(,"Index":)"};
+constexpr BeadsKeys kEscapedKeys{R"({\"Exp\":)",    R"(,\"Level\":)",  R"(,\"BeasMerit\":[)",
+                                 R"(],\"BeasUndertaking\":[)", R"(],\"BeasAffection\":[)", R"(],\"BeasLuck\":[)",
+                                 "]}",              R"({\"Uid\":)",    R"(,\"Level\":)",
+                                 R"(,\"Ad\":)",     R"(,\"SkinId\":)", R"(,\"Index\":)"};
+
+// Written by hand into one bounded stretch: the save is built often (every pause) and
+// this is its bulk.
+void AppendBeadsJson(const Beads& b, const BeadsKeys& k, std::string& out) {
+    using recordtext::kIntChars;
+    auto keysOf = [](std::initializer_list<std::string_view> keys) {
+        size_t n = 0;
+        for (auto key : keys) n += key.size();
+        return n;
+    };
+    const size_t beadBound = keysOf({k.uid, k.beadLevel, k.ad, k.skinId, k.index}) + 5 * kIntChars + 2;
+    const size_t beads = b.BeasMerit.size() + b.BeasUndertaking.size() + b.BeasAffection.size() + b.BeasLuck.size();
+    const size_t bound = keysOf({k.exp, k.level, k.merit, k.undertaking, k.affection, k.luck, k.close}) + 4 +
+                         (b.Exp.size() + b.Level.size()) * (kIntChars + 1) + beads * beadBound;
+    recordtext::BoundedWriter w(out, bound);
+    auto ints = [&w](const std::vector<int>& values) {
+        w.Put('[');
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i) w.Put(',');
+            w.Int(values[i]);
+        }
+        w.Put(']');
+    };
+    auto list = [&w, &k](const std::vector<Bead>& beadList) {
+        for (size_t i = 0; i < beadList.size(); ++i) {
+            const Bead& bead = beadList[i];
+            if (i) w.Put(',');
+            w.Put(k.uid);
+            w.Int(bead.Uid);
+            w.Put(k.beadLevel);
+            w.Int(bead.Level);
+            w.Put(k.ad);
+            w.Int(bead.Ad);
+            w.Put(k.skinId);
+            w.Int(bead.SkinId);
+            w.Put(k.index);
+            w.Int(bead.Index);
+            w.Put('}');
+        }
+    };
+    w.Put(k.exp);
+    ints(b.Exp);
+    w.Put(k.level);
+    ints(b.Level);
+    w.Put(k.merit);
+    list(b.BeasMerit);
+    w.Put(k.undertaking);
+    list(b.BeasUndertaking);
+    w.Put(k.affection);
+    list(b.BeasAffection);
+    w.Put(k.luck);
+    list(b.BeasLuck);
+    w.Put(k.close);
 }
 
-// Written by hand: the save is built often (every pause) and this is its bulk.
-void AppendBeads(std::string& out, const char* name, const std::vector<Bead>& list) {
-    out += ",\"";
-    out += name;
-    out += "\":[";
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Bead& b = list[i];
-        out += i ? ",{\"Uid\":" : "{\"Uid\":";
-        AppendInt(out, b.Uid);
-        out += ",\"Level\":";
-        AppendInt(out, b.Level);
-        out += ",\"Ad\":";
-        AppendInt(out, b.Ad);
-        out += ",\"SkinId\":";
-        AppendInt(out, b.SkinId);
-        out += ",\"Index\":";
-        AppendInt(out, b.Index);
-        out += '}';
+// ---- The strict reader (anything it refuses goes to the general one) ----------------------
+
+bool ReadIntsFast(JsonCursor& c, std::vector<int>& out) {
+    if (c.Peek() == 'n') return c.ReadNull() && (out.clear(), true);
+    if (!c.Expect('[')) return false;
+    std::vector<int> values;
+    values.reserve(4);
+    bool first = true;
+    while (c.NextElement(first)) {
+        int v = 0;
+        if (!recordtext::ReadIntField(c, v)) return false;
+        values.push_back(v);
     }
-    out += ']';
+    if (!c.Ok()) return false;
+    out = std::move(values);
+    return true;
 }
 
-void AppendInts(std::string& out, const std::vector<int>& values) {
-    out += '[';
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) out += ',';
-        AppendInt(out, values[i]);
+bool ReadBeadListFast(JsonCursor& c, std::vector<Bead>& out, std::string& scratch) {
+    if (c.Peek() == 'n') return c.ReadNull() && (out.clear(), true);
+    if (!c.Expect('[')) return false;
+    std::vector<Bead> beads;
+    beads.reserve(server::Const::Bead_Number);
+    bool first = true;
+    while (c.NextElement(first)) {
+        if (!c.Expect('{')) return false;
+        Bead b;
+        bool firstMember = true;
+        std::string_view key;
+        while (c.NextMember(key, scratch, firstMember)) {
+            int* field = key == "Uid"      ? &b.Uid
+                         : key == "Level"  ? &b.Level
+                         : key == "Ad"     ? &b.Ad
+                         : key == "SkinId" ? &b.SkinId
+                         : key == "Index"  ? &b.Index
+                                           : nullptr;
+            if (field ? !recordtext::ReadIntField(c, *field) : !c.SkipValue()) return false;
+        }
+        if (!c.Ok()) return false;
+        beads.push_back(b);
     }
-    out += ']';
+    if (!c.Ok()) return false;
+    out = std::move(beads);
+    return true;
 }
+
+std::optional<Beads> FromJsonFast(std::string_view text) {
+    JsonCursor c(text);
+    std::string scratch;
+    if (!c.Expect('{')) return std::nullopt;
+    Beads out;
+    bool first = true;
+    std::string_view key;
+    while (c.NextMember(key, scratch, first)) {
+        bool ok;
+        if (key == "Exp") ok = ReadIntsFast(c, out.Exp);
+        else if (key == "Level") ok = ReadIntsFast(c, out.Level);
+        else if (key == "BeasMerit") ok = ReadBeadListFast(c, out.BeasMerit, scratch);
+        else if (key == "BeasUndertaking") ok = ReadBeadListFast(c, out.BeasUndertaking, scratch);
+        else if (key == "BeasAffection") ok = ReadBeadListFast(c, out.BeasAffection, scratch);
+        else if (key == "BeasLuck") ok = ReadBeadListFast(c, out.BeasLuck, scratch);
+        else ok = c.SkipValue();
+        if (!ok) return std::nullopt;
+    }
+    if (!c.Ok() || !c.AtEnd()) return std::nullopt;
+    return out;
+}
+
+// ---- The general reader ---------------------------------------------------------------------
 
 bool ReadIntArray(const Json& obj, const char* name, std::vector<int>& out, std::string* error) {
     auto it = obj.find(name);
@@ -135,20 +237,18 @@ bool ReadBeadList(const Json& obj, const char* name, std::vector<Bead>& out, std
 
 std::string Beads::ToJson() const {
     std::string out;
-    out.reserve(128 + 64 * (BeasMerit.size() + BeasUndertaking.size() + BeasAffection.size() + BeasLuck.size()));
-    out += "{\"Exp\":";
-    AppendInts(out, Exp);
-    out += ",\"Level\":";
-    AppendInts(out, Level);
-    AppendBeads(out, "BeasMerit", BeasMerit);
-    AppendBeads(out, "BeasUndertaking", BeasUndertaking);
-    AppendBeads(out, "BeasAffection", BeasAffection);
-    AppendBeads(out, "BeasLuck", BeasLuck);
-    out += '}';
+    AppendBeadsJson(*this, kPlainKeys, out);
     return out;
 }
 
+void Beads::AppendEscapedJson(std::string& out) const { AppendBeadsJson(*this, kEscapedKeys, out); }
+
 std::optional<Beads> Beads::FromJson(std::string_view text, std::string* error) {
+    if (auto fast = FromJsonFast(text)) return fast;
+    return FromJsonReference(text, error);
+}
+
+std::optional<Beads> Beads::FromJsonReference(std::string_view text, std::string* error) {
     Json j;
     if (!recordjson::ParseObject(text, j, error)) return std::nullopt;
     Beads out;

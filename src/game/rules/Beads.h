@@ -52,8 +52,15 @@ public:
     [[nodiscard]] const std::vector<Bead>* GetBeads(SkinType type) const;
 
     [[nodiscard]] std::string ToJson() const;
-    // None (and `error` set) when the text is not a JSON object of this record.
+    // Appends ToJson()'s text as the inside of a JSON string (quotes escaped, no
+    // surrounding quotes): the form the save document holds.
+    void AppendEscapedJson(std::string& out) const;
+    // None (and `error` set) when the text is not a JSON object of this record. A strict
+    // reader handles the usual text; anything it does not recognise goes to
+    // FromJsonReference, so both always give the same result.
     [[nodiscard]] static std::optional<Beads> FromJson(std::string_view text, std::string* error = nullptr);
+    // The general reader (nlohmann/json); public so that tests can compare the two.
+    [[nodiscard]] static std::optional<Beads> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };
 
 }  // namespace game
