@@ -325,7 +325,8 @@ void Engine::Run(int maxFps) {
     const double minFrame = 1.0 / fps;
     double last = _backend->NowSeconds();
     while (!_quitRequested) {
-        if (!IsBusy()) _backend->PumpEvents(im.stashedEvents, kIdleWaitSeconds);
+        const bool idle = !IsBusy();
+        if (idle) _backend->PumpEvents(im.stashedEvents, kIdleWaitSeconds);
         double now = _backend->NowSeconds();
         // Pace to the frame rate; waiting in the pump lets input end the wait early.
         while (now - last < minFrame && !_quitRequested) {
@@ -334,7 +335,10 @@ void Engine::Run(int maxFps) {
             if (after == now && im.stashedEvents.empty()) break;  // a clock that does not move
             now = after;
         }
-        double dt = std::clamp(now - last, 0.0, kMaxFrameDelta);
+        // Our own idle wait is real time the timers must see (or the 60 s save drifts
+        // to minutes); only a longer stall is cut down to one slow frame.
+        const double maxDelta = idle ? kIdleWaitSeconds + minFrame : kMaxFrameDelta;
+        double dt = std::clamp(now - last, 0.0, maxDelta);
         last = now;
         RunFrame(dt);
     }

@@ -181,13 +181,17 @@ TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
     f.engine->AddBusyCheck([&] { return busy; });
     f.engine->AddHook(FrameStage::Update, [&] {
         deltas.push_back(Time::UnscaledDeltaTime());
-        if (deltas.size() == 3) busy = false;
+        if (deltas.size() == 2) f.backend->AdvanceClock(3.0);  // a stall while busy
+        if (deltas.size() == 4) busy = false;
         if (deltas.size() == 6) f.engine->RequestQuit();
     });
     f.engine->Run(60);
     ASSERT_EQ(deltas.size(), 6u);
     EXPECT_FLOAT_EQ(deltas[1], 1.0f / 60);  // busy: paced at 60 fps
-    EXPECT_FLOAT_EQ(deltas[5], 0.1f);       // idle waits 0.25 s; one frame counts at most 0.1 s
+    EXPECT_FLOAT_EQ(deltas[2], 0.1f);       // a stall counts as one slow frame
+    // Idle: the 0.25 s wait is real time that timers must see, so it is not cut.
+    EXPECT_GE(deltas[5], 0.25f);
+    EXPECT_LE(deltas[5], 0.25f + 1.0f / 60 + 1e-5f);
 }
 
 TEST(Engine, PointerEventsReachInputHooksInOrder) {
