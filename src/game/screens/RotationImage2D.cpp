@@ -25,7 +25,10 @@ void RotationImage2D::RegisterEvents() {
     _keyListener = engine::EventSystem::AddKeyListener([this](engine::KeyCode key, bool down) {
         if (key != engine::KeyCode::Space && key != engine::KeyCode::Return) return false;
         engine::GameObject* n = node();
-        if (!n || !n->ActiveInHierarchy()) return false;
+        if (!n || !n->ActiveInHierarchy() || !n->rectTransform()) return false;
+        // A view over the ring (the settings card, another panel) takes the keys from it.
+        engine::GameObject* top = engine::EventSystem::RaycastTop(n->rectTransform()->WorldRect().Center());
+        if (top && !top->IsChildOf(n)) return false;
         if (down) TapStep();
         return true;
     });

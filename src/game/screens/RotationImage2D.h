@@ -11,7 +11,7 @@
 // Input: a pointer press on the ring's object remembers the pointer height; a release at
 // or below it turns the ring one step (−1: the bead right of the front comes to the
 // front), and vibrates once when the stored int Vibrate is 1. Space or Return (key down)
-// turn it the same way while the ring is shown. A release above the press does nothing.
+// turn it the same way while the ring is shown and nothing covers its centre. A release above the press does nothing.
 //
 // One step: every bead's PosId moves by the step modulo n; the one bead arriving at 0 is
 // broadcast as EventsType::OnClickBead inside the call, before the moves start.

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "engine/ui/Graphic.h"
 #include "game/audio/AudioHelper.h"
 #include "game/config/CfgLevel.h"
 #include "game/config/CfgSkin.h"
@@ -132,6 +133,8 @@ void UIGamePanel::ApplyAccent() {
     const engine::Color accent = AccentColor(PrayerBeadsInterface::GetBraceletIndex());
     if (_beadName) _beadName->SetColor(accent);
     if (_expBar) _expBar->SetColor(accent);
+    for (const char* path : {"Button/SkinBtn", "Button/AttributeBtn"})
+        if (auto* outline = GetWidgetComp<engine::Image>(path)) outline->color = accent;
 }
 
 void UIGamePanel::RefreshLevel(int level, int exp) {
@@ -231,6 +234,9 @@ tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform
     if (!hud) co_return;
     _hudTexts.push_back(hud);
     if (auto* n = hud->node()) n->SetAsLastSibling();
+    // Over the panel's content but under the settings view when that is open.
+    if (auto* settings = _settingPanel ? _settingPanel->node() : nullptr)
+        if (settings->Parent() == parent) settings->SetAsLastSibling();
     hud->SetColor(AccentColor(PrayerBeadsInterface::GetBraceletIndex()));
     co_await hud->PlayTween(std::move(dmgInfo), unitTransform);
     // Reached only while this panel lives (the task is bound to it).

@@ -365,7 +365,8 @@ TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
         if (t->gameObject()->Name() == "Hp") huds.push_back(t->gameObject()->Parent());
     ASSERT_EQ(huds.size(), 2u);
     EXPECT_NE(huds[0], huds[1]);
-    EXPECT_EQ(huds[1]->SiblingIndex(), panel->node()->ChildCount() - 1) << "drawn on top";
+    EXPECT_EQ(huds[1]->SiblingIndex(), panel->node()->ChildCount() - 2) << "over the content, under the settings view";
+    EXPECT_EQ(Child(panel, "SettingPanel")->SiblingIndex(), panel->node()->ChildCount() - 1);
     auto* first = huds[0]->Find("Hp")->GetComponent<engine::Text>();
     EXPECT_EQ(first->color.r, UIGamePanel::AccentColor(0).r);
 

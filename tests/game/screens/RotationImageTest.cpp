@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/data/PropertyId.h"
+#include "game/screens/SettingPanel.h"
 #include "game/screens/GameScreenFixture.h"
 #include "game/ui/UIImageComp.h"
 
@@ -155,6 +156,10 @@ TEST_F(RotationImageTest, SpaceAndReturnTurnTheRingLikeATapWhileItIsShown) {
     EXPECT_EQ(counted, (std::vector<int>{1, 2}));
     EXPECT_EQ(headless->Vibrations().size(), 2u);
 
+    panel->OnClickSettingBtn();
+    Key(engine::KeyCode::Space);
+    EXPECT_EQ(counted.size(), 2u) << "the settings view over the ring takes the keys";
+    panel->settingPanel()->SetActive(false);
     ui->ClosePanel(UIPanelType::Game, false);
     Key(engine::KeyCode::Space);
     EXPECT_EQ(counted.size(), 2u) << "a hidden ring does not turn";
