@@ -19,6 +19,7 @@ Engine* gCurrent = nullptr;
 
 constexpr double kMaxFrameDelta = 0.1;   // a stall (debugger, suspend) counts as one slow frame
 constexpr double kIdleWaitSeconds = 0.25;
+constexpr double kRedrawSeconds = 1.0;    // an unchanged frame is presented again after this
 
 bool IsAppEvent(InputEventType type) {
     switch (type) {
@@ -62,6 +63,8 @@ struct Engine::Impl {
     std::vector<InputEvent> events;
     std::vector<InputEvent> stashedEvents;  // gathered by Run while it waited
     DrawList drawList;
+    DrawList lastPresented;  // what the screen shows now
+    double lastPresentTime = -1;  // unscaled seconds; < 0 before the first frame
     int nextId = 1;
     bool inFrame = false;
     bool quitSent = false;
@@ -305,7 +308,17 @@ void Engine::RunFrame(double dt) {
         RenderHook hook = im.hooks[i].renderHook;
         hook(im.drawList);
     }
-    _backend->Present(im.drawList);
+    // An unchanged frame is not drawn again: an idle screen costs a comparison, not a
+    // full redraw. It is still redrawn now and then, in case the OS lost the window's
+    // pixels (a window uncovered on a system without a compositor).
+    const double now = Time::UnscaledNow();
+    const bool unchanged = im.lastPresentTime >= 0 && now - im.lastPresentTime < kRedrawSeconds &&
+                           im.drawList == im.lastPresented;
+    if (!unchanged) {
+        _backend->Present(im.drawList);
+        im.lastPresentTime = now;
+        std::swap(im.lastPresented, im.drawList);
+    }
     for (size_t i = 0; i < im.hooks.size(); ++i) {
         if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::Present) continue;
         Hook hook = im.hooks[i].hook;

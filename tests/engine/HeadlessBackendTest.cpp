@@ -128,20 +128,29 @@ TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
     auto backend = std::make_unique<HeadlessBackend>();
     HeadlessBackend* b = backend.get();
     Engine engine(std::move(backend));
-    engine.AddRenderHook([](DrawList& list) {
+    float x = 1;
+    engine.AddRenderHook([&x](DrawList& list) {
         DrawCommand c;
-        c.rect = {1, 2, 3, 4};
+        c.rect = {x, 2, 3, 4};
         list.commands.push_back(c);
     });
     b->StartTextInput();
     b->StopTextInput();
     b->Step(3);
+    // An unchanged frame is presented once, then only after a second of unchanged frames.
+    EXPECT_EQ(b->PresentCount(), 1);
+    x = 5;
+    b->Step(1);
+    EXPECT_EQ(b->PresentCount(), 2);
+    b->Step(59);
+    EXPECT_EQ(b->PresentCount(), 2);
+    b->Step(2);
     EXPECT_EQ(b->PresentCount(), 3);
     ASSERT_EQ(b->LastDrawList().commands.size(), 1u);
-    EXPECT_EQ(b->LastDrawList().commands[0].rect, (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(b->LastDrawList().commands[0].rect, (Rect{5, 2, 3, 4}));
     EXPECT_FALSE(b->TextInputActive());
     EXPECT_EQ(b->TextInputStarts(), 1);
-    EXPECT_NEAR(b->NowSeconds(), 3.0 / 60, 1e-12);
+    EXPECT_NEAR(b->NowSeconds(), 65.0 / 60, 1e-9);
     EXPECT_FALSE(b->ReadPixel({0, 0}));
     LogCapture log;
     EXPECT_FALSE(b->SaveScreenshot("x.png"));

@@ -32,6 +32,7 @@ enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCen
 struct TextRun {
     std::string text;  // UTF-8, markup already removed
     Color color;
+    bool operator==(const TextRun&) const = default;
 };
 
 struct DrawCommand {
@@ -67,11 +68,14 @@ struct DrawCommand {
 
     // PushClip: `rect` clips everything until the matching PopClip (intersected with any
     // enclosing clip).
+
+    bool operator==(const DrawCommand&) const = default;
 };
 
 struct DrawList {
     Color clearColor = Color::Black();
     std::vector<DrawCommand> commands;
+    bool operator==(const DrawList&) const = default;
 };
 
 // ---------------------------------------------------------------------------------------
