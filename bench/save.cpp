@@ -5,7 +5,8 @@
 //   BM_SaveReadBack         Base64 -> AES -> document -> a fresh store
 //   BM_BareDecrypt          OpenSSL Base64 decode + AES-128-ECB decryption
 //   BM_Serialize2Disk       the whole write: backup, temporary file, fsync, rename
-//   BM_Part*                the build and read-back split: document alone, cipher alone
+//   BM_Part*                the build and read-back split: document alone, cipher alone,
+//                           the document read (strict and general reader), the bracelets record
 // Ratio to report: ours / bare, for build and for read-back.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -19,6 +20,7 @@
 #include "engine/Settings.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
+#include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
 
@@ -147,5 +149,27 @@ void BM_PartDecrypt(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(game::JsonSaver::DecryptStr(file, kKey));
 }
 BENCHMARK(BM_PartDecrypt);
+
+}  // namespace
+namespace {
+
+void BM_PartReadDocument(benchmark::State& state) {
+    RealisticStore();
+    const std::string doc = game::DataMgr::SerializeDocument();
+    for (auto _ : state) benchmark::DoNotOptimize(game::DataMgr::TryDeserialize(doc));
+}
+BENCHMARK(BM_PartReadDocument);
+void BM_PartReadDocumentGeneral(benchmark::State& state) {
+    RealisticStore();
+    const std::string doc = game::DataMgr::SerializeDocument();
+    for (auto _ : state) benchmark::DoNotOptimize(game::DataMgr::TryDeserializeReference(doc));
+}
+BENCHMARK(BM_PartReadDocumentGeneral);
+void BM_PartReadBracelets(benchmark::State& state) {
+    RealisticStore();
+    const std::string text = game::PrayerBeadsInterface::GetBeadsData()->ToJson();
+    for (auto _ : state) benchmark::DoNotOptimize(game::Beads::FromJson(text));
+}
+BENCHMARK(BM_PartReadBracelets);
 
 }  // namespace

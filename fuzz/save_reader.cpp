@@ -1,21 +1,57 @@
 // Fuzzes the save reader: the first byte chooses the path, the rest is the input.
 //   even: the bytes are a save file's text (Base64 -> AES -> document -> store)
-//   odd:  the bytes are a plain document, as the cloud archive hands it over
+//   odd:  the bytes are a plain document, as the cloud archive hands it over; the strict
+//         reader and the general one must give the same store, error and messages
+//   3 mod 4: also read as a record's text by both record readers, which must agree
 // Every input must end in a playable store: the checks below abort otherwise.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
+#include "game/rules/BeadSkin.h"
+#include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
 
 namespace {
 constexpr const char* kKey = "3f9a1c7e5b2d8064";
+
+struct Outcome {
+    std::optional<std::string> error;
+    int skipped = 0;
+    std::string store;
+    std::vector<std::string> log;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome ReadWith(const std::string& doc, bool general) {
+    game::DataMgr::Reset();
+    game::DataMgr::SetValue<int>(77, 1);  // what a failed read must leave
+    engine::LogCapture log;
+    Outcome out;
+    out.error = general ? game::DataMgr::TryDeserializeReference(doc, &out.skipped)
+                        : game::DataMgr::TryDeserialize(doc, &out.skipped);
+    out.store = game::DataMgr::SerializeDocument();
+    for (const auto& e : log.Entries()) out.log.push_back(std::to_string(static_cast<int>(e.level)) + e.text);
+    return out;
 }
+
+template <typename R>
+void CompareRecordReaders(const std::string& text) {
+    std::string strictError, generalError;
+    auto strict = R::FromJson(text, &strictError);
+    auto general = R::FromJsonReference(text, &generalError);
+    if (strict.has_value() != general.has_value() || strictError != generalError) std::abort();
+    if (strict && strict->ToJson() != general->ToJson()) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* assets = std::getenv("PB_ASSETS");
@@ -33,6 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto plain = game::JsonSaver::DecryptStr(input, kKey)) game::DataMgr::DeserializeFormDisk(*plain);
         else game::DataMgr::TryInitProperty();
     } else {
+        if (ReadWith(input, false) != ReadWith(input, true)) std::abort();
+        if (data[0] % 4 == 3) {
+            CompareRecordReaders<game::Beads>(input);
+            CompareRecordReaders<game::BeadSkin>(input);
+        }
+        game::DataMgr::Reset();
         game::DataMgr::DeserializeFormDisk(input);
     }
     auto beads = game::PrayerBeadsInterface::GetBeadsData();

@@ -545,6 +545,11 @@ std::optional<std::string> DataMgr::TryDeserialize(const std::string& json, int*
     return Deserialize(json, skipped, true);
 }
 
+bool DataMgr::IsReadStrictly(const std::string& json) {
+    std::vector<StagedElement> staged;
+    return ReadDocumentFast(json, staged);
+}
+
 std::optional<std::string> DataMgr::TryDeserializeReference(const std::string& json, int* skipped) {
     return Deserialize(json, skipped, false);
 }

@@ -180,6 +180,9 @@ public:
     // A strict one-pass reader handles well-formed documents; anything else goes to the
     // general reader (nlohmann/json), which alone then decides the result and the messages.
     [[nodiscard]] static std::optional<std::string> TryDeserialize(const std::string& json, int* skipped = nullptr);
+    // Whether the strict reader alone reads `json`, without touching the store (tests: it
+    // must cover the documents it is meant for and refuse the rest).
+    [[nodiscard]] static bool IsReadStrictly(const std::string& json);
     // TryDeserialize through the general reader only (tests compare the two).
     [[nodiscard]] static std::optional<std::string> TryDeserializeReference(const std::string& json,
                                                                             int* skipped = nullptr);
