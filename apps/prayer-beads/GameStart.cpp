@@ -13,4 +13,6 @@ void StartGame(engine::Engine& engine, const engine::CommandLine& commandLine) {
     game::InstallGame(engine, options);
 }
 
+void StopGame() { game::ShutdownGame(); }
+
 int RunSaveCommand(const std::vector<std::string>& args) { return game::RunSaveCommand(args); }

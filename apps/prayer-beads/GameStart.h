@@ -17,5 +17,8 @@ struct CommandLine;
 // commandLine.gallery). Throws nothing the player should see: errors are logged.
 void StartGame(engine::Engine& engine, const engine::CommandLine& commandLine);
 
+// Tears the game down after the frame loop ended, while `engine` is still alive.
+void StopGame();
+
 // `prayer-beads save ARGS...`: the save inspector. Returns the process exit code.
 int RunSaveCommand(const std::vector<std::string>& args);

@@ -117,6 +117,7 @@ int RunGame(const engine::CommandLine& cl) {
         }
     }
     if (hasScript && script.Failed()) code = 1;
+    StopGame();
     script.Detach();
     engine::InputScript::ResetPathResolver();
     return code;

@@ -27,8 +27,8 @@ struct RunResult {
 
 // Runs the binary with `args` (no shell metacharacters in them), output captured.
 RunResult RunBinary(const std::string& args, const std::string& outFile) {
-    // Leak checks belong to the unit tests; here the exit code must speak for the game.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+    // Leak detection stays on: a clean exit of the whole game is part of what is checked.
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
                                 pbtest::BinDir() + "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
     RunResult run;
     const int status = std::system(command.c_str());

@@ -1,6 +1,5 @@
 #include "game/app/App.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -23,24 +22,14 @@
 #include "game/screens/UIPrivacyTipsPanel.h"
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
+#include "game/screens/UIGamePanel.h"
 #include "game/services/StoreSheetPresenter.h"
+#include "game/ui/Gallery.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UISystem.h"
 #include "tasks/Tasks.h"
 #include "tween/TweenManager.h"
 
-#if __has_include("game/screens/UIGamePanel.h")
-#include "game/screens/UIGamePanel.h"
-#define PB_HAS_GAME_PANEL 1
-#endif
-#if __has_include("game/screens/UISkinPanel.h")
-#include "game/screens/UISkinPanel.h"
-#define PB_HAS_SKIN_PANEL 1
-#endif
-#if __has_include("game/ui/Gallery.h")
-#include "game/ui/Gallery.h"
-#define PB_HAS_GALLERY 1
-#endif
 
 namespace game {
 
@@ -105,12 +94,7 @@ void App::RegisterPanels() {
     UIConfig::Register<UILoginPanel>(UIPanelType::Login);
     UIConfig::Register<UIPrivacyTipsPanel>(UIPanelType::PrivacyTips);
     UIConfig::Register<BlueLightTipsPanel>(UIPanelType::BlueLightTips);
-#ifdef PB_HAS_GAME_PANEL
-    if (!UIConfig::GetPanelType(UIPanelType::Game)) UIConfig::Register<UIGamePanel>(UIPanelType::Game);
-#endif
-#ifdef PB_HAS_SKIN_PANEL
-    if (!UIConfig::GetPanelType(UIPanelType::Skin)) UIConfig::Register<UISkinPanel>(UIPanelType::Skin);
-#endif
+    UIConfig::Register<UIGamePanel>(UIPanelType::Game);
 }
 
 void App::InstallServices() {
@@ -161,21 +145,21 @@ void App::Reset() {
 
 // ---- composition ------------------------------------------------------------------------
 
-namespace {
 // The systems, the services and the panels hold timers, sheets and scene objects kept in
-// other class-wide state; tearing them down in this order at exit, before any of that
-// state is destroyed, keeps every destructor on live objects.
-void TearDownAtExit() {
+// other class-wide state; tearing them down in this order, while all of that state and
+// the engine are still alive, keeps every destructor on live objects.
+void ShutdownGame() {
     SdkManager::Reset();
     App::Reset();
     Global::Reset();
+    // Tasks still waiting (a floating text's fade, a button's lock) own their coroutine
+    // frames: destroy them, or they leak at every exit.
+    tasks::Scheduler::Reset();
+    tween::TweenManager::Reset();
     engine::UiSystem::ResetAll();
 }
-}  // namespace
 
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
-    static const bool tearDownRegistered = std::atexit(&TearDownAtExit) == 0;
-    (void)tearDownRegistered;
     tasks::Scheduler::Install(engine);
     tween::TweenManager::Install(engine);
     engine::UiSystem::Install(engine);
@@ -190,11 +174,7 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
     engine.AddInputHook(&Observable::FeedInput);
 
     if (options.gallery) {
-#ifdef PB_HAS_GALLERY
         ui::BuildGallery();
-#else
-        engine::Log::Warning("the widget gallery is not part of this build");
-#endif
         return;
     }
     App::InstallServices();

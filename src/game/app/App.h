@@ -77,5 +77,8 @@ struct StartOptions {
     bool gallery = false;
 };
 void InstallGame(engine::Engine& engine, const StartOptions& options);
+// Tears the game down in a safe order (services, App, systems and panels, pending tasks
+// and tweens, the scene). Call it once the frame loop has ended, with the engine alive.
+void ShutdownGame();
 
 }  // namespace game
