@@ -10,6 +10,7 @@ void StartGame(engine::Engine& engine, const engine::CommandLine& commandLine) {
     game::StartOptions options;
     options.lang = commandLine.lang;
     options.gallery = commandLine.gallery;
+    options.seed = commandLine.seed;
     game::InstallGame(engine, options);
 }
 

@@ -37,6 +37,7 @@ std::string CommandLine::Usage() {
            "  --input FILE          play an input script\n"
            "  --lang zh|en          language\n"
            "  --gallery             show the UI gallery\n"
+           "  --seed N              seed of the game's randomness (repeatable runs)\n"
            "  --help                show this help\n"
            "  --version             show the version\n";
 }
@@ -127,6 +128,11 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
             }
             if (!w || !h) return Bad(name, value, "WIDTHxHEIGHT in pixels, each 1 to 16384, e.g. 540x960");
             out.size = Vec2i{static_cast<int>(*w), static_cast<int>(*h)};
+        } else if (name == "--seed") {
+            if ((err = takeValue())) return err;
+            auto v = ParseWhole(value, 0, 4294967295L);
+            if (!v) return Bad(name, value, "a whole number from 0 to 4294967295");
+            out.seed = static_cast<uint32_t>(*v);
         } else if (name == "--lang") {
             if ((err = takeValue())) return err;
             if (value != "zh" && value != "en") return Bad(name, value, "zh or en");

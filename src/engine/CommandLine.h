@@ -2,13 +2,14 @@
 //
 //   prayer-beads [--headless] [--frames N] [--dt SECONDS] [--data-dir DIR] [--assets DIR]
 //                [--size WxH] [--screenshot FILE.png] [--input FILE] [--lang zh|en]
-//                [--gallery] [--help] [--version]
+//                [--gallery] [--seed N] [--help] [--version]
 //   prayer-beads save ARGS...     (a subcommand: ARGS are passed on untouched)
 //
 // Parse never exits and never prints: it returns the message for a bad argument (naming
 // the option and the value); the caller prints it and exits with code 2.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct CommandLine {
     std::string inputFile;      // input script
     std::string lang;           // "", "zh" or "en"
     bool gallery = false;
+    std::optional<uint32_t> seed;  // the game's random seed; none: a fresh one per run
     bool help = false;
     bool version = false;
 

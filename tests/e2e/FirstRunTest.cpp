@@ -14,6 +14,16 @@
 #include <sstream>
 #include <string>
 
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "game/config/CfgLevel.h"
+#include "game/config/CfgSkin.h"
+#include "game/config/ConfigManager.h"
+#include "game/data/DataMgr.h"
+#include "game/data/JsonSaver.h"
+#include "game/rules/Common.h"
+#include "game/rules/SkinInterface.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -71,6 +81,48 @@ Progress DecodeMerit(const std::string& saveFile, const std::string& outFile) {
     return p;
 }
 
+constexpr uint32_t kSeed = 20261223;
+constexpr int kBeads = 100;
+
+// What `kBeads` counted beads of the starting Merit skin give with the game seeded by
+// `kSeed`, computed here from the rules and the shipped tables, independently of the
+// screens: the bead's experience, its skin's stars, the bonus chance, the proficiency
+// that raises the stars; then the level table turns the total into (level, experience).
+std::pair<int, int> ExpectedMerit(const std::string& folder) {
+    engine::LogCapture quiet;
+    engine::Resources::SetRoot(pbtest::AssetsDir());
+    game::ConfigManager::Reset();
+    game::DataMgr::Reset();
+    game::JsonSaver::SetFolder(folder);
+    game::Common::Seed(kSeed);
+    // A first login with no save and no archive: the store is reset and the starting
+    // beads are made, which draws their uids from the same generator as the game.
+    game::DataMgr::SetArchiveRequester(
+        [](const std::string&, game::DataMgr::ArchiveAnswer answer) { answer(std::nullopt); });
+    game::DataMgr::OnGameStartup("simulated");
+    const int skin = 201;
+    auto row = game::ConfigManager::GetCfg<game::CfgSkin>(skin);
+    if (!row) return {-1, -1};
+    int total = 0;
+    for (int i = 0; i < kBeads; ++i) {
+        int gain = row->exp + row->gain * game::SkinInterface::GetProficiencyStar(skin);
+        if (game::Common::RandomInt(0, 99) <= row->savvy[0]) gain += row->savvy[1];
+        total += gain;
+        game::SkinInterface::ChangeProficiencyExp(skin);
+        if (game::SkinInterface::GetProficiency(skin) >= row->proficiency) game::SkinInterface::UpGradeProficiency(skin);
+    }
+    int level = 1;
+    for (auto need = game::ConfigManager::GetCfg<game::CfgLevel>(level); need && total >= need->value1 && level < 30;
+         need = game::ConfigManager::GetCfg<game::CfgLevel>(level)) {
+        total -= need->value1;
+        ++level;
+    }
+    game::DataMgr::Reset();
+    game::ConfigManager::Reset();
+    game::Common::Reset();
+    return {level, total};
+}
+
 TEST(FirstRun, SignUpPlayAHundredBeadsQuitThenSignInSilently) {
     pbtest::TempDir dir;
     const std::string data = dir.File("data");
@@ -85,21 +137,22 @@ TEST(FirstRun, SignUpPlayAHundredBeadsQuitThenSignInSilently) {
               "5.2 press RealNameSheet/AdultBtn\n"
               "6.5 press PlayGameBtn\n";
     double t = 8.0;
-    for (int i = 0; i < 100; ++i, t += 0.12) script << t << " key Space\n";
+    for (int i = 0; i < kBeads; ++i, t += 0.12) script << t << " key Space\n";
     script << t + 0.5 << " quit\n";
     pbtest::WriteFile(dir.File("first.txt"), script.str());
 
-    RunResult first = RunBinary("--headless --data-dir '" + data + "' --input '" + dir.File("first.txt") + "'",
-                          dir.File("first.log"));
+    RunResult first = RunBinary("--headless --seed " + std::to_string(kSeed) + " --data-dir '" + data +
+                                    "' --input '" + dir.File("first.txt") + "'",
+                                dir.File("first.log"));
     ASSERT_EQ(first.code, 0) << first.output;
     EXPECT_NE(first.output.find("当前未登录"), std::string::npos);
     const std::string save = SaveFileIn(data);
     ASSERT_FALSE(save.empty()) << "no save file written at quit";
     const Progress played = DecodeMerit(save, dir.File("decode1.json"));
-    // 100 counted beads gave the Merit bracelet experience (some of it may have gone into
-    // a level); the other bracelets were never turned.
-    EXPECT_TRUE(played.level > 1 || played.exp > 0) << "exp " << played.exp << " level " << played.level;
-    EXPECT_GE(played.level, 1);
+    // The Merit bracelet holds exactly what the counted beads gave; the others were never turned.
+    const auto [level, exp] = ExpectedMerit(dir.File("simulated"));
+    EXPECT_EQ(played.level, level);
+    EXPECT_EQ(played.exp, exp);
     EXPECT_EQ(played.others, nlohmann::json({0, 0, 0}));
 
     // Second start: silent login with the remembered account, the same progress.

@@ -16,7 +16,7 @@ TEST(CommandLine, GoodArguments) {
 
     ASSERT_FALSE(CommandLine::Parse({"--headless", "--frames", "120", "--dt", "0.05", "--data-dir", "/tmp/d",
                                      "--assets", "a", "--size", "720x1280", "--screenshot", "out.png", "--input",
-                                     "in.txt", "--lang", "en", "--gallery"},
+                                     "in.txt", "--lang", "en", "--gallery", "--seed", "4294967295"},
                                     cl));
     EXPECT_TRUE(cl.headless);
     EXPECT_EQ(cl.frames, 120);
@@ -28,6 +28,7 @@ TEST(CommandLine, GoodArguments) {
     EXPECT_EQ(cl.inputFile, "in.txt");
     EXPECT_EQ(cl.lang, "en");
     EXPECT_TRUE(cl.gallery);
+    EXPECT_EQ(cl.seed, 4294967295u);
 
     ASSERT_FALSE(CommandLine::Parse({"--frames=0", "--lang=zh", "--help", "--version"}, cl));
     EXPECT_EQ(cl.frames, 0);
@@ -60,6 +61,8 @@ TEST(CommandLine, BadArgumentsNameTheOptionAndTheValue) {
         {{"--size", "540x"}, "invalid value '540x' for --size"},
         {{"--size", "540x960x2"}, "invalid value '540x960x2' for --size"},
         {{"--lang", "fr"}, "invalid value 'fr' for --lang"},
+        {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed"},
+        {{"--seed", "-3"}, "invalid value '-3' for --seed"},
         {{"--screenshot", "shot.jpg"}, "invalid value 'shot.jpg' for --screenshot"},
         {{"--data-dir", ""}, "invalid value '' for --data-dir"},
         {{"--headless=yes"}, "--headless takes no value"},

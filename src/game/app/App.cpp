@@ -1,6 +1,7 @@
 #include "game/app/App.h"
 
 #include <memory>
+#include <random>
 
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
@@ -14,6 +15,7 @@
 #include "game/data/DataMgr.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
+#include "game/rules/Common.h"
 #include "game/screens/BlueLightTipsPanel.h"
 #include "game/screens/SettingPanel.h"
 #include "game/screens/UIBgPanel.h"
@@ -160,6 +162,8 @@ void ShutdownGame() {
 }
 
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
+    // Each run draws its own bonus chances unless a seed asks for a repeatable one.
+    Common::Seed(options.seed ? *options.seed : std::random_device{}());
     tasks::Scheduler::Install(engine);
     tween::TweenManager::Install(engine);
     engine::UiSystem::Install(engine);

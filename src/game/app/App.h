@@ -18,7 +18,9 @@
 // Main thread only. Reset() forgets the instance, the presenter and the wiring (tests).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -75,6 +77,7 @@ private:
 struct StartOptions {
     std::string lang;
     bool gallery = false;
+    std::optional<uint32_t> seed;  // the game's randomness; none: fresh from the OS
 };
 void InstallGame(engine::Engine& engine, const StartOptions& options);
 // Tears the game down in a safe order (services, App, systems and panels, pending tasks
