@@ -247,6 +247,13 @@ Kind RecordKind(const char* tag, const char* shortName) {
                 },
                 [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
                     if (c.Peek() != '"') return c.Fail(), nullptr;
+                    // The usual string is read where it stands; one with other escapes, or
+                    // whose record does not read that way, is decoded and read as text.
+                    size_t pos = c.Pos() + 1;
+                    if (auto record = R::FromEscapedJson(c.Text(), pos)) {
+                        c.Seek(pos);
+                        return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
+                    }
                     std::string_view text;
                     if (!c.ReadString(text, scratch)) return nullptr;
                     auto record = R::FromJson(text);

@@ -53,6 +53,9 @@ public:
         return false;
     }
     [[nodiscard]] size_t Pos() const { return _pos; }
+    [[nodiscard]] std::string_view Text() const { return _text; }
+    // Goes on at `pos` (at most the text's size), after another reader has read up to it.
+    void Seek(size_t pos) { _pos = pos <= _text.size() ? pos : _text.size(); }
 
     // The next significant character after white space, or '\0' at the end / after an error.
     [[nodiscard]] char Peek();

@@ -36,15 +36,14 @@ void AppendSkinJson(const BeadSkin& s, const SkinKeys& k, std::string& out) {
     w.Put('}');
 }
 
-// The strict reader; anything it refuses goes to the general one.
-std::optional<BeadSkin> FromJsonFast(std::string_view text) {
-    JsonCursor c(text);
-    std::string scratch;
-    if (!c.Expect('{')) return std::nullopt;
-    BeadSkin s;
+// The strict reader over either source (recordtext::PlainSource or EscapedSource); anything
+// it refuses goes to the general one. The members of the object, its closing '}' included.
+template <typename Source>
+bool ReadSkinFast(Source& c, BeadSkin& s) {
+    if (!c.Expect('{')) return false;
     bool first = true;
     std::string_view key;
-    while (c.NextMember(key, scratch, first)) {
+    while (c.NextMember(key, first)) {
         int* field = key == "Id"                ? &s.Id
                      : key == "UnlockLevel"     ? &s.UnlockLevel
                      : key == "UnlockAd"        ? &s.UnlockAd
@@ -52,9 +51,16 @@ std::optional<BeadSkin> FromJsonFast(std::string_view text) {
                      : key == "proficiencyStar" ? &s.proficiencyStar
                      : key == "SkinType"        ? &s.SkinType
                                                 : nullptr;
-        if (field ? !recordtext::ReadIntField(c, *field) : !c.SkipValue()) return std::nullopt;
+        if (field ? !c.ReadInt(*field) : !c.SkipUnknown()) return false;
     }
-    if (!c.Ok() || !c.AtEnd()) return std::nullopt;
+    return c.Ok();
+}
+
+std::optional<BeadSkin> FromJsonFast(std::string_view text) {
+    JsonCursor c(text);
+    recordtext::PlainSource source(c);
+    BeadSkin s;
+    if (!ReadSkinFast(source, s) || !c.AtEnd()) return std::nullopt;
     return s;
 }
 
@@ -71,6 +77,15 @@ void BeadSkin::AppendEscapedJson(std::string& out) const { AppendSkinJson(*this,
 std::optional<BeadSkin> BeadSkin::FromJson(std::string_view text, std::string* error) {
     if (auto fast = FromJsonFast(text)) return fast;
     return FromJsonReference(text, error);
+}
+
+std::optional<BeadSkin> BeadSkin::FromEscapedJson(std::string_view text, size_t& pos) {
+    EscapedJsonCursor c(text, pos);
+    recordtext::EscapedSource source(c);
+    BeadSkin s;
+    if (!ReadSkinFast(source, s) || !c.Finish()) return std::nullopt;
+    pos = c.Pos();
+    return s;
 }
 
 std::optional<BeadSkin> BeadSkin::FromJsonReference(std::string_view text, std::string* error) {

@@ -5,6 +5,7 @@
 // missing ones left at 0, a member of the wrong kind fails the record.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct BeadSkin {
     // (FromJsonReference) behind it for anything it does not recognise.
     void AppendEscapedJson(std::string& out) const;
     [[nodiscard]] static std::optional<BeadSkin> FromJson(std::string_view text, std::string* error = nullptr);
+    // As Beads::FromEscapedJson.
+    [[nodiscard]] static std::optional<BeadSkin> FromEscapedJson(std::string_view text, size_t& pos);
     [[nodiscard]] static std::optional<BeadSkin> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };
 

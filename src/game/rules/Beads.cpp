@@ -107,70 +107,75 @@ void AppendBeadsJson(const Beads& b, const BeadsKeys& k, std::string& out) {
 }
 
 // ---- The strict reader (anything it refuses goes to the general one) ----------------------
+// Written against a source (recordtext::PlainSource or EscapedSource). Each list is read
+// straight into the record: a record that fails is thrown away whole, and a member met twice
+// is read again from empty, so the last occurrence wins as in the general reader.
 
-bool ReadIntsFast(JsonCursor& c, std::vector<int>& out) {
-    if (c.Peek() == 'n') return c.ReadNull() && (out.clear(), true);
+template <typename Source>
+bool ReadIntsFast(Source& c, std::vector<int>& out) {
+    out.clear();
+    if (c.Peek() == 'n') return c.ReadNull();
     if (!c.Expect('[')) return false;
-    std::vector<int> values;
-    values.reserve(4);
     bool first = true;
     while (c.NextElement(first)) {
         int v = 0;
-        if (!recordtext::ReadIntField(c, v)) return false;
-        values.push_back(v);
+        if (!c.ReadInt(v)) return false;
+        out.push_back(v);
     }
-    if (!c.Ok()) return false;
-    out = std::move(values);
-    return true;
+    return c.Ok();
 }
 
-bool ReadBeadListFast(JsonCursor& c, std::vector<Bead>& out, std::string& scratch) {
-    if (c.Peek() == 'n') return c.ReadNull() && (out.clear(), true);
+template <typename Source>
+bool ReadBeadListFast(Source& c, std::vector<Bead>& out) {
+    out.clear();
+    if (c.Peek() == 'n') return c.ReadNull();
     if (!c.Expect('[')) return false;
-    std::vector<Bead> beads;
-    beads.reserve(server::Const::Bead_Number);
+    out.reserve(server::Const::Bead_Number);
     bool first = true;
     while (c.NextElement(first)) {
         if (!c.Expect('{')) return false;
-        Bead b;
+        Bead& b = out.emplace_back();
         bool firstMember = true;
         std::string_view key;
-        while (c.NextMember(key, scratch, firstMember)) {
+        while (c.NextMember(key, firstMember)) {
             int* field = key == "Uid"      ? &b.Uid
                          : key == "Level"  ? &b.Level
                          : key == "Ad"     ? &b.Ad
                          : key == "SkinId" ? &b.SkinId
                          : key == "Index"  ? &b.Index
                                            : nullptr;
-            if (field ? !recordtext::ReadIntField(c, *field) : !c.SkipValue()) return false;
+            if (field ? !c.ReadInt(*field) : !c.SkipUnknown()) return false;
         }
         if (!c.Ok()) return false;
-        beads.push_back(b);
     }
-    if (!c.Ok()) return false;
-    out = std::move(beads);
-    return true;
+    return c.Ok();
+}
+
+// The members of the record's object, its closing '}' included.
+template <typename Source>
+bool ReadBeadsFast(Source& c, Beads& out) {
+    if (!c.Expect('{')) return false;
+    bool first = true;
+    std::string_view key;
+    while (c.NextMember(key, first)) {
+        bool ok;
+        if (key == "Exp") ok = ReadIntsFast(c, out.Exp);
+        else if (key == "Level") ok = ReadIntsFast(c, out.Level);
+        else if (key == "BeasMerit") ok = ReadBeadListFast(c, out.BeasMerit);
+        else if (key == "BeasUndertaking") ok = ReadBeadListFast(c, out.BeasUndertaking);
+        else if (key == "BeasAffection") ok = ReadBeadListFast(c, out.BeasAffection);
+        else if (key == "BeasLuck") ok = ReadBeadListFast(c, out.BeasLuck);
+        else ok = c.SkipUnknown();
+        if (!ok) return false;
+    }
+    return c.Ok();
 }
 
 std::optional<Beads> FromJsonFast(std::string_view text) {
     JsonCursor c(text);
-    std::string scratch;
-    if (!c.Expect('{')) return std::nullopt;
+    recordtext::PlainSource source(c);
     Beads out;
-    bool first = true;
-    std::string_view key;
-    while (c.NextMember(key, scratch, first)) {
-        bool ok;
-        if (key == "Exp") ok = ReadIntsFast(c, out.Exp);
-        else if (key == "Level") ok = ReadIntsFast(c, out.Level);
-        else if (key == "BeasMerit") ok = ReadBeadListFast(c, out.BeasMerit, scratch);
-        else if (key == "BeasUndertaking") ok = ReadBeadListFast(c, out.BeasUndertaking, scratch);
-        else if (key == "BeasAffection") ok = ReadBeadListFast(c, out.BeasAffection, scratch);
-        else if (key == "BeasLuck") ok = ReadBeadListFast(c, out.BeasLuck, scratch);
-        else ok = c.SkipValue();
-        if (!ok) return std::nullopt;
-    }
-    if (!c.Ok() || !c.AtEnd()) return std::nullopt;
+    if (!ReadBeadsFast(source, out) || !c.AtEnd()) return std::nullopt;
     return out;
 }
 
@@ -246,6 +251,15 @@ void Beads::AppendEscapedJson(std::string& out) const { AppendBeadsJson(*this, k
 std::optional<Beads> Beads::FromJson(std::string_view text, std::string* error) {
     if (auto fast = FromJsonFast(text)) return fast;
     return FromJsonReference(text, error);
+}
+
+std::optional<Beads> Beads::FromEscapedJson(std::string_view text, size_t& pos) {
+    EscapedJsonCursor c(text, pos);
+    recordtext::EscapedSource source(c);
+    Beads out;
+    if (!ReadBeadsFast(source, out) || !c.Finish()) return std::nullopt;
+    pos = c.Pos();
+    return out;
 }
 
 std::optional<Beads> Beads::FromJsonReference(std::string_view text, std::string* error) {

@@ -5,6 +5,7 @@
 // at their new-instance values; a member of the wrong JSON kind fails the whole record.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ public:
     // reader handles the usual text; anything it does not recognise goes to
     // FromJsonReference, so both always give the same result.
     [[nodiscard]] static std::optional<Beads> FromJson(std::string_view text, std::string* error = nullptr);
+    // The record read from the document's string that holds it, without decoding it:
+    // `text` is the document, `pos` the index just past the string's opening quote; on
+    // success `pos` is just past its closing quote. None (pos untouched) when the string is
+    // not in the plain escaped form the game writes (EscapedJsonCursor); the caller then
+    // decodes the string and uses FromJson, which gives the same record. Never sets an error.
+    [[nodiscard]] static std::optional<Beads> FromEscapedJson(std::string_view text, size_t& pos);
     // The general reader (nlohmann/json); public so that tests can compare the two.
     [[nodiscard]] static std::optional<Beads> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };

@@ -1,5 +1,8 @@
 // Helpers for the record types' hand-written JSON (no nlohmann/json): a writer into a
-// bounded stretch of a string, and strict field readers over a JsonCursor.
+// bounded stretch of a string, and strict field readers over either cursor: the plain one
+// over a record's own text, the escaped one over the save document's string that holds it.
+// The record readers are written once against the two sources below, so both forms follow
+// one grammar.
 #pragma once
 
 #include <cassert>
@@ -8,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/data/EscapedJsonCursor.h"
 #include "game/data/JsonCursor.h"
 
 namespace game::recordtext {
@@ -55,5 +59,41 @@ inline bool ReadIntField(JsonCursor& c, int& out) {
     if (!c.ReadNumber(n)) return false;
     return n.ToRecordInt(out) || c.Fail();
 }
+
+// A record's own text. Unknown members are skipped.
+class PlainSource {
+public:
+    explicit PlainSource(JsonCursor& c) : _c(c) {}
+    [[nodiscard]] bool Ok() const { return _c.Ok(); }
+    [[nodiscard]] char Peek() { return _c.Peek(); }
+    bool Expect(char ch) { return _c.Expect(ch); }
+    bool ReadNull() { return _c.ReadNull(); }
+    bool ReadInt(int& out) { return ReadIntField(_c, out); }
+    bool NextMember(std::string_view& key, bool& first) { return _c.NextMember(key, _scratch, first); }
+    bool NextElement(bool& first) { return _c.NextElement(first); }
+    bool SkipUnknown() { return _c.SkipValue(); }
+
+private:
+    JsonCursor& _c;
+    std::string _scratch;
+};
+
+// A record still escaped inside the document's string. An unknown member fails it: the
+// caller then decodes the string and reads it through PlainSource.
+class EscapedSource {
+public:
+    explicit EscapedSource(EscapedJsonCursor& c) : _c(c) {}
+    [[nodiscard]] bool Ok() const { return _c.Ok(); }
+    [[nodiscard]] char Peek() { return _c.Peek(); }
+    bool Expect(char ch) { return _c.Expect(ch); }
+    bool ReadNull() { return _c.ReadNull(); }
+    bool ReadInt(int& out) { return _c.ReadRecordInt(out); }
+    bool NextMember(std::string_view& key, bool& first) { return _c.NextMember(key, first); }
+    bool NextElement(bool& first) { return _c.NextElement(first); }
+    bool SkipUnknown() { return _c.Fail(); }
+
+private:
+    EscapedJsonCursor& _c;
+};
 
 }  // namespace game::recordtext

@@ -1,0 +1,78 @@
+// EscapedJsonCursor: reads a small JSON value that an outer JSON text holds escaped inside
+// one of its strings (a record in the save document), straight from the outer text's
+// bytes, without decoding the string first.
+//
+// Contracts:
+//   - Starts just past the outer string's opening quote. In the escaped bytes `\"` is a
+//   quote of the inner text and a raw `"` ends the outer string (Finish).
+//   - Takes only a narrow form: white space is a raw space; every backslash is the first
+//   byte of `\"`; member names are `\"` + [A-Za-z0-9_]* + `\"`; numbers and the literal
+//   null are as in JSON. Anything else (another escape such as \n, \\ or \u00e9, raw
+//   control bytes or non-ASCII, strings as values) fails. Whatever this cursor accepts
+//   is therefore a valid outer string whose decoded text is the same bytes with each
+//   `\"` read as `"`, so a caller that meets a failure can decode the string and read it
+//   in the general way with the same result.
+//   - The first error sticks; nothing is thrown or logged. Views returned by NextMember
+//   point into the outer text.
+// Not thread-safe per object; holds no global state.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace game {
+
+class EscapedJsonCursor {
+public:
+    EscapedJsonCursor(std::string_view text, size_t pos) : _text(text), _pos(pos) {}
+
+    [[nodiscard]] bool Ok() const { return _ok; }
+    bool Fail() {
+        _ok = false;
+        return false;
+    }
+    // Past the outer string's closing quote once Finish has succeeded.
+    [[nodiscard]] size_t Pos() const { return _pos; }
+
+    // The next byte after spaces; '\0' at the end or after an error.
+    [[nodiscard]] char Peek() {
+        if (!_ok) return '\0';
+        SkipSpace();
+        return _pos < _text.size() ? _text[_pos] : '\0';
+    }
+    // Consumes the structural byte `c` ({ } [ ] , :) after spaces; false and the error otherwise.
+    bool Expect(char c) {
+        if (Peek() != c || c == '\0') return Fail();
+        ++_pos;
+        return true;
+    }
+    bool TryConsume(char c) {
+        if (Peek() != c || c == '\0') return false;
+        ++_pos;
+        return true;
+    }
+    bool ReadNull();
+    // A record's int field: an integer, or a double holding a whole value, in int range
+    // (as JsonNumber::ToRecordInt).
+    bool ReadRecordInt(int& out);
+
+    // As JsonCursor::NextMember: after '{' or a member, the next name and its ':'; false
+    // at '}' (consumed) or on an error.
+    bool NextMember(std::string_view& key, bool& first);
+    // As JsonCursor::NextElement.
+    bool NextElement(bool& first);
+
+    // After the value: spaces, then the outer string's closing quote.
+    bool Finish();
+
+private:
+    void SkipSpace() {
+        while (_pos < _text.size() && _text[_pos] == ' ') ++_pos;
+    }
+
+    std::string_view _text;
+    size_t _pos = 0;
+    bool _ok = true;
+};
+
+}  // namespace game
