@@ -20,7 +20,6 @@ namespace engine {
 namespace {
 
 constexpr size_t kMaxTextEntries = 512;
-constexpr size_t kMaxSizedTextures = 192;
 constexpr int kSvgSizeStep = 16;
 
 bool IsSvg(const std::string& file) {
@@ -39,10 +38,38 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+// True when a 32-bit surface with an alpha channel has no pixel below alpha 255.
+bool IsOpaque(SDL_Surface* s) {
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    const Uint32 mask = s->format->Amask;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        Uint32 all = mask;
+        for (int x = 0; x < s->w; ++x) all &= row[x];
+        opaque = all == mask;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_RendererInfo info;
+    _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+SdlRenderer::Stats SdlRenderer::GetStats() const {
+    Stats s;
+    s.svgRasters = _svgRasters;
+    s.sizedTextures = _sizedTextures.size();
+    s.sizedBytes = _sizedBytes;
+    s.textWidths = _textWidthCount;
+    s.textMeasurements = _textMeasurements;
+    return s;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -63,57 +90,125 @@ void SdlRenderer::WarnOnce(const std::string& what, const std::string& path, con
     Log::Warning(what + " not loaded: " + path + " (" + (reason != nullptr ? reason : "unknown error") + ")");
 }
 
-const SdlRenderer::Texture* SdlRenderer::LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized,
-                                                     Vec2i& natural) {
+SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
+    Texture t;
+    t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+    t.w = surface->w;
+    t.h = surface->h;
+    if (t.texture != nullptr) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        // Only the software path copies opaque art instead of blending it.
+        t.opaque = _software && IsOpaque(surface);
+    }
+    return t;
+}
+
+SdlRenderer::Texture* SdlRenderer::LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized, bool exact,
+                                               Vec2i& natural) {
     auto it = _textures.find(file);
     if (it == _textures.end()) {
         Texture t;
         SDL_Surface* surface = IMG_Load(file.c_str());
         if (surface == nullptr) {
             WarnOnce("texture", file, IMG_GetError());
-            it = _textures.emplace(file, t).first;
         } else {
-            t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-            t.w = surface->w;
-            t.h = surface->h;
+            t = MakeTexture(surface);
             SDL_FreeSurface(surface);
-            if (t.texture == nullptr) {
-                WarnOnce("texture", file, SDL_GetError());
-            } else {
-                SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            }
-            it = _textures.emplace(file, t).first;
+            if (t.texture == nullptr) WarnOnce("texture", file, SDL_GetError());
+        }
+        it = _textures.emplace(file, t).first;
+    }
+    Texture* base = &it->second;
+    if (base->texture == nullptr) return nullptr;
+    natural = {base->w, base->h};
+    if (!preferSized || !IsSvg(file)) return base;
+
+    if (exact && _software && drawSize.x > 0 && drawSize.y > 0) {
+        if (drawSize == natural) return base;
+        const SizedKey key{base, drawSize.x, drawSize.y};
+        if (auto found = _sizedTextures.find(key); found != _sizedTextures.end()) {
+            found->second.lastUsed = _frame;
+            return &found->second;
+        }
+        // A size asked for in kSettledFrames consecutive frames has settled: worth its own
+        // raster. The passing sizes of a tween (even its slow end) are not.
+        auto [request, first] = _exactRequests.try_emplace(key, ExactRequest{_frame, _frame});
+        ExactRequest& r = request->second;
+        if (!first && r.last + 1 < _frame) r.since = _frame;  // a gap: count again
+        r.last = _frame;
+        if (_frame - r.since + 1 >= kSettledFrames) {
+            if (Texture* t = Rasterise(file, base, drawSize.x, drawSize.y)) return t;
         }
     }
-    if (it->second.texture == nullptr) return nullptr;
-    natural = {it->second.w, it->second.h};
-    if (!preferSized || !IsSvg(file)) return &it->second;
 
     // Vector art is rasterised near the size it is drawn so it stays crisp when scaled.
     int w = RoundUpSize(static_cast<float>(drawSize.x));
     int h = RoundUpSize(static_cast<float>(drawSize.y));
     if (w == RoundUpSize(static_cast<float>(natural.x)) && h == RoundUpSize(static_cast<float>(natural.y))) {
-        return &it->second;
+        return base;
     }
-    std::string key = file + "@" + std::to_string(w) + "x" + std::to_string(h);
-    auto sized = _sizedTextures.find(key);
-    if (sized != _sizedTextures.end()) return &sized->second;
-    if (_sizedTextures.size() >= kMaxSizedTextures) {
-        for (auto& [k, t] : _sizedTextures) SDL_DestroyTexture(t.texture);
-        _sizedTextures.clear();
+    if (auto found = _sizedTextures.find(SizedKey{base, w, h}); found != _sizedTextures.end()) {
+        found->second.lastUsed = _frame;
+        return &found->second;
     }
+    Texture* t = Rasterise(file, base, w, h);
+    return t != nullptr ? t : base;
+}
+
+SdlRenderer::Texture* SdlRenderer::Rasterise(const std::string& file, const Texture* base, int w, int h) {
+    EvictSized();
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     SDL_Surface* surface = rw != nullptr ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw != nullptr) SDL_RWclose(rw);
-    if (surface == nullptr) return &it->second;
-    Texture t;
-    t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-    t.w = surface->w;
-    t.h = surface->h;
+    if (surface == nullptr) return nullptr;
+    Texture t = MakeTexture(surface);
     SDL_FreeSurface(surface);
-    if (t.texture == nullptr) return &it->second;
-    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-    return &_sizedTextures.emplace(key, t).first->second;
+    if (t.texture == nullptr) return nullptr;
+    ++_svgRasters;
+    t.lastUsed = _frame;
+    _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    auto [slot, inserted] = _sizedTextures.try_emplace(SizedKey{base, w, h}, t);
+    if (!inserted) {  // cannot happen (callers looked first); keep the older one
+        SDL_DestroyTexture(t.texture);
+        _sizedBytes -= static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    }
+    return &slot->second;
+}
+
+void SdlRenderer::EvictSized() {
+    // Least recently used first, never one drawn in this frame (its pointer may be in use
+    // and it would only come back).
+    while (!_sizedTextures.empty() &&
+           (_sizedTextures.size() >= kMaxSizedTextures || _sizedBytes > kMaxSizedBytes)) {
+        auto oldest = _sizedTextures.end();
+        for (auto it = _sizedTextures.begin(); it != _sizedTextures.end(); ++it) {
+            if (it->second.lastUsed != _frame &&
+                (oldest == _sizedTextures.end() || it->second.lastUsed < oldest->second.lastUsed)) {
+                oldest = it;
+            }
+        }
+        if (oldest == _sizedTextures.end()) return;
+        _sizedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
+        SDL_DestroyTexture(oldest->second.texture);
+        _sizedTextures.erase(oldest);
+    }
+}
+
+float SdlRenderer::TextWidth(TTF_Font* font, std::string_view text) {
+    if (text.empty()) return 0;
+    auto& widths = _textWidths[font];
+    if (auto found = widths.find(text); found != widths.end()) return found->second;
+    if (_textWidthCount >= kMaxTextWidths) {
+        for (auto& [f, m] : _textWidths) m.clear();
+        _textWidthCount = 0;
+    }
+    std::string s(text);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, s.c_str(), &w, &h);
+    ++_textMeasurements;
+    ++_textWidthCount;
+    widths.emplace(std::move(s), static_cast<float>(w));
+    return static_cast<float>(w);
 }
 
 TTF_Font* SdlRenderer::LoadFont(const std::string& file, int pixels, int outline) {
@@ -162,12 +257,7 @@ Vec2 SdlRenderer::MeasureText(const std::string& fontFile, float fontSize, const
     int px = std::max(1, static_cast<int>(std::lround(fontSize)));
     TTF_Font* font = LoadFont(fontFile, px, 0);
     if (font == nullptr) return {0, 0};
-    auto width = [font](std::string_view piece) {
-        int w = 0, h = 0;
-        std::string s(piece);
-        if (!s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
-        return static_cast<float>(w);
-    };
+    auto width = [this, font](std::string_view piece) { return TextWidth(font, piece); };
     auto lines = WrapLines(text, wrapWidth, width);
     float maxWidth = 0;
     for (auto [b, e] : lines) maxWidth = std::max(maxWidth, width(std::string_view(text).substr(b, e - b)));
@@ -188,11 +278,27 @@ SDL_FRect SdlRenderer::ToSdl(const Rect& r) const {
     return {r.x, static_cast<float>(_outputHeight) - (r.y + r.h), r.w, r.h};
 }
 
+void SdlRenderer::SetDrawBlend(SDL_BlendMode mode) {
+    if (mode == _drawBlend) return;
+    SDL_SetRenderDrawBlendMode(_renderer, mode);
+    _drawBlend = mode;
+}
+
 void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd,
-                       Color tint) {
+                       Color tint, Texture* state) {
     if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
+    const Uint8 alpha = Channel(tint.a);
     SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
-    SDL_SetTextureAlphaMod(tex, Channel(tint.a));
+    SDL_SetTextureAlphaMod(tex, alpha);
+    if (state != nullptr) {
+        // Blending a pixel of alpha 255 at full alpha yields the pixel: copying is the same
+        // picture for a fraction of the work.
+        const SDL_BlendMode mode = state->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        if (mode != state->mode) {
+            SDL_SetTextureBlendMode(tex, mode);
+            state->mode = mode;
+        }
+    }
     SDL_Rect isrc{static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
                   std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
     if (cmd.rotationDegrees == 0) {
@@ -205,10 +311,15 @@ void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& 
 
 void SdlRenderer::Draw(const DrawList& list) {
     _outputHeight = OutputSize().y;
+    ++_frame;
+    if (_exactRequests.size() > 1024) {
+        std::erase_if(_exactRequests, [this](const auto& entry) { return entry.second.last + 1 < _frame; });
+    }
     _clips.clear();
     _clipEmpty = false;
     SDL_RenderSetClipRect(_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+    _drawBlend = SDL_BLENDMODE_INVALID;  // someone else may have changed it since
+    SetDrawBlend(SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(_renderer, Channel(list.clearColor.r), Channel(list.clearColor.g),
                            Channel(list.clearColor.b), Channel(list.clearColor.a));
     SDL_RenderClear(_renderer);
@@ -269,14 +380,22 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
         return;
     }
     Vec2i natural{1, 1};
-    const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0;
+    // The file's own size first: a source naming the whole file (as sprites of one file
+    // do) is the whole texture.
+    if (LoadTexture(cmd.texture, {}, false, false, natural) == nullptr) return;
+    const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
+                       (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(natural.x) &&
+                        cmd.source.h == static_cast<float>(natural.y));
     // Only a whole-texture simple or filled image may use a size-specific raster: the
     // other kinds address the texture in its own pixels.
     const bool sized = whole && cmd.imageType != ImageType::Sliced;
-    const Vec2i drawSize{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
-    const Texture* tex = LoadTexture(cmd.texture, drawSize, sized, natural);
-    if (tex == nullptr) return;
-    if (tex->texture == nullptr) return;
+    // An unrotated simple image is drawn at the whole-pixel size the renderer blits to
+    // (it truncates), so a raster of exactly that size is copied unscaled.
+    const bool exact = sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
+    const Vec2i drawSize = exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
+                                 : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
+    Texture* tex = LoadTexture(cmd.texture, drawSize, sized, exact, natural);
+    if (tex == nullptr || tex->texture == nullptr) return;
     // Source in the texture's pixels (a sized raster scales the file's coordinates).
     float scaleX = static_cast<float>(tex->w) / static_cast<float>(std::max(1, natural.x));
     float scaleY = static_cast<float>(tex->h) / static_cast<float>(std::max(1, natural.y));
@@ -286,13 +405,13 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
 
     switch (cmd.imageType) {
         case ImageType::Simple:
-            Copy(tex->texture, src, ToSdl(cmd.rect), cmd, cmd.color);
+            Copy(tex->texture, src, ToSdl(cmd.rect), cmd, cmd.color, tex);
             break;
         case ImageType::Filled: {
             float f = std::clamp(cmd.fillAmount, 0.f, 1.f);
             if (f <= 0) return;
             if (cmd.fillMethod == FillMethod::Radial360) {
-                DrawRadial(cmd, tex->texture, src, {tex->w, tex->h});
+                DrawRadial(cmd, tex, src, {tex->w, tex->h});
                 return;
             }
             Rect dst = cmd.rect;
@@ -315,7 +434,7 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
                 dst.h *= f;
                 s.h *= f;
             }
-            Copy(tex->texture, s, ToSdl(dst), cmd, cmd.color);
+            Copy(tex->texture, s, ToSdl(dst), cmd, cmd.color, tex);
             break;
         }
         case ImageType::Sliced: {
@@ -344,7 +463,7 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
                 for (int col = 0; col < 3; ++col) {
                     SDL_FRect ps{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
                     SDL_FRect pd{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
-                    Copy(tex->texture, ps, pd, cmd, cmd.color);
+                    Copy(tex->texture, ps, pd, cmd, cmd.color, tex);
                 }
             }
             break;
@@ -372,8 +491,12 @@ void SdlRenderer::DrawPlain(const DrawCommand& cmd) {
         }
     }
     SDL_Color colour{Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b), Channel(cmd.color.a)};
+    // Untextured geometry blends with the draw blend mode too, so it is set for both paths.
+    SetDrawBlend(SDL_BLENDMODE_BLEND);
     if (cmd.rotationDegrees == 0) {
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        // An opaque colour blended at alpha 255 is the colour: the software renderer fills
+        // instead of blending every pixel.
+        if (_software && colour.a == 255) SetDrawBlend(SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(_renderer, colour.r, colour.g, colour.b, colour.a);
         SDL_FRect r = ToSdl(dst);
         SDL_RenderFillRectF(_renderer, &r);
@@ -394,7 +517,7 @@ void SdlRenderer::DrawPlain(const DrawCommand& cmd) {
     SDL_RenderGeometry(_renderer, nullptr, verts, 4, indices, 6);
 }
 
-void SdlRenderer::DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect src, Vec2i texSize) {
+void SdlRenderer::DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize) {
     // A fan from the centre, clockwise from 12 o'clock (counter-clockwise with
     // fillOrigin), its rim on the rectangle's edge.
     const float f = std::clamp(cmd.fillAmount, 0.f, 1.f);
@@ -434,11 +557,20 @@ void SdlRenderer::DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect
         indices.push_back(i);
         indices.push_back(i + 1);
     }
+    SDL_Texture* texture = nullptr;
     if (tex != nullptr) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
+        texture = tex->texture;
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        // The vertex colours carry the alpha, so this always blends.
+        if (tex->mode != SDL_BLENDMODE_BLEND) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            tex->mode = SDL_BLENDMODE_BLEND;
+        }
+    } else {
+        SetDrawBlend(SDL_BLENDMODE_BLEND);
     }
-    SDL_RenderGeometry(_renderer, tex, verts.data(), static_cast<int>(verts.size()), indices.data(),
+    SDL_RenderGeometry(_renderer, texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
                        static_cast<int>(indices.size()));
 }
 
@@ -462,12 +594,7 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
         all += run.text;
     }
     runStart.push_back(all.size());
-    auto width = [font](std::string_view piece) {
-        int w = 0, h = 0;
-        std::string s(piece);
-        if (!s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
-        return static_cast<float>(w);
-    };
+    auto width = [this, font](std::string_view piece) { return TextWidth(font, piece); };
     auto lines = WrapLines(all, cmd.wrap ? cmd.rect.w : 0, width);
     const float lineHeight = static_cast<float>(TTF_FontLineSkip(font)) * (cmd.lineSpacing > 0 ? cmd.lineSpacing : 1);
     const float total = lineHeight * static_cast<float>(lines.size());

@@ -3,16 +3,27 @@
 //
 // Caches: textures by file (SVG also rasterised per drawn size, rounded up to 16 px),
 // fonts per (file, pixel size, outline), rendered text per (font, text) with LRU
-// eviction. Text is rendered white once and tinted per draw, so colours share entries.
-// A missing texture or font logs one warning per path and draws nothing. The renderer
-// does not own the SDL_Renderer; it must be destroyed before it.
+// eviction, text widths per (font, text). Text is rendered white once and tinted per
+// draw, so colours share entries. A missing texture or font logs one warning per path and
+// draws nothing. The renderer does not own the SDL_Renderer; it must be destroyed before it.
+//
+// On a software renderer (offscreen, or a window without acceleration) frames are made
+// cheap without changing a pixel: opaque plain quads and opaque textures drawn at full
+// alpha are copied instead of blended, and an SVG drawn unrotated at the same whole-pixel
+// size in kSettledFrames consecutive frames is rasterised at exactly that size, so it is copied
+// unscaled from then on (a size that changes every frame, as in a tween, keeps using the
+// 16 px steps and is never rasterised per frame). Sized rasters are evicted least
+// recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
+// drawn in the current frame. Accelerated renderers draw as before.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <functional>
 #include <list>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,10 +49,41 @@ public:
 
     [[nodiscard]] size_t CachedTextCount() const { return _textLru.size(); }
 
+    // What the caches hold and have done, for tests and tuning.
+    struct Stats {
+        size_t svgRasters = 0;       // SVG rasterisations at a drawn size, ever
+        size_t sizedTextures = 0;    // sized rasters held now
+        size_t sizedBytes = 0;       // their pixels, bytes
+        size_t textWidths = 0;       // cached text widths held now
+        size_t textMeasurements = 0; // TTF width measurements, ever
+    };
+    [[nodiscard]] Stats GetStats() const;
+    [[nodiscard]] bool IsSoftware() const { return _software; }
+
+    static constexpr size_t kMaxSizedTextures = 256;
+    static constexpr size_t kMaxSizedBytes = size_t{64} << 20;
+    static constexpr size_t kMaxTextWidths = 4096;
+    static constexpr Uint32 kSettledFrames = 8;
+
 private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        bool opaque = false;  // every pixel has alpha 255
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        Uint32 lastUsed = 0;  // frame number (sized rasters)
+    };
+    // A raster of one file at one size; `base` is the file's entry in _textures (stable).
+    struct SizedKey {
+        const Texture* base = nullptr;
+        int w = 0, h = 0;
+        bool operator==(const SizedKey&) const = default;
+    };
+    struct SizedKeyHash {
+        size_t operator()(const SizedKey& k) const {
+            return std::hash<const void*>()(k.base) ^ (static_cast<size_t>(k.w) * 0x9E3779B1u) ^
+                   (static_cast<size_t>(k.h) << 20);
+        }
     };
     struct TextEntry {
         std::string key;
@@ -51,24 +93,49 @@ private:
 
     [[nodiscard]] Vec2i OutputSize() const;
     // The texture to draw `file` at `drawSize`; `natural` receives the file's own size.
-    const Texture* LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized, Vec2i& natural);
+    // With `exact`, an SVG is wanted at exactly `drawSize` (see the header comment).
+    Texture* LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized, bool exact, Vec2i& natural);
+    Texture* Rasterise(const std::string& file, const Texture* base, int w, int h);
+    void EvictSized();
+    [[nodiscard]] Texture MakeTexture(SDL_Surface* surface);
+    [[nodiscard]] float TextWidth(TTF_Font* font, std::string_view text);
     TTF_Font* LoadFont(const std::string& file, int pixels, int outline);
     const TextEntry* RenderText(TTF_Font* font, const std::string& fontKey, const std::string& text);
     void WarnOnce(const std::string& what, const std::string& path, const char* reason);
 
     void DrawImage(const DrawCommand& cmd);
     void DrawPlain(const DrawCommand& cmd);
-    void DrawRadial(const DrawCommand& cmd, SDL_Texture* tex, SDL_FRect src, Vec2i texSize);
+    void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
     void PushClip(const Rect& rect);
     void PopClip();
     [[nodiscard]] SDL_FRect ToSdl(const Rect& r) const;
-    void Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint);
+    void Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
+              Texture* state = nullptr);
+    void SetDrawBlend(SDL_BlendMode mode);
 
     SDL_Renderer* _renderer;
+    bool _software = false;
     int _outputHeight = 0;
-    std::unordered_map<std::string, Texture> _textures;       // natural size, by file
-    std::unordered_map<std::string, Texture> _sizedTextures;  // "file@WxH" (SVG)
+    Uint32 _frame = 0;
+    SDL_BlendMode _drawBlend = SDL_BLENDMODE_INVALID;
+    size_t _svgRasters = 0;
+    size_t _sizedBytes = 0;
+    size_t _textMeasurements = 0;
+    std::unordered_map<std::string, Texture> _textures;  // natural size, by file
+    std::unordered_map<SizedKey, Texture, SizedKeyHash> _sizedTextures;  // SVG rasters
+    // Whole-pixel sizes asked for per file, with the frame they were last asked in.
+    struct ExactRequest {
+        Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
+    };
+    std::unordered_map<SizedKey, ExactRequest, SizedKeyHash> _exactRequests;
+    // Widths by font, then text (looked up by string_view, no string built per lookup).
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<TTF_Font*, std::unordered_map<std::string, float, TextHash, std::equal_to<>>> _textWidths;
+    size_t _textWidthCount = 0;
     std::unordered_map<std::string, TTF_Font*> _fonts;        // "file|px|outline"; null: failed
     std::list<TextEntry> _textLru;                            // most recent first
     std::unordered_map<std::string, std::list<TextEntry>::iterator> _textIndex;
