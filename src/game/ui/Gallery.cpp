@@ -230,8 +230,13 @@ private:
         MakeButton(content, "ButtonOn", 60, "确定 OK", "UI/Common/Button", kAccent, kInk);
         MakeButton(content, "ButtonOutline", 390, "描边 Outline", "UI/Common/ButtonOutline", kText, kText);
         MakeButton(content, "ButtonOff", 720, "禁用 Disabled", "UI/Common/Button", Color::White(), Color::Hex(0x2a2a30));
-        AddButtonComp("Content/ButtonOn", [this] {
+        // The count stays in view while the status line moves on to other widgets.
+        engine::Text* count = Label("ClickCount", content, "", 28, 540, 808, 492, 40, kSecondary, TextAlign::MiddleRight);
+        auto showCount = [this, count] { count->SetText("点击 " + std::to_string(clicks) + " 次 / Clicked " + std::to_string(clicks) + "×"); };
+        showCount();
+        AddButtonComp("Content/ButtonOn", [this, showCount] {
             ++clicks;
+            showCount();
             ShowStatus("点击了按钮 / Button clicked ×" + std::to_string(clicks));
         });
         AddButtonComp("Content/ButtonOutline", [this] { ShowStatus("点击了描边按钮 / Outline clicked"); });

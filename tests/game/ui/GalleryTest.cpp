@@ -84,6 +84,7 @@ TEST_F(GalleryTest, EverySectionAndSampleIsThereAndTheListHoldsThirtyRows) {
     EXPECT_EQ(TextOf("ToggleAState"), "开 On");
     EXPECT_EQ(TextOf("ToggleBState"), "关 Off");
     EXPECT_EQ(TextOf("SliderValue"), "40 %");
+    EXPECT_EQ(TextOf("ClickCount"), "点击 0 次 / Clicked 0×");
     EXPECT_TRUE(Node("Input/Placeholder")->ActiveSelf());
     EXPECT_EQ(TextOf("Dropdown/Caption"), "檀香 Sandalwood");
 
@@ -126,7 +127,7 @@ TEST_F(GalleryTest, SectionsFitTheScreenAndOnlyTheStackedPanelsOverlap) {
             EXPECT_TRUE(Inside(RectOf(sample), RectOf("Images"))) << sample;
         for (const char* sample : {"Size72", "Size48", "Size36", "Markup", "WrapBox"})
             EXPECT_TRUE(Inside(RectOf(sample), RectOf("Texts"))) << sample;
-        for (const char* sample : {"ButtonOn", "ButtonOutline", "ButtonOff"})
+        for (const char* sample : {"ButtonOn", "ButtonOutline", "ButtonOff", "ClickCount"})
             EXPECT_TRUE(Inside(RectOf(sample), RectOf("Buttons"))) << sample;
         for (const char* sample : {"ToggleA", "ToggleB", "Slider", "SliderValue"})
             EXPECT_TRUE(Inside(RectOf(sample), RectOf("Controls"))) << sample;
@@ -152,6 +153,7 @@ TEST_F(GalleryTest, ClicksAndDragsShowInTheLabels) {
     Frame(0.6);  // past the button's click interval
     Tap(Centre(Node("ButtonOn")));
     EXPECT_EQ(TextOf("Status"), "点击了按钮 / Button clicked ×2");
+    EXPECT_EQ(TextOf("ClickCount"), "点击 2 次 / Clicked 2×");
 
     // Toggle: off, and its own label says so.
     Tap(Centre(Node("ToggleA")));
