@@ -69,6 +69,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.sizedBytes = _sizedBytes;
     s.textWidths = _textWidthCount;
     s.textMeasurements = _textMeasurements;
+    s.opaqueTextures = _opaqueTextures;
     return s;
 }
 
@@ -99,6 +100,7 @@ SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         // Only the software path copies opaque art instead of blending it.
         t.opaque = _software && IsOpaque(surface);
+        if (t.opaque) ++_opaqueTextures;
     }
     return t;
 }

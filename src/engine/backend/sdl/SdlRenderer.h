@@ -56,6 +56,7 @@ public:
         size_t sizedBytes = 0;       // their pixels, bytes
         size_t textWidths = 0;       // cached text widths held now
         size_t textMeasurements = 0; // TTF width measurements, ever
+        size_t opaqueTextures = 0;   // textures found opaque (copied, not blended), ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -122,6 +123,7 @@ private:
     size_t _svgRasters = 0;
     size_t _sizedBytes = 0;
     size_t _textMeasurements = 0;
+    size_t _opaqueTextures = 0;
     std::unordered_map<std::string, Texture> _textures;  // natural size, by file
     std::unordered_map<SizedKey, Texture, SizedKeyHash> _sizedTextures;  // SVG rasters
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.

@@ -1,0 +1,221 @@
+// SdlRenderer's cache rules and its software shortcuts, on a software renderer over an
+// RGB888 surface (what the offscreen driver uses). The shortcuts must not change a pixel,
+// so pictures are checked against the blend arithmetic, not just "something was drawn".
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/backend/sdl/SdlRenderer.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+
+// Left half red, right half blue: a raster at any size shows which side is which.
+const char* kHalvesSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+    "<rect width='4' height='8' fill='#ff0000'/><rect x='4' width='4' height='8' fill='#0000ff'/></svg>";
+
+class SoftwareTarget : public ::testing::Test {
+protected:
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+    pbtest::TempDir dir;
+
+    void SetUp() override {
+        ASSERT_EQ(TTF_Init(), 0);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, SDL_PIXELFORMAT_RGB888);
+        ASSERT_NE(surface, nullptr);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr);
+        renderer = std::make_unique<SdlRenderer>(sdl);
+        pbtest::WriteFile(dir.File("halves.svg"), kHalvesSvg);
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (sdl != nullptr) SDL_DestroyRenderer(sdl);
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        TTF_Quit();
+    }
+
+    // Exact 8-bit channels of a pixel (y up).
+    std::string Pixel(Vec2i at) {
+        auto c = renderer->ReadPixel(at);
+        if (!c) return "none";
+        auto ch = [](float v) { return std::to_string(static_cast<int>(std::lround(v * 255))); };
+        return ch(c->r) + "," + ch(c->g) + "," + ch(c->b);
+    }
+
+    DrawCommand Svg(Rect rect, Rect source = {}) {
+        DrawCommand c;
+        c.rect = rect;
+        c.color = Color::White();
+        c.texture = dir.File("halves.svg");
+        c.source = source;
+        return c;
+    }
+
+    void Frame(std::vector<DrawCommand> commands, Color clear = Color::Black()) {
+        DrawList list;
+        list.clearColor = clear;
+        list.commands = std::move(commands);
+        renderer->Draw(list);
+    }
+};
+
+DrawCommand Quad(Rect rect, Color color) {
+    DrawCommand c;
+    c.rect = rect;
+    c.color = color;
+    return c;
+}
+
+}  // namespace
+
+TEST_F(SoftwareTarget, WobblingSizesReuseStepRastersAndASettledSizeGetsOneExactRaster) {
+    ASSERT_TRUE(renderer->IsSoftware());
+    // A tween: a new size every frame. Only the 16 px steps (48 and 64) are rasterised.
+    for (int i = 0; i < 20; ++i) Frame({Svg({0, 0, 40.f + static_cast<float>(i), 40.f + static_cast<float>(i)})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+
+    // The size settles: after kSettledFrames frames it gets a raster of exactly 50 x 50,
+    // and no further one however long it stays.
+    for (Uint32 i = 0; i + 1 < SdlRenderer::kSettledFrames; ++i) Frame({Svg({0, 0, 50, 50})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    Frame({Svg({0, 0, 50, 50})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 3u);
+    for (int i = 0; i < 30; ++i) Frame({Svg({0, 0, 50, 50})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 3u);
+
+    // The exact raster is the same picture, sides in place, edges where the rect says.
+    EXPECT_EQ(Pixel({1, 1}), "255,0,0");
+    EXPECT_EQ(Pixel({24, 48}), "255,0,0");
+    EXPECT_EQ(Pixel({26, 1}), "0,0,255");
+    EXPECT_EQ(Pixel({49, 49}), "0,0,255");
+    EXPECT_EQ(Pixel({50, 10}), "0,0,0");
+    EXPECT_EQ(Pixel({10, 50}), "0,0,0");
+
+    // A gap of a frame restarts the count: alternating sizes never settle.
+    const size_t before = renderer->GetStats().svgRasters;
+    for (int i = 0; i < 40; ++i) Frame({Svg({0, 0, i % 2 ? 70.f : 71.f, 70})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, before + 1);  // the 80 x 80 step only
+}
+
+TEST_F(SoftwareTarget, ASpriteSourceNamingTheWholeFileIsRasterisedAtItsDrawnSize) {
+    // Sprites of one file carry their full rect as the source, which is the whole texture.
+    Frame({Svg({0, 0, 64, 64}, {0, 0, 8, 8})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(Pixel({30, 30}), "255,0,0");
+    EXPECT_EQ(Pixel({33, 30}), "0,0,255");
+    // A real part of the file is addressed in the file's own pixels: no sized raster.
+    Frame({Svg({0, 0, 64, 64}, {4, 0, 4, 8})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(Pixel({2, 30}), "0,0,255");
+}
+
+TEST_F(SoftwareTarget, SizedRastersStayWithinTheirCountAndByteBounds) {
+    // Filled images use the stepped rasters only: one new size per frame, 300 sizes (the
+    // first is the file's own step and needs none).
+    for (int k = 0; k < 300; ++k) {
+        DrawCommand c = Svg({0, 0, 16.f * static_cast<float>(k % 20 + 1), 16.f * static_cast<float>(k / 20 + 1)});
+        c.imageType = ImageType::Filled;
+        Frame({c});
+        ASSERT_LE(renderer->GetStats().sizedTextures, SdlRenderer::kMaxSizedTextures) << "at size " << k;
+    }
+    EXPECT_EQ(renderer->GetStats().svgRasters, 299u);
+    // Large rasters: the byte budget holds (plus the one drawn in the frame that passed it).
+    const size_t big = size_t{1440} * 1440 * 4;
+    for (int k = 0; k < 10; ++k) {
+        DrawCommand c = Svg({0, 0, 1440, 1424.f - 16.f * static_cast<float>(k)});
+        c.imageType = ImageType::Filled;
+        Frame({c});
+        ASSERT_LE(renderer->GetStats().sizedBytes, SdlRenderer::kMaxSizedBytes + big) << "at " << k;
+    }
+    // What is drawn in a frame is never evicted in it, even beyond the count bound.
+    std::vector<DrawCommand> many;
+    for (int k = 1; k <= 20; ++k) {
+        DrawCommand c = Svg({0, 0, 16.f * static_cast<float>(k), 32});
+        c.imageType = ImageType::Filled;
+        many.push_back(c);
+    }
+    Frame(many);
+    Frame(many);
+    const size_t rasters = renderer->GetStats().svgRasters;
+    Frame(many);
+    EXPECT_EQ(renderer->GetStats().svgRasters, rasters);
+}
+
+TEST_F(SoftwareTarget, TextIsMeasuredOncePerFontAndString) {
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.rect = {0, 0, 128, 128};
+    text.font = kFont;
+    text.fontSize = 20;
+    text.runs = {{"功德 +1", Color::White()}, {" x", Color::Hex(0xff0000)}};
+    Frame({text});
+    const size_t measured = renderer->GetStats().textMeasurements;
+    EXPECT_GT(measured, 0u);
+    for (int i = 0; i < 5; ++i) Frame({text});
+    Vec2 a = renderer->MeasureText(kFont, 20, "功德 +1", 0);
+    Vec2 b = renderer->MeasureText(kFont, 20, "功德 +1", 0);
+    EXPECT_EQ(a, b);
+    EXPECT_GT(a.x, 0);
+    EXPECT_EQ(renderer->GetStats().textMeasurements, measured);
+    // Another size is another font: measured again.
+    (void)renderer->MeasureText(kFont, 21, "功德 +1", 0);
+    EXPECT_GT(renderer->GetStats().textMeasurements, measured);
+}
+
+TEST_F(SoftwareTarget, CopyingOpaqueArtAndQuadsGivesTheBlendedPicture) {
+    pbtest::WriteFile(dir.File("opaque.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+                                              "<rect width='32' height='32' fill='#336699'/></svg>");
+    DrawCommand art;
+    art.rect = {0, 0, 32, 32};
+    art.color = Color::White();
+    art.texture = dir.File("opaque.svg");
+    DrawCommand faded = art;
+    faded.rect = {32, 0, 32, 32};
+    faded.color.a = 0.5f;
+    DrawCommand tinted = art;
+    tinted.rect = {64, 0, 32, 32};
+    tinted.color = {1, 0.5f, 1, 1};
+    const Color red = Color::Hex(0xff0000);
+    Frame({art, faded, tinted, Quad({0, 64, 64, 64}, Color::Hex(0x00ff00)), Quad({16, 64, 16, 16}, {1, 1, 1, 0.5f})},
+          red);
+    const struct {
+        Vec2i at;
+        const char* want;
+        const char* what;
+    } probes[] = {
+        {{5, 5}, "51,102,153", "opaque art copied"},
+        {{40, 5}, "152,51,76", "opaque art at half alpha still blends with the red below"},
+        {{70, 5}, "51,51,153", "opaque art with a colour tint"},
+        {{5, 70}, "0,255,0", "opaque quad"},
+        {{20, 70}, "128,255,128", "translucent quad over it"},
+        {{100, 100}, "255,0,0", "clear colour"},
+    };
+    for (const auto& p : probes) EXPECT_EQ(Pixel(p.at), p.want) << p.what;
+    EXPECT_EQ(renderer->GetStats().opaqueTextures, 1u);
+    // The same art at full alpha again after the faded draw: copied again, not left blending.
+    Frame({faded, art}, red);
+    EXPECT_EQ(Pixel({5, 5}), "51,102,153");
+}
+
+TEST_F(SoftwareTarget, ARotatedTranslucentQuadBlendsEvenAsTheFirstDrawing) {
+    // Rotated quads are geometry, which uses the draw blend mode; the clear before it
+    // must not leave that mode at "replace".
+    DrawCommand bar = Quad({32, 60, 64, 8}, {1, 1, 1, 0.5f});
+    bar.rotationDegrees = 90;
+    bar.pivot = {64, 64};
+    Frame({bar}, Color::Hex(0xff0000));
+    EXPECT_EQ(Pixel({64, 80}), "255,128,128");
+    EXPECT_EQ(Pixel({80, 64}), "255,0,0");
+}
