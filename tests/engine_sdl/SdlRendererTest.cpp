@@ -219,3 +219,40 @@ TEST_F(SoftwareTarget, ARotatedTranslucentQuadBlendsEvenAsTheFirstDrawing) {
     EXPECT_EQ(Pixel({64, 80}), "255,128,128");
     EXPECT_EQ(Pixel({80, 64}), "255,0,0");
 }
+
+TEST_F(SoftwareTarget, AnOpaqueBackgroundReplacesTheClearOnlyWhenItCoversEverything) {
+    pbtest::WriteFile(dir.File("bg.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
+                                          "<rect width='128' height='128' fill='#0000ff'/></svg>");
+    DrawCommand bg;
+    bg.rect = {0, 0, 128, 128};
+    bg.color = Color::White();
+    bg.texture = dir.File("bg.svg");
+    DrawCommand faded = bg;
+    faded.color.a = 0.5f;
+    DrawCommand half = bg;
+    half.rect = {0, 0, 64, 128};
+    const struct {
+        std::vector<DrawCommand> commands;
+        Vec2i at;
+        const char* want;
+        const char* what;
+    } frames[] = {
+        {{}, {5, 5}, "0,255,0", "nothing drawn: the clear colour"},
+        {{bg}, {100, 100}, "0,0,255", "opaque background"},
+        {{faded}, {100, 100}, "0,127,128", "faded background blends with this frame's clear"},
+        {{bg}, {100, 100}, "0,0,255", "opaque background again"},
+        {{half}, {100, 100}, "0,255,0", "beside a background that covers half"},
+        {{Quad({0, 0, 1, 1}, Color::Hex(0xff0000)), bg}, {0, 0}, "0,0,255", "background drawn after a quad"},
+    };
+    for (const auto& f : frames) {
+        Frame(f.commands, Color::Hex(0x00ff00));
+        EXPECT_EQ(Pixel(f.at), f.want) << f.what;
+    }
+    // A clip first: the clear happens before it and the background stays inside it.
+    DrawCommand clip;
+    clip.kind = DrawCommand::Kind::PushClip;
+    clip.rect = {0, 0, 32, 32};
+    Frame({clip, bg}, Color::Hex(0x00ff00));
+    EXPECT_EQ(Pixel({5, 5}), "0,0,255");
+    EXPECT_EQ(Pixel({100, 100}), "0,255,0");
+}

@@ -321,12 +321,14 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clipEmpty = false;
     SDL_RenderSetClipRect(_renderer, nullptr);
     _drawBlend = SDL_BLENDMODE_INVALID;  // someone else may have changed it since
-    SetDrawBlend(SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, Channel(list.clearColor.r), Channel(list.clearColor.g),
-                           Channel(list.clearColor.b), Channel(list.clearColor.a));
-    SDL_RenderClear(_renderer);
+    // The clear waits for the first command: an opaque image covering the whole target
+    // (a background) makes it unnecessary.
+    _clearColor = list.clearColor;
+    _clearPending = true;
     bool warnedPop = false;
     for (const DrawCommand& cmd : list.commands) {
+        // A simple image decides itself once it knows its texture.
+        if (cmd.kind != DrawCommand::Kind::Image || cmd.imageType != ImageType::Simple) FlushClear();
         switch (cmd.kind) {
             case DrawCommand::Kind::Image:
                 if (!_clipEmpty) DrawImage(cmd);
@@ -345,7 +347,17 @@ void SdlRenderer::Draw(const DrawList& list) {
                 break;
         }
     }
+    FlushClear();
     SDL_RenderSetClipRect(_renderer, nullptr);
+}
+
+void SdlRenderer::FlushClear() {
+    if (!_clearPending) return;
+    _clearPending = false;
+    SetDrawBlend(SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(_renderer, Channel(_clearColor.r), Channel(_clearColor.g), Channel(_clearColor.b),
+                           Channel(_clearColor.a));
+    SDL_RenderClear(_renderer);
 }
 
 void SdlRenderer::PushClip(const Rect& rect) {
@@ -378,6 +390,7 @@ void SdlRenderer::PopClip() {
 void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     if (cmd.color.a <= 0 || cmd.rect.w <= 0 || cmd.rect.h <= 0) return;
     if (cmd.texture.empty()) {
+        FlushClear();
         DrawPlain(cmd);
         return;
     }
@@ -406,9 +419,25 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
                                       cmd.source.h * scaleY};
 
     switch (cmd.imageType) {
-        case ImageType::Simple:
-            Copy(tex->texture, src, ToSdl(cmd.rect), cmd, cmd.color, tex);
+        case ImageType::Simple: {
+            const SDL_FRect dst = ToSdl(cmd.rect);
+            if (_clearPending) {
+                // Every target pixel replaced by an opaque one (the renderer truncates the
+                // rectangle; nothing clips yet): the clear would not show.
+                const Vec2i out = OutputSize();
+                const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+                const bool covers = _clips.empty() && cmd.rotationDegrees == 0 && tex->opaque &&
+                                    Channel(cmd.color.a) == 255 && x <= 0 && y <= 0 &&
+                                    x + static_cast<int>(dst.w) >= out.x && y + static_cast<int>(dst.h) >= out.y;
+                if (covers) {
+                    _clearPending = false;
+                } else {
+                    FlushClear();
+                }
+            }
+            Copy(tex->texture, src, dst, cmd, cmd.color, tex);
             break;
+        }
         case ImageType::Filled: {
             float f = std::clamp(cmd.fillAmount, 0.f, 1.f);
             if (f <= 0) return;

@@ -12,7 +12,8 @@
 // alpha are copied instead of blended, and an SVG drawn unrotated at the same whole-pixel
 // size in kSettledFrames consecutive frames is rasterised at exactly that size, so it is copied
 // unscaled from then on (a size that changes every frame, as in a tween, keeps using the
-// 16 px steps and is never rasterised per frame). Sized rasters are evicted least
+// 16 px steps and is never rasterised per frame). The clear is skipped when the first
+// drawing is an opaque image covering the whole target. Sized rasters are evicted least
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
 // drawn in the current frame. Accelerated renderers draw as before.
 #pragma once
@@ -114,11 +115,14 @@ private:
     void Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
               Texture* state = nullptr);
     void SetDrawBlend(SDL_BlendMode mode);
+    void FlushClear();
 
     SDL_Renderer* _renderer;
     bool _software = false;
     int _outputHeight = 0;
     Uint32 _frame = 0;
+    Color _clearColor;
+    bool _clearPending = false;
     SDL_BlendMode _drawBlend = SDL_BLENDMODE_INVALID;
     size_t _svgRasters = 0;
     size_t _sizedBytes = 0;
