@@ -149,6 +149,9 @@ void InputScript::Attach(Engine& engine) {
     _engine = &engine;
     _sourceId = engine.AddEventSource([this](std::vector<InputEvent>& out) { Collect(out); });
     _presentId = engine.AddPresentHook([this] { TakeScreenshots(); });
+    // A script stands in for a player's hand: its drags and taps need every frame, not
+    // the idle loop's few.
+    _busyId = engine.AddBusyCheck([this] { return !Finished(); });
 }
 
 void InputScript::Detach() {
@@ -156,6 +159,7 @@ void InputScript::Detach() {
     if (_engine != nullptr && Engine::Current() == _engine) {
         _engine->RemoveHook(_sourceId);
         _engine->RemoveHook(_presentId);
+        _engine->RemoveHook(_busyId);
     }
     _engine = nullptr;
 }

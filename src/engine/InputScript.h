@@ -90,6 +90,7 @@ private:
     Engine* _engine = nullptr;
     int _sourceId = 0;
     int _presentId = 0;
+    int _busyId = 0;
 };
 
 }  // namespace engine

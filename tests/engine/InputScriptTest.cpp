@@ -148,7 +148,9 @@ TEST(InputScript, FiresAtTheFrameWhoseGameTimeReachesItsTime) {
                                     "1.0 quit\n",
                                     "s", script));
     script.Attach(*run.engine);
+    EXPECT_TRUE(run.engine->IsBusy());  // a playing script keeps the window at full rate
     run.engine->RunFrames(100, 0.1);
+    EXPECT_FALSE(run.engine->IsBusy());
     EXPECT_EQ(run.seen, (std::vector<std::string>{
                             "2 down 10 900", "3 up 10 900",   // y flips: 960 - 60
                             "3 down 0 0", "4 move 50 50", "5 move 100 100", "5 up 100 100",

@@ -22,6 +22,9 @@ void UiSystem::Install(Engine& engine) {
     InputScript::SetPathResolver([](const std::string& suffix) { return ResolvePath(suffix); });
     engine.AddInputHook([](const InputEvent& e) { Dispatch(e); });
     engine.AddHook(FrameStage::Update, [] { Update(Time::UnscaledDeltaTime()); });
+    // Tickers run only while something moves (a coasting scroll view, a focused field's
+    // caret): the window keeps its full frame rate exactly then.
+    engine.AddBusyCheck([] { return HasTickers(); });
     engine.AddRenderHook([backend](DrawList& list) {
         Scene::FlushDestroyed();
         Layout(backend->ScreenSize());

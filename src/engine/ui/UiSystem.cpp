@@ -152,6 +152,8 @@ void UiSystem::Update(float dt) {
     }
 }
 
+bool UiSystem::HasTickers() { return !g_tickers.empty(); }
+
 void UiSystem::AddTicker(void* key, std::function<void(float)> tick) {
     RemoveTicker(key);
     g_tickers.emplace_back(key, std::move(tick));

@@ -68,6 +68,7 @@ public:
     // Widgets with per-frame work register here while enabled.
     static void AddTicker(void* key, std::function<void(float)> tick);
     static void RemoveTicker(void* key);
+    [[nodiscard]] static bool HasTickers();
 
     // Scene, event system, sprite cache, font library, template cache and this system.
     static void ResetAll();

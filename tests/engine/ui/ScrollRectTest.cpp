@@ -100,6 +100,7 @@ TEST_F(ScrollRectTest, FlingCarriesOnAfterReleaseAndEndsAtTheBoundsByMovementTyp
         EXPECT_NEAR(Y(), 300 - 30, 1e-3) << c.name;  // one to one from where the drag began
         EXPECT_GT(scroll->Velocity().y, 600) << c.name;
         float released = Y();
+        EXPECT_TRUE(UiSystem::HasTickers()) << c.name << ": a coasting view keeps the frame rate up";
         float highest = Settle();
         EXPECT_GT(highest, released + 100) << c.name << ": inertia carries on";
         if (c.overshootsOnTheWay) EXPECT_GT(highest, maxY + 1) << c.name;
@@ -107,6 +108,9 @@ TEST_F(ScrollRectTest, FlingCarriesOnAfterReleaseAndEndsAtTheBoundsByMovementTyp
         if (c.endsAtBottom) EXPECT_NEAR(Y(), maxY, 0.5) << c.name;
         else EXPECT_GT(Y(), maxY) << c.name;
         EXPECT_EQ(scroll->Velocity().y, 0) << c.name << ": at rest";
+        if (c.endsAtBottom) {
+            EXPECT_FALSE(UiSystem::HasTickers()) << c.name << ": at rest, nothing ticks";
+        }
         EXPECT_NEAR(scroll->VerticalNormalizedPosition(), 0, 1e-3) << c.name;
     }
 }
