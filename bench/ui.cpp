@@ -40,7 +40,9 @@ GameObject* BuildScene() {
         row->rectTransform()->SetSizeDelta({1000, 16});
         row->AddComponent<Image>();
         for (int k = 0; k < 4; ++k) {
-            auto* w = Scene::Create("W" + std::to_string(k), row);
+            std::string widget = "W";  // not "W" + …: GCC 12 warns falsely (-Wrestrict) at -O2
+            widget += std::to_string(k);
+            auto* w = Scene::Create(widget, row);
             w->rectTransform()->SetAnchoredPosition({-300.f + 200 * k, 0});
             if (k % 2) w->AddComponent<Text>()->SetText("功德 +1");
             else w->AddComponent<Image>(), w->AddComponent<Button>();
