@@ -1,7 +1,5 @@
 #include "game/data/EscapedJsonCursor.h"
 
-#include <cstdint>
-
 #include "game/data/JsonCursor.h"
 
 namespace game {
@@ -22,35 +20,12 @@ bool EscapedJsonCursor::ReadNull() {
     return true;
 }
 
-bool EscapedJsonCursor::ReadRecordInt(int& out) {
+// Spaces before the number, long integers, fractions, exponents and what falls
+// outside int: the general number reader takes them (the bytes of a number hold no escape,
+// so it reads them as they stand).
+bool EscapedJsonCursor::ReadRecordIntSlow(int& out) {
     const char first = Peek();
     if (first != '-' && !IsDigit(first)) return Fail();
-    const char* s = _text.data();
-    const size_t n = _text.size();
-    size_t i = _pos;
-    const bool negative = s[i] == '-';
-    if (negative) ++i;
-    // Up to nine digits always fit an int; longer ones, fractions and exponents take the
-    // general number reader (the bytes of a number hold no escape, so it reads them as they stand).
-    int64_t v = 0;
-    size_t digits = 0;
-    if (i < n && s[i] == '0') {
-        ++i;
-        digits = 1;
-    } else {
-        while (i < n && IsDigit(s[i]) && digits < 10) {
-            v = v * 10 + (s[i] - '0');
-            ++i;
-            ++digits;
-        }
-    }
-    const bool more = i < n && (IsDigit(s[i]) || s[i] == '.' || s[i] == 'e' || s[i] == 'E');
-    const bool simple = digits > 0 && digits <= 9 && !more;
-    if (simple) {
-        out = static_cast<int>(negative ? -v : v);
-        _pos = i;
-        return true;
-    }
     JsonCursor general(_text, _pos);  // at the number's first byte: it skips no white space
     JsonNumber number;
     if (!general.ReadNumber(number) || !number.ToRecordInt(out)) return Fail();

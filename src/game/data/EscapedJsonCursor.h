@@ -33,6 +33,15 @@ public:
     }
     // Past the outer string's closing quote once Finish has succeeded.
     [[nodiscard]] size_t Pos() const { return _pos; }
+    // Goes back to (or on to) `pos`, one this cursor has stood at.
+    void Seek(size_t pos) { _pos = pos <= _text.size() ? pos : _text.size(); }
+    // Consumes the bytes of `bytes` when they come next exactly (no spaces skipped); false
+    // without an error otherwise. `bytes` is in the escaped form (\" for a quote).
+    bool TryLiteral(std::string_view bytes) {
+        if (!_ok || _text.size() - _pos < bytes.size() || _text.compare(_pos, bytes.size(), bytes) != 0) return false;
+        _pos += bytes.size();
+        return true;
+    }
 
     // The next byte after spaces; '\0' at the end or after an error.
     [[nodiscard]] char Peek() {
@@ -54,7 +63,31 @@ public:
     bool ReadNull();
     // A record's int field: an integer, or a double holding a whole value, in int range
     // (as JsonNumber::ToRecordInt).
-    bool ReadRecordInt(int& out);
+    bool ReadRecordInt(int& out) {
+        // The usual field, an integer of up to nine digits right where the cursor stands,
+        // is read here.
+        if (_ok && _pos < _text.size()) {
+            const char* s = _text.data();
+            const char* end = s + _text.size();
+            const char* p = s + _pos;
+            const bool negative = *p == '-';
+            p += negative;
+            if (p < end && *p >= '1' && *p <= '9') {
+                int v = *p++ - '0';
+                for (int k = 1; k < 9 && p < end && *p >= '0' && *p <= '9'; ++k) v = v * 10 + (*p++ - '0');
+                if (p == end || !ContinuesNumber(*p)) {
+                    out = negative ? -v : v;
+                    _pos = static_cast<size_t>(p - s);
+                    return true;
+                }
+            } else if (p < end && *p == '0' && (p + 1 == end || !ContinuesNumber(p[1]))) {
+                out = 0;
+                _pos = static_cast<size_t>(p + 1 - s);
+                return true;
+            }
+        }
+        return ReadRecordIntSlow(out);
+    }
 
     // As JsonCursor::NextMember: after '{' or a member, the next name and its ':'; false
     // at '}' (consumed) or on an error.
@@ -66,6 +99,8 @@ public:
     bool Finish();
 
 private:
+    static bool ContinuesNumber(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E'; }
+    bool ReadRecordIntSlow(int& out);
     void SkipSpace() {
         while (_pos < _text.size() && _text[_pos] == ' ') ++_pos;
     }

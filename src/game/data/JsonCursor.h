@@ -63,6 +63,13 @@ public:
     bool Expect(char c);
     // Consumes `c` when it is next; false otherwise, without an error.
     bool TryConsume(char c);
+    // Consumes the bytes of `bytes` when they come next exactly (no white space skipped);
+    // false without an error otherwise.
+    bool TryLiteral(std::string_view bytes) {
+        if (!_ok || _text.size() - _pos < bytes.size() || _text.compare(_pos, bytes.size(), bytes) != 0) return false;
+        _pos += bytes.size();
+        return true;
+    }
     // True when only white space is left.
     bool AtEnd();
 

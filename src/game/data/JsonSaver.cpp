@@ -27,11 +27,17 @@ SaverState& State() {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Ciphertext letters are random, so a chain of range tests mispredicts on most of them.
+// Each of the four tables holds a letter's six bits already in their place of the 24-bit
+// group; a letter outside the alphabet (the padding included) sets bit 31.
 struct Base64Table {
     int8_t value[256];
-    constexpr Base64Table() : value() {
+    uint32_t shifted[4][256];
+    constexpr Base64Table() : value(), shifted() {
         for (auto& v : value) v = -1;
         for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 256; ++c)
+                shifted[k][c] = value[c] < 0 ? 0x80000000u : static_cast<uint32_t>(value[c]) << (18 - 6 * k);
     }
 };
 constexpr Base64Table kBase64Table;
@@ -171,23 +177,34 @@ std::string JsonSaver::Base64Encode(std::string_view bytes) {
 
 std::optional<std::string> JsonSaver::Base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
+    if (text.empty()) return std::string();
     size_t pad = 0;
-    if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+    if (text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
     std::string out(text.size() / 4 * 3 - pad, '\0');
     char* o = out.data();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const size_t padHere = last ? pad : 0;
-        const int a = Base64Value(p[i]), b = Base64Value(p[i + 1]);
-        const int c = padHere == 2 ? 0 : Base64Value(p[i + 2]);
-        const int d = padHere >= 1 ? 0 : Base64Value(p[i + 3]);
-        if ((a | b | c | d) < 0) return std::nullopt;  // also '=' anywhere but at the end
-        const uint32_t n = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
-        *o++ = static_cast<char>((n >> 16) & 0xFF);
-        if (padHere < 2) *o++ = static_cast<char>((n >> 8) & 0xFF);
-        if (padHere < 1) *o++ = static_cast<char>(n & 0xFF);
+    const auto& t = kBase64Table.shifted;
+    // Every group but the last is whole; a bad letter anywhere ('=' included) is only
+    // noted, and the text refused once the loop is over.
+    const size_t whole = text.size() - 4;
+    uint32_t bad = 0;
+    for (size_t i = 0; i < whole; i += 4, o += 3) {
+        const uint32_t n = t[0][p[i]] | t[1][p[i + 1]] | t[2][p[i + 2]] | t[3][p[i + 3]];
+        bad |= n;
+        o[0] = static_cast<char>(n >> 16);
+        o[1] = static_cast<char>(n >> 8);
+        o[2] = static_cast<char>(n);
     }
+    if (bad & 0x80000000u) return std::nullopt;
+    const unsigned char* last = p + whole;
+    const int a = Base64Value(last[0]), b = Base64Value(last[1]);
+    const int c = pad == 2 ? 0 : Base64Value(last[2]);
+    const int d = pad >= 1 ? 0 : Base64Value(last[3]);
+    if ((a | b | c | d) < 0) return std::nullopt;
+    const uint32_t n = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+    *o++ = static_cast<char>((n >> 16) & 0xFF);
+    if (pad < 2) *o++ = static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) *o++ = static_cast<char>(n & 0xFF);
     return out;
 }
 

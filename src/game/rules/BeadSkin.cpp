@@ -39,7 +39,18 @@ void AppendSkinJson(const BeadSkin& s, const SkinKeys& k, std::string& out) {
 // The strict reader over either source (recordtext::PlainSource or EscapedSource); anything
 // it refuses goes to the general one. The members of the object, its closing '}' included.
 template <typename Source>
-bool ReadSkinFast(Source& c, BeadSkin& s) {
+bool ReadSkinFast(Source& c, const SkinKeys& k, BeadSkin& s) {
+    // The form the game writes first; any other is read again from the start, member by
+    // member (a wrong value would fail there too, so that one ends the record at once).
+    const size_t start = c.Pos();
+    if (c.TryLiteral(k.id) && c.ReadInt(s.Id) && c.TryLiteral(k.unlockLevel) && c.ReadInt(s.UnlockLevel) &&
+        c.TryLiteral(k.unlockAd) && c.ReadInt(s.UnlockAd) && c.TryLiteral(k.exp) && c.ReadInt(s.proficiencyExp) &&
+        c.TryLiteral(k.star) && c.ReadInt(s.proficiencyStar) && c.TryLiteral(k.skinType) && c.ReadInt(s.SkinType) &&
+        c.TryLiteral("}"))
+        return true;
+    if (!c.Ok()) return false;
+    c.Seek(start);
+    s = BeadSkin{};
     if (!c.Expect('{')) return false;
     bool first = true;
     std::string_view key;
@@ -60,7 +71,7 @@ std::optional<BeadSkin> FromJsonFast(std::string_view text) {
     JsonCursor c(text);
     recordtext::PlainSource source(c);
     BeadSkin s;
-    if (!ReadSkinFast(source, s) || !c.AtEnd()) return std::nullopt;
+    if (!ReadSkinFast(source, kPlainKeys, s) || !c.AtEnd()) return std::nullopt;
     return s;
 }
 
@@ -83,7 +94,7 @@ std::optional<BeadSkin> BeadSkin::FromEscapedJson(std::string_view text, size_t&
     EscapedJsonCursor c(text, pos);
     recordtext::EscapedSource source(c);
     BeadSkin s;
-    if (!ReadSkinFast(source, s) || !c.Finish()) return std::nullopt;
+    if (!ReadSkinFast(source, kEscapedKeys, s) || !c.Finish()) return std::nullopt;
     pos = c.Pos();
     return s;
 }

@@ -125,16 +125,32 @@ bool ReadIntsFast(Source& c, std::vector<int>& out) {
     return c.Ok();
 }
 
+// The bead as the game writes it (`k`'s keys in order, no white space); false with the
+// source's error when a value is wrong, false without one when the text takes another form.
 template <typename Source>
-bool ReadBeadListFast(Source& c, std::vector<Bead>& out) {
+bool ReadBeadAsWritten(Source& c, const BeadsKeys& k, Bead& b) {
+    return c.TryLiteral(k.uid) && c.ReadInt(b.Uid) && c.TryLiteral(k.beadLevel) && c.ReadInt(b.Level) &&
+           c.TryLiteral(k.ad) && c.ReadInt(b.Ad) && c.TryLiteral(k.skinId) && c.ReadInt(b.SkinId) &&
+           c.TryLiteral(k.index) && c.ReadInt(b.Index) && c.TryLiteral("}");
+}
+
+template <typename Source>
+bool ReadBeadListFast(Source& c, const BeadsKeys& k, std::vector<Bead>& out) {
     out.clear();
     if (c.Peek() == 'n') return c.ReadNull();
     if (!c.Expect('[')) return false;
     out.reserve(server::Const::Bead_Number);
     bool first = true;
     while (c.NextElement(first)) {
-        if (!c.Expect('{')) return false;
         Bead& b = out.emplace_back();
+        // Any other form is read again from the bead's start, member by member (a wrong
+        // value would fail there too, so that one ends the record at once).
+        const size_t start = c.Pos();
+        if (ReadBeadAsWritten(c, k, b)) continue;
+        if (!c.Ok()) return false;
+        c.Seek(start);
+        b = Bead{};
+        if (!c.Expect('{')) return false;
         bool firstMember = true;
         std::string_view key;
         while (c.NextMember(key, firstMember)) {
@@ -153,7 +169,7 @@ bool ReadBeadListFast(Source& c, std::vector<Bead>& out) {
 
 // The members of the record's object, its closing '}' included.
 template <typename Source>
-bool ReadBeadsFast(Source& c, Beads& out) {
+bool ReadBeadsFast(Source& c, const BeadsKeys& k, Beads& out) {
     if (!c.Expect('{')) return false;
     bool first = true;
     std::string_view key;
@@ -161,10 +177,10 @@ bool ReadBeadsFast(Source& c, Beads& out) {
         bool ok;
         if (key == "Exp") ok = ReadIntsFast(c, out.Exp);
         else if (key == "Level") ok = ReadIntsFast(c, out.Level);
-        else if (key == "BeasMerit") ok = ReadBeadListFast(c, out.BeasMerit);
-        else if (key == "BeasUndertaking") ok = ReadBeadListFast(c, out.BeasUndertaking);
-        else if (key == "BeasAffection") ok = ReadBeadListFast(c, out.BeasAffection);
-        else if (key == "BeasLuck") ok = ReadBeadListFast(c, out.BeasLuck);
+        else if (key == "BeasMerit") ok = ReadBeadListFast(c, k, out.BeasMerit);
+        else if (key == "BeasUndertaking") ok = ReadBeadListFast(c, k, out.BeasUndertaking);
+        else if (key == "BeasAffection") ok = ReadBeadListFast(c, k, out.BeasAffection);
+        else if (key == "BeasLuck") ok = ReadBeadListFast(c, k, out.BeasLuck);
         else ok = c.SkipUnknown();
         if (!ok) return false;
     }
@@ -175,7 +191,7 @@ std::optional<Beads> FromJsonFast(std::string_view text) {
     JsonCursor c(text);
     recordtext::PlainSource source(c);
     Beads out;
-    if (!ReadBeadsFast(source, out) || !c.AtEnd()) return std::nullopt;
+    if (!ReadBeadsFast(source, kPlainKeys, out) || !c.AtEnd()) return std::nullopt;
     return out;
 }
 
@@ -257,7 +273,7 @@ std::optional<Beads> Beads::FromEscapedJson(std::string_view text, size_t& pos) 
     EscapedJsonCursor c(text, pos);
     recordtext::EscapedSource source(c);
     Beads out;
-    if (!ReadBeadsFast(source, out) || !c.Finish()) return std::nullopt;
+    if (!ReadBeadsFast(source, kEscapedKeys, out) || !c.Finish()) return std::nullopt;
     pos = c.Pos();
     return out;
 }

@@ -72,6 +72,9 @@ public:
     bool NextMember(std::string_view& key, bool& first) { return _c.NextMember(key, _scratch, first); }
     bool NextElement(bool& first) { return _c.NextElement(first); }
     bool SkipUnknown() { return _c.SkipValue(); }
+    [[nodiscard]] size_t Pos() const { return _c.Pos(); }
+    void Seek(size_t pos) { _c.Seek(pos); }
+    bool TryLiteral(std::string_view bytes) { return _c.TryLiteral(bytes); }
 
 private:
     JsonCursor& _c;
@@ -91,6 +94,9 @@ public:
     bool NextMember(std::string_view& key, bool& first) { return _c.NextMember(key, first); }
     bool NextElement(bool& first) { return _c.NextElement(first); }
     bool SkipUnknown() { return _c.Fail(); }
+    [[nodiscard]] size_t Pos() const { return _c.Pos(); }
+    void Seek(size_t pos) { _c.Seek(pos); }
+    bool TryLiteral(std::string_view bytes) { return _c.TryLiteral(bytes); }
 
 private:
     EscapedJsonCursor& _c;
