@@ -19,6 +19,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/ui/UiSystem.h"
+#include "game/app/GameReset.h"
 #include "game/app/App.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/SoundManager.h"
@@ -51,32 +52,7 @@ std::string AssetsDir() {
     return "assets";
 }
 
-void ResetAll() {
-    tasks::Scheduler::Reset();
-    game::SdkManager::Reset();
-    game::App::Reset();
-    game::Global::Reset();
-    game::UIItemPool::Reset();
-    game::NodePool::Reset();
-    game::UIConfig::Reset();
-    game::UIRoot::Reset();
-    game::AssetsManager::Reset();
-    game::UISystem::Translate = nullptr;
-    game::Observable::Reset();
-    game::ObjectPool::Reset();
-    game::EventDispatcher::Reset();
-    game::SoundManager::Reset();
-    game::AudioHelper::Reset();
-    game::DataMgr::Reset();
-    game::ConfigManager::Reset();
-    game::JsonSaver::Reset();
-    tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
-    game::LanguageManager::Reset();
-    engine::Settings::Reset();
-    engine::Platform::Reset();
-    engine::Time::Reset();
-}
+void ResetAll() { game::ResetGame(); }
 
 struct Session {
     std::unique_ptr<engine::Engine> eng;

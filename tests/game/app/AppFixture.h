@@ -22,6 +22,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiSystem.h"
 #include "game/app/App.h"
+#include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/config/ConfigManager.h"
@@ -46,34 +47,7 @@
 
 namespace apptest {
 
-inline void ResetEverything() {
-    tasks::Scheduler::Reset();
-    game::SdkManager::Reset();
-    game::App::Reset();
-    game::Global::Reset();
-    game::UIItemPool::Reset();
-    game::NodePool::Reset();
-    game::UIConfig::Reset();
-    game::UIRoot::Reset();
-    game::AssetsManager::Reset();
-    game::UISystem::Translate = nullptr;
-    game::Observable::Reset();
-    game::ObjectPool::Reset();
-    game::EventDispatcher::Reset();
-    game::SoundManager::Reset();
-    game::AudioHelper::Reset();
-    game::DataMgr::Reset();
-    game::ConfigManager::Reset();
-    game::JsonSaver::Reset();
-    game::Common::Reset();
-    tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
-    game::LanguageManager::Reset();
-    engine::InputScript::ResetPathResolver();
-    engine::Settings::Reset();
-    engine::Platform::Reset();
-    engine::Time::Reset();
-}
+inline void ResetEverything() { game::ResetGame(); }
 
 class AppTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UiSystem.h"
+#include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/FakeAudioDevice.h"
 #include "game/audio/SoundManager.h"
@@ -56,32 +57,7 @@ public:
     void OnRefresh() override { shown.push_back(arg.content); }
 };
 
-inline void ResetEverything() {
-    tasks::Scheduler::Reset();
-    game::Global::Reset();
-    game::UIItemPool::Reset();
-    game::NodePool::Reset();
-    game::UIConfig::Reset();
-    game::UIRoot::Reset();
-    game::AssetsManager::Reset();
-    game::UISystem::Translate = nullptr;
-    game::Observable::Reset();
-    game::ObjectPool::Reset();
-    game::EventDispatcher::Reset();
-    game::SdkManager::Reset();
-    game::SoundManager::Reset();
-    game::AudioHelper::Reset();
-    game::LanguageManager::Reset();
-    game::DataMgr::Reset();
-    game::ConfigManager::Reset();
-    game::JsonSaver::Reset();
-    game::Common::Reset();
-    tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
-    engine::Settings::Reset();
-    engine::Time::Reset();
-    RecordingTips::shown.clear();
-}
+inline void ResetEverything() { game::ResetGame(); }
 
 class GameScreenTest : public ::testing::Test {
 protected:
