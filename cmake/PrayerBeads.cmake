@@ -2,6 +2,11 @@
 
 add_library(pb_options INTERFACE)
 target_compile_options(pb_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 warns about std::string concatenation inlined at -O2 and above (a false
+  # positive of its own, GCC bug 105329); the warning says nothing about our code.
+  target_compile_options(pb_options INTERFACE -Wno-restrict)
+endif()
 if(PB_WERROR)
   target_compile_options(pb_options INTERFACE -Werror)
 endif()
