@@ -1,5 +1,7 @@
 #include "game/data/SaveCommand.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -68,7 +70,10 @@ int Decode(const std::string& file, std::ostream& out, std::ostream& err) {
     if (!key) return 1;
     auto plain = Decrypt(file, *key, err);
     if (!plain) return 1;
-    out << *plain << "\n";
+    // Exactly the document, byte for byte, as the cipher holds it: what `openssl enc -d`
+    // gives for the same file. A terminal gets a line end so the prompt starts anew.
+    out << *plain;
+    if (&out == &std::cout && isatty(STDOUT_FILENO)) out << "\n";
     return 0;
 }
 

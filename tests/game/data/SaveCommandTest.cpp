@@ -40,7 +40,7 @@ TEST_F(SaveCommand, EncodeThenDecodeGivesTheDocumentBack) {
     pbtest::WriteFile(dir.File("doc.json"), doc);
     ASSERT_EQ(Run({"encode", dir.File("doc.json"), dir.File("save")}), 0) << err.str();
     ASSERT_EQ(Run({"decode", dir.File("save")}), 0) << err.str();
-    EXPECT_EQ(out.str(), doc + "\n");
+    EXPECT_EQ(out.str(), doc);  // nothing else: the same bytes the cipher holds
     EXPECT_EQ(err.str(), "");
     // The game reads what the inspector wrote.
     JsonSaver::SetFolder(dir.Path());
@@ -118,7 +118,7 @@ TEST_F(SaveCommand, AMissingKeyIsNamed) {
     engine::Resources::SetRoot(pbtest::AssetsDir());
     pbtest::WriteFile(dir.File("save"), *JsonSaver::EncryptStr("[]", pbtest::kTestKey));
     EXPECT_EQ(Run({"decode", dir.File("save")}), 0) << err.str();
-    EXPECT_EQ(out.str(), "[]\n");
+    EXPECT_EQ(out.str(), "[]");
 }
 
 }  // namespace
