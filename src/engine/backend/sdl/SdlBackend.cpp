@@ -100,6 +100,11 @@ struct SdlBackend::Impl {
     void Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
         InputEvent ev;
         switch (e.type) {
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // The driver lost what was drawn into target textures.
+                if (draw) draw->DropRenderTargets();
+                break;
             case SDL_QUIT:
                 ev.type = InputEventType::Quit;
                 out.push_back(ev);

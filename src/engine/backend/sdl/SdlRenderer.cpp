@@ -60,6 +60,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_RendererInfo info;
     _software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    _targets = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
 }
 
 SdlRenderer::Stats SdlRenderer::GetStats() const {
@@ -70,12 +71,18 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.textWidths = _textWidthCount;
     s.textMeasurements = _textMeasurements;
     s.opaqueTextures = _opaqueTextures;
+    s.slicedComposes = _slicedComposes;
+    s.slicedTextures = _slicedTextures.size();
+    s.slicedBytes = _slicedBytes;
     return s;
 }
 
 SdlRenderer::~SdlRenderer() {
     for (auto& [k, t] : _textures) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : _sizedTextures) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : _slicedTextures) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    }
     for (auto& e : _textLru) SDL_DestroyTexture(e.texture);
     for (auto& [k, f] : _fonts) {
         if (f != nullptr) TTF_CloseFont(f);
@@ -317,6 +324,9 @@ void SdlRenderer::Draw(const DrawList& list) {
     if (_exactRequests.size() > 1024) {
         std::erase_if(_exactRequests, [this](const auto& entry) { return entry.second.last + 1 < _frame; });
     }
+    if (_sliceRequests.size() > 1024) {
+        std::erase_if(_sliceRequests, [this](const auto& entry) { return entry.second.last + 1 < _frame; });
+    }
     _clips.clear();
     _clipEmpty = false;
     SDL_RenderSetClipRect(_renderer, nullptr);
@@ -468,38 +478,176 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
             Copy(tex->texture, s, ToSdl(dst), cmd, cmd.color, tex);
             break;
         }
-        case ImageType::Sliced: {
-            // Borders: left, bottom, right, top in texture pixels.
-            float bl = cmd.border[0] * scaleX, bb = cmd.border[1] * scaleY;
-            float br = cmd.border[2] * scaleX, bt = cmd.border[3] * scaleY;
-            float dl = cmd.border[0] * cmd.borderScale, db = cmd.border[1] * cmd.borderScale;
-            float dr = cmd.border[2] * cmd.borderScale, dtp = cmd.border[3] * cmd.borderScale;
-            SDL_FRect d = ToSdl(cmd.rect);
-            // A rectangle smaller than its borders shrinks them proportionally.
-            if (dl + dr > d.w && dl + dr > 0) {
-                float k = d.w / (dl + dr);
-                dl *= k;
-                dr *= k;
-            }
-            if (dtp + db > d.h && dtp + db > 0) {
-                float k = d.h / (dtp + db);
-                dtp *= k;
-                db *= k;
-            }
-            const float sx[4] = {src.x, src.x + bl, src.x + src.w - br, src.x + src.w};
-            const float sy[4] = {src.y, src.y + bt, src.y + src.h - bb, src.y + src.h};
-            const float dx[4] = {d.x, d.x + dl, d.x + d.w - dr, d.x + d.w};
-            const float dy[4] = {d.y, d.y + dtp, d.y + d.h - db, d.y + d.h};
-            for (int row = 0; row < 3; ++row) {
-                for (int col = 0; col < 3; ++col) {
-                    SDL_FRect ps{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-                    SDL_FRect pd{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
-                    Copy(tex->texture, ps, pd, cmd, cmd.color, tex);
-                }
-            }
-            break;
+        case ImageType::Sliced: DrawSliced(cmd, tex, src, scaleX, scaleY); break;
+    }
+}
+
+SdlRenderer::SliceEdges SdlRenderer::SnapSliceAxis(float start, float length, float lo, float hi) {
+    lo = std::max(0.f, lo);
+    hi = std::max(0.f, hi);
+    length = std::max(0.f, length);
+    if (lo + hi > length && lo + hi > 0) {
+        const float k = length / (lo + hi);
+        lo *= k;
+        hi *= k;
+    }
+    auto snap = [](float v) { return static_cast<int>(std::lround(v)); };
+    SliceEdges s;
+    s.e[0] = snap(start);
+    s.e[3] = std::max(s.e[0], snap(start + length));
+    s.e[1] = std::clamp(snap(start + lo), s.e[0], s.e[3]);
+    s.e[2] = std::clamp(snap(start + length - hi), s.e[1], s.e[3]);
+    return s;
+}
+
+namespace {
+
+// Edges of one axis with a piece that has no source pixels given no destination pixels
+// either, so no piece is stretched from nothing and no gap opens where one is skipped.
+// A source without a middle splits the destination's middle between the two borders.
+void MatchEmptyPieces(const int (&src)[4], int (&dst)[4]) {
+    if (src[1] == src[0]) dst[1] = dst[0];
+    if (src[3] == src[2]) dst[2] = dst[3];
+    if (src[2] == src[1] && dst[2] > dst[1]) {
+        const int lo = dst[1] - dst[0], hi = dst[3] - dst[2];
+        const float share = lo + hi > 0 ? static_cast<float>(lo) / static_cast<float>(lo + hi) : 0.5f;
+        const int split = dst[1] + static_cast<int>(std::lround(static_cast<float>(dst[2] - dst[1]) * share));
+        dst[1] = dst[2] = split;
+    }
+}
+
+}  // namespace
+
+void SdlRenderer::DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src, float scaleX, float scaleY) {
+    // Borders: left, bottom, right, top; in the texture's pixels, then the destination's.
+    const SliceEdges sx = SnapSliceAxis(src.x, src.w, cmd.border[0] * scaleX, cmd.border[2] * scaleX);
+    const SliceEdges sy = SnapSliceAxis(src.y, src.h, cmd.border[3] * scaleY, cmd.border[1] * scaleY);
+    if (sx.e[3] <= sx.e[0] || sy.e[3] <= sy.e[0]) return;
+    const SDL_FRect d = ToSdl(cmd.rect);  // y down: the top border comes first
+    SliceEdges dx = SnapSliceAxis(d.x, d.w, cmd.border[0] * cmd.borderScale, cmd.border[2] * cmd.borderScale);
+    SliceEdges dy = SnapSliceAxis(d.y, d.h, cmd.border[3] * cmd.borderScale, cmd.border[1] * cmd.borderScale);
+    MatchEmptyPieces(sx.e, dx.e);
+    MatchEmptyPieces(sy.e, dy.e);
+    if (dx.e[3] <= dx.e[0] || dy.e[3] <= dy.e[0]) return;
+
+    SliceKey key;
+    key.base = tex;
+    for (int i = 0; i < 4; ++i) {
+        key.sx[i] = sx.e[i];
+        key.sy[i] = sy.e[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        key.dx[i] = dx.e[i + 1] - dx.e[0];
+        key.dy[i] = dy.e[i + 1] - dy.e[0];
+    }
+    if (Texture* composed = SlicedTexture(key, tex)) {
+        const float w = static_cast<float>(composed->w), h = static_cast<float>(composed->h);
+        Copy(composed->texture, {0, 0, w, h}, {static_cast<float>(dx.e[0]), static_cast<float>(dy.e[0]), w, h}, cmd,
+             cmd.color, composed);
+        return;
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const SDL_FRect ps{static_cast<float>(sx.e[col]), static_cast<float>(sy.e[row]),
+                               static_cast<float>(sx.e[col + 1] - sx.e[col]),
+                               static_cast<float>(sy.e[row + 1] - sy.e[row])};
+            const SDL_FRect pd{static_cast<float>(dx.e[col]), static_cast<float>(dy.e[row]),
+                               static_cast<float>(dx.e[col + 1] - dx.e[col]),
+                               static_cast<float>(dy.e[row + 1] - dy.e[row])};
+            Copy(tex->texture, ps, pd, cmd, cmd.color, tex);
         }
     }
+}
+
+SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* tex) {
+    if (!_targets) return nullptr;
+    if (auto found = _slicedTextures.find(key); found != _slicedTextures.end()) {
+        found->second.lastUsed = _frame;
+        return found->second.texture != nullptr ? &found->second : nullptr;
+    }
+    // Only a settled image is worth its own texture; a size that changes every frame (a
+    // tween) draws its pieces.
+    auto [request, first] = _sliceRequests.try_emplace(key, ExactRequest{_frame, _frame});
+    ExactRequest& r = request->second;
+    if (!first && r.last + 1 < _frame) r.since = _frame;
+    r.last = _frame;
+    if (_frame - r.since + 1 < kSettledFrames) return nullptr;
+    _sliceRequests.erase(request);
+
+    EvictSliced();
+    const int w = key.dx[2], h = key.dy[2];
+    Texture t;
+    t.w = w;
+    t.h = h;
+    t.lastUsed = _frame;
+    t.texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* previous = SDL_GetRenderTarget(_renderer);
+    if (t.texture != nullptr && SDL_SetRenderTarget(_renderer, t.texture) == 0) {
+        // Pieces copied as they are (no tint, no blending) onto transparent pixels: the
+        // composed texture blitted with a tint and blending is the pieces drawn so.
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 0);
+        SDL_RenderClear(_renderer);
+        SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex->texture, 255);
+        SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_NONE);
+        tex->mode = SDL_BLENDMODE_NONE;
+        const int dx[4] = {0, key.dx[0], key.dx[1], key.dx[2]};
+        const int dy[4] = {0, key.dy[0], key.dy[1], key.dy[2]};
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                const SDL_Rect ps{key.sx[col], key.sy[row], key.sx[col + 1] - key.sx[col],
+                                  key.sy[row + 1] - key.sy[row]};
+                const SDL_Rect pd{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+                if (ps.w > 0 && ps.h > 0 && pd.w > 0 && pd.h > 0) SDL_RenderCopy(_renderer, tex->texture, &ps, &pd);
+            }
+        }
+        SDL_SetRenderTarget(_renderer, previous);
+        // Switching targets resets the clip; the frame's own comes back.
+        SDL_RenderSetClipRect(_renderer, _clips.empty() ? nullptr : &_clips.back());
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        t.opaque = tex->opaque;  // the pieces tile the texture exactly
+        ++_slicedComposes;
+        _slicedBytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    } else {
+        // Not composable here (too large for the driver, or no target): draw the pieces,
+        // and do not try again for this key.
+        if (_warned.insert("sliced image composing").second) {
+            Log::Warning("sliced image: cannot compose a " + std::to_string(w) + "x" + std::to_string(h) +
+                         " texture, drawing its pieces (" + SDL_GetError() + ")");
+        }
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+    }
+    auto slot = _slicedTextures.emplace(key, t).first;
+    return slot->second.texture != nullptr ? &slot->second : nullptr;
+}
+
+void SdlRenderer::EvictSliced() {
+    while (!_slicedTextures.empty() &&
+           (_slicedTextures.size() >= kMaxSlicedTextures || _slicedBytes > kMaxSlicedBytes)) {
+        auto oldest = _slicedTextures.end();
+        for (auto it = _slicedTextures.begin(); it != _slicedTextures.end(); ++it) {
+            if (it->second.lastUsed != _frame &&
+                (oldest == _slicedTextures.end() || it->second.lastUsed < oldest->second.lastUsed)) {
+                oldest = it;
+            }
+        }
+        if (oldest == _slicedTextures.end()) return;
+        if (oldest->second.texture != nullptr) {
+            _slicedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
+            SDL_DestroyTexture(oldest->second.texture);
+        }
+        _slicedTextures.erase(oldest);
+    }
+}
+
+void SdlRenderer::DropRenderTargets() {
+    for (auto& [k, t] : _slicedTextures) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    }
+    _slicedTextures.clear();
+    _sliceRequests.clear();
+    _slicedBytes = 0;
 }
 
 void SdlRenderer::DrawPlain(const DrawCommand& cmd) {

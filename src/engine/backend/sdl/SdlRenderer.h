@@ -16,6 +16,16 @@
 // drawing is an opaque image covering the whole target. Sized rasters are evicted least
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
 // drawn in the current frame. Accelerated renderers draw as before.
+//
+// Sliced images: the nine pieces are placed on whole-pixel edges (x0, x0 + left,
+// x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
+// and tile the rectangle without a gap or an overlap at any scale; borders wider than the
+// rectangle shrink proportionally. A sliced image drawn with the same texture, source,
+// borders and whole-pixel size in kSettledFrames consecutive frames is composed once,
+// untinted, into a target texture of that size and blitted from then on (tinted per
+// draw, so colours share entries): one copy instead of nine scaled ones. Composed
+// textures are evicted like sized rasters (kMaxSlicedTextures, kMaxSlicedBytes); without
+// render-target support the pieces are drawn directly, on the same edges.
 #pragma once
 
 #include <SDL.h>
@@ -49,6 +59,18 @@ public:
     [[nodiscard]] bool SavePng(const std::string& pngPath);
 
     [[nodiscard]] size_t CachedTextCount() const { return _textLru.size(); }
+    // Forgets the composed sliced images; call on SDL_RENDER_TARGETS_RESET or
+    // SDL_RENDER_DEVICE_RESET, when the driver has lost the pixels of target textures.
+    void DropRenderTargets();
+
+    // Whole-pixel edges of one axis of a sliced image: start, start + lo, start + length -
+    // hi, start + length, each rounded once and never decreasing. `lo` and `hi` are the
+    // border widths in destination pixels; when they exceed `length` together they shrink
+    // in proportion.
+    struct SliceEdges {
+        int e[4] = {0, 0, 0, 0};
+    };
+    [[nodiscard]] static SliceEdges SnapSliceAxis(float start, float length, float lo, float hi);
 
     // What the caches hold and have done, for tests and tuning.
     struct Stats {
@@ -58,6 +80,9 @@ public:
         size_t textWidths = 0;       // cached text widths held now
         size_t textMeasurements = 0; // TTF width measurements, ever
         size_t opaqueTextures = 0;   // textures found opaque (copied, not blended), ever
+        size_t slicedComposes = 0;   // sliced images composed into a texture, ever
+        size_t slicedTextures = 0;   // composed sliced images held now
+        size_t slicedBytes = 0;      // their pixels, bytes
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -66,6 +91,8 @@ public:
     static constexpr size_t kMaxSizedBytes = size_t{64} << 20;
     static constexpr size_t kMaxTextWidths = 4096;
     static constexpr Uint32 kSettledFrames = 8;
+    static constexpr size_t kMaxSlicedTextures = 128;
+    static constexpr size_t kMaxSlicedBytes = size_t{32} << 20;
 
 private:
     struct Texture {
@@ -85,6 +112,25 @@ private:
         size_t operator()(const SizedKey& k) const {
             return std::hash<const void*>()(k.base) ^ (static_cast<size_t>(k.w) * 0x9E3779B1u) ^
                    (static_cast<size_t>(k.h) << 20);
+        }
+    };
+    // A composed sliced image: the texture, its whole-pixel source edges and the piece
+    // edges relative to the destination's corner (the last of each is the size).
+    struct SliceKey {
+        const Texture* base = nullptr;
+        int sx[4] = {0, 0, 0, 0}, sy[4] = {0, 0, 0, 0};
+        int dx[3] = {0, 0, 0}, dy[3] = {0, 0, 0};
+        bool operator==(const SliceKey&) const = default;
+    };
+    struct SliceKeyHash {
+        size_t operator()(const SliceKey& k) const {
+            size_t h = std::hash<const void*>()(k.base);
+            auto mix = [&h](int v) { h = (h ^ static_cast<size_t>(static_cast<unsigned>(v))) * 0x100000001B3ull; };
+            for (int v : k.sx) mix(v);
+            for (int v : k.sy) mix(v);
+            for (int v : k.dx) mix(v);
+            for (int v : k.dy) mix(v);
+            return h;
         }
     };
     struct TextEntry {
@@ -107,6 +153,10 @@ private:
 
     void DrawImage(const DrawCommand& cmd);
     void DrawPlain(const DrawCommand& cmd);
+    void DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src, float scaleX, float scaleY);
+    // The composed texture for `key` once it has settled; null to draw the pieces.
+    Texture* SlicedTexture(const SliceKey& key, Texture* tex);
+    void EvictSliced();
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
     void PushClip(const Rect& rect);
@@ -135,6 +185,13 @@ private:
         Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
     };
     std::unordered_map<SizedKey, ExactRequest, SizedKeyHash> _exactRequests;
+    // Composed sliced images (texture null: composing failed, draw the pieces) and the
+    // frames each was asked for.
+    std::unordered_map<SliceKey, Texture, SliceKeyHash> _slicedTextures;
+    std::unordered_map<SliceKey, ExactRequest, SliceKeyHash> _sliceRequests;
+    size_t _slicedBytes = 0;
+    size_t _slicedComposes = 0;
+    bool _targets = false;  // the renderer can draw into textures
     // Widths by font, then text (looked up by string_view, no string built per lookup).
     struct TextHash {
         using is_transparent = void;
