@@ -7,6 +7,7 @@
 //   BM_Serialize2Disk       the whole write: backup, temporary file, fsync, rename
 //   BM_Part*                the build and read-back split: document alone, cipher alone,
 //                           the document read (strict and general reader), the bracelets record
+//                           from its own text and from its escaped form in the document
 // Ratio to report: ours / bare, for build and for read-back.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -171,5 +172,16 @@ void BM_PartReadBracelets(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(game::Beads::FromJson(text));
 }
 BENCHMARK(BM_PartReadBracelets);
+void BM_PartReadBraceletsEscaped(benchmark::State& state) {
+    RealisticStore();
+    std::string text = "\"";
+    game::PrayerBeadsInterface::GetBeadsData()->AppendEscapedJson(text);
+    text += '"';
+    for (auto _ : state) {
+        size_t pos = 1;
+        benchmark::DoNotOptimize(game::Beads::FromEscapedJson(text, pos));
+    }
+}
+BENCHMARK(BM_PartReadBraceletsEscaped);
 
 }  // namespace

@@ -2,10 +2,13 @@
 //   even: the bytes are a save file's text (Base64 -> AES -> document -> store)
 //   odd:  the bytes are a plain document, as the cloud archive hands it over; the strict
 //         reader and the general one must give the same store, error and messages
-//   3 mod 4: also read as a record's text by both record readers, which must agree
+//   3 mod 4: also read as a record's text by both record readers, which must agree, and as
+//         the escaped inside of a document's string: where the escaped reader takes it, the
+//         general reader must give the same record for the decoded string
 // Every input must end in a playable store: the checks below abort otherwise.
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +54,21 @@ void CompareRecordReaders(const std::string& text) {
     if (strict && strict->ToJson() != general->ToJson()) std::abort();
 }
 
+template <typename R>
+void CompareEscapedReader(const std::string& escaped) {
+    size_t pos = 0;
+    auto fast = R::FromEscapedJson(escaped, pos);
+    if (!fast) {
+        if (pos != 0) std::abort();
+        return;
+    }
+    if (pos == 0 || pos > escaped.size()) std::abort();
+    const auto decoded = nlohmann::json::parse("\"" + escaped.substr(0, pos), nullptr, false);
+    if (!decoded.is_string()) std::abort();
+    auto general = R::FromJsonReference(decoded.get<std::string>());
+    if (!general || general->ToJson() != fast->ToJson()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -73,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[0] % 4 == 3) {
             CompareRecordReaders<game::Beads>(input);
             CompareRecordReaders<game::BeadSkin>(input);
+            CompareEscapedReader<game::Beads>(input);
+            CompareEscapedReader<game::BeadSkin>(input);
         }
         game::DataMgr::Reset();
         game::DataMgr::DeserializeFormDisk(input);

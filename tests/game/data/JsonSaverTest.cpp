@@ -57,7 +57,9 @@ TEST_F(JsonSaverTest, Base64RoundTripsEveryLengthAndRejectsMalformedText) {
         bytes += static_cast<char>(n * 37);
     }
     EXPECT_EQ(JsonSaver::Base64Encode("ab"), "YWI=");
-    for (const char* bad : {"YWI", "YW=I", "Y===", "YWI*", "=YWI", "YWI=YWI="}) {
+    // A bad letter in any group, the last or one before it.
+    for (const char* bad : {"YWI", "YW=I", "Y===", "YWI*", "=YWI", "YWI=YWI=", "YW=IYWJj", "YWJj*WJjYWI=",
+                            "YWJjYWJ\x80YWI=", "YWJjYWJj\xffWI=", "YWJjYWJjYW\nI", "YWJjYWJjY=I="}) {
         EXPECT_FALSE(JsonSaver::Base64Decode(bad).has_value()) << bad;
     }
 }

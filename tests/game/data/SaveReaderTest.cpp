@@ -279,6 +279,109 @@ TEST_F(SaveReader, RecordTextsReadTheSameThroughBothReaders) {
     }
 }
 
+// The records' reader over the document's escaped string: where it takes a string it gives
+// the record the general reader gives for the decoded text and stops just past the closing
+// quote; where it does not (other escapes, other bytes, members it does not know, values
+// that fail) it leaves the cursor where it was, and the document reader decodes the string.
+enum class Takes { Beads, Skin, Both, Neither };
+
+template <typename R>
+void ExpectEscapedReadAsDecoded(const std::string& escaped, bool takes) {
+    const std::string doc = "[\"" + escaped + "\"]";
+    size_t pos = 2;
+    auto fast = R::FromEscapedJson(doc, pos);
+    ASSERT_EQ(fast.has_value(), takes);
+    if (!fast) {
+        EXPECT_EQ(pos, 2u);
+        return;
+    }
+    EXPECT_EQ(pos, doc.size() - 1);
+    const Json decoded = Json::parse("\"" + escaped + "\"", nullptr, false);
+    ASSERT_TRUE(decoded.is_string());
+    auto general = R::FromJsonReference(decoded.get<std::string>());
+    ASSERT_TRUE(general.has_value());
+    EXPECT_EQ(fast->ToJson(), general->ToJson());
+}
+
+TEST_F(SaveReader, EscapedRecordsReadAsTheirDecodedText) {
+    (void)PlayedGame();
+    std::string played, newGame, skin;
+    DataMgr::Get<Beads>(game::server::Const::BEAD_ID)->AppendEscapedJson(played);
+    Beads().AppendEscapedJson(newGame);
+    BeadSkin{212, 25, 3, -7, 6, 3}.AppendEscapedJson(skin);
+    const std::string bead = R"({\"Uid\":5,\"Level\":1,\"Ad\":0,\"SkinId\":201,\"Index\":0)";
+    struct Case {
+        const char* what;
+        std::string escaped;
+        Takes takes;
+    } cases[] = {
+        // What the game writes.
+        {"a played game's bracelets", played, Takes::Beads},
+        {"a new game's bracelets", newGame, Takes::Beads},
+        {"a skin", skin, Takes::Skin},
+        {"an empty object", "{}", Takes::Both},
+        // Other forms of the same grammar.
+        {"spaces, members out of order and twice",
+         R"(  { \"Level\" : [ 3 , 2 ] , \"Exp\":null, \"BeasLuck\" : [ { \"Index\" : 1 , \"Uid\" : -5 } ], \"Level\":[7] }  )",
+         Takes::Beads},
+        {"a skin out of order, a member twice", R"({\"SkinType\":3,\"Id\":210,\"proficiencyStar\":6,\"Id\":211})", Takes::Skin},
+        {"ints in every form a record takes",
+         R"({\"Id\":1.0,\"UnlockLevel\":1e1,\"UnlockAd\":-0,\"proficiencyExp\":2147483647,\"proficiencyStar\":-2147483648,\"SkinType\":1234567890})",
+         Takes::Skin},
+        {"ints of nine and ten digits, zeros", R"({\"Exp\":[999999999,-999999999,1000000000,-2147483648,0,-0,0.0,-0e5]})",
+         Takes::Beads},
+        {"a bead as written with a value in another form", R"({\"BeasMerit\":[{\"Uid\":5.0,\"Level\":1e0,\"Ad\":0,\"SkinId\":201,\"Index\":0}]})",
+         Takes::Beads},
+        {"a bead as written cut short", R"({\"BeasMerit\":[{\"Uid\":5,\"Level\":1}]})", Takes::Beads},
+        {"a bead as written with a space before its end", "{\\\"BeasMerit\\\":[" + bead + " }]}", Takes::Beads},
+        {"a bead as written with a member twice", "{\\\"BeasMerit\\\":[" + bead + ",\\\"Uid\\\":6}]}", Takes::Beads},
+        {"empty and null lists", R"({\"BeasMerit\":[],\"BeasLuck\":null,\"Exp\":[],\"BeasAffection\":[{}]})", Takes::Beads},
+        // Escapes other than \" (the decoded text reads, through the general path).
+        {"an escaped line feed as white space", R"({\n\"Exp\":[1]})", Takes::Neither},
+        {"an escaped tab as white space", R"({\"Exp\":[1,\t2]})", Takes::Neither},
+        {"an escaped letter in a name", R"({\"\u0045xp\":[1],\"I\u0064\":3})", Takes::Neither},
+        {"an escaped solidus", R"({\"Exp\":[1]\/})", Takes::Neither},
+        {"a member with an escaped backslash", R"({\"Exp\":[1],\"x\":\"\\\\\"})", Takes::Neither},
+        {"a member with an accented letter", R"({\"Id\":1,\"x\":\"caf\u00e9\"})", Takes::Neither},
+        {"a member with raw UTF-8", "{\\\"Id\\\":1,\\\"功德\\\":2}", Takes::Neither},
+        {"an unknown member", R"({\"Id\":1,\"x\":1})", Takes::Neither},
+        {"a bead with a member more", "{\\\"BeasMerit\\\":[" + bead + ",\\\"x\\\":1}]}", Takes::Neither},
+        {"an empty name", R"({\"\":1})", Takes::Neither},
+        // Texts whose decoded record fails, or that are no JSON string at all.
+        {"a backslash before the closing quote", "{}\\", Takes::Neither},
+        {"an escaped backslash before a quote", R"({\\\"Exp\\\":[1]})", Takes::Neither},
+        {"a raw quote", R"({"Exp":[1]})", Takes::Neither},
+        {"a raw tab", "{\\\"Exp\\\":[1,\t2]}", Takes::Neither},
+        {"a raw line feed", "{\n}", Takes::Neither},
+        {"a string where an int is due", R"({\"Exp\":[1,\"2\"]})", Takes::Neither},
+        {"an int out of range", R"({\"Id\":2147483648})", Takes::Neither},
+        {"a ten-digit int out of range", R"({\"Id\":-2147483649})", Takes::Neither},
+        {"a fraction", R"({\"Id\":1.5})", Takes::Neither},
+        {"a leading zero", R"({\"Id\":01})", Takes::Neither},
+        {"a bare minus", R"({\"Id\":-})", Takes::Neither},
+        {"an infinite number", R"({\"Id\":1e400})", Takes::Neither},
+        {"null for an int", R"({\"Id\":null})", Takes::Neither},
+        {"a cut null", R"({\"BeasMerit\":nul})", Takes::Neither},
+        {"a bead that is not an object", R"({\"BeasMerit\":[1]})", Takes::Neither},
+        {"a list that is an object", R"({\"Exp\":{}})", Takes::Neither},
+        {"a trailing comma", R"({\"Exp\":[1],})", Takes::Neither},
+        {"a trailing comma in a list", R"({\"Exp\":[1,]})", Takes::Neither},
+        {"trailing text", R"({\"Exp\":[1]} x)", Takes::Neither},
+        {"an array", "[1]", Takes::Neither},
+        {"empty", "", Takes::Neither},
+        {"a cut object", R"({\"Exp\":[1])", Takes::Neither},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectEscapedReadAsDecoded<Beads>(c.escaped, c.takes == Takes::Beads || c.takes == Takes::Both);
+        ExpectEscapedReadAsDecoded<BeadSkin>(c.escaped, c.takes == Takes::Skin || c.takes == Takes::Both);
+        // And in a document, the same store, error and messages as the general reader.
+        const std::string value = "\"" + c.escaped + "\"";
+        ExpectSameOutcome(Doc(Entry("Server.Beads", R"({"id":9999,"value":)" + value + "}") + "," +
+                              Entry("Server.BeadSkin", R"({"id":212,"value":)" + value + R"(},{"id":211,"value":")" + skin + "\"}")));
+    }
+}
+
 // The writer's text is nlohmann's compact dump of the same values, byte for byte.
 TEST_F(SaveReader, TheWriterGivesNlohmannsCompactText) {
     Beads b;
