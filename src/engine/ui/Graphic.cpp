@@ -206,7 +206,12 @@ Vec2 Text::PreferredSize() const {
     float wrap = 0;
     if (horizontalOverflow == HorizontalOverflow::Wrap)
         if (auto* rt = gameObject() ? gameObject()->rectTransform() : nullptr) wrap = rt->GetRect().w;
-    Vec2 size = UiSystem::MeasureText(FontLibrary::Resolve(_font), fontSize, PlainText(), wrap);
+    // Measured at the pixel size it is drawn at, then brought back to UI units: hinting
+    // makes small type relatively wider, and a label measured at the reference size would
+    // run into its neighbour on a small screen.
+    float scale = gameObject() ? gameObject()->transform().LossyScale().y : 1;
+    if (!(scale > 1e-4f)) scale = 1;
+    Vec2 size = UiSystem::MeasureText(FontLibrary::Resolve(_font), fontSize * scale, PlainText(), wrap * scale) / scale;
     // Measurers report single-spaced lines; the renderer spaces them by lineSpacing.
     size.y *= lineSpacing > 0 ? lineSpacing : 1;
     return size;

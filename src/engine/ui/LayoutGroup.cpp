@@ -23,6 +23,20 @@ Vec2 AlignFactors(TextAlign a) {
     return {(i % 3) * 0.5f, 1 - (i / 3) * 0.5f};
 }
 
+// The size a child asks for along the group's main axis when the group controls it: a
+// text's own size (so a translated label gets the room it needs), else its rectangle.
+Vec2 ChildSize(const RectTransform& child, bool controlWidth, bool controlHeight) {
+    Rect r = child.GetRect();
+    Vec2 size{r.w, r.h};
+    if (!controlWidth && !controlHeight) return size;
+    if (const Text* text = child.gameObject()->GetComponent<Text>(); text && text->Enabled()) {
+        Vec2 pref = text->PreferredSize();
+        if (controlWidth && text->horizontalOverflow != Text::HorizontalOverflow::Wrap) size.x = pref.x;
+        if (controlHeight) size.y = pref.y;
+    }
+    return size;
+}
+
 // Places `child` with its top-left corner at (x, -y) of the parent's top-left, size (w, h).
 void Place(RectTransform& child, const Rect& parent, float x, float y, float w, float h) {
     child.SetAnchors({0, 1}, {0, 1});
@@ -36,9 +50,11 @@ Vec2 VerticalLayoutGroup::PreferredSize() const {
     auto kids = ActiveRectChildren(*gameObject());
     float main = 0, cross = 0;
     for (auto* k : kids) {
-        Rect r = k->GetRect();
-        main += horizontal ? r.w : r.h;
-        cross = std::max(cross, horizontal ? r.h : r.w);
+        // Only the main axis follows a controlled child's own size; across, the group's
+        // stretch or alignment decides.
+        Vec2 size = ChildSize(*k, horizontal && childControlWidth, !horizontal && childControlHeight);
+        main += horizontal ? size.x : size.y;
+        cross = std::max(cross, horizontal ? size.y : size.x);
     }
     if (!kids.empty()) main += spacing * static_cast<float>(kids.size() - 1);
     if (horizontal) return {main + padding.left + padding.right, cross + padding.top + padding.bottom};
@@ -59,8 +75,8 @@ void VerticalLayoutGroup::Apply() {
     if (offset < 0) offset = 0;
     float pos = 0;
     for (auto* k : kids) {
-        Rect r = k->GetRect();
-        float w = r.w, h = r.h;
+        Vec2 size = ChildSize(*k, horizontal && childControlWidth, !horizontal && childControlHeight);
+        float w = size.x, h = size.y;
         if (horizontal) {
             if (childControlHeight && childForceExpandHeight) h = innerH;
             float y = padding.top + (innerH - h) * (1 - f.y);

@@ -208,4 +208,30 @@ TEST_F(LayoutTest, FitterSizesATextFromItsUnwrappedWidthAndWrappedHeight) {
     }
 }
 
+TEST_F(LayoutTest, ARowThatControlsWidthsFollowsItsLabelsWhenTheirTextChanges) {
+    // A label and a link in one centred row, as the consent line: a longer translation
+    // must push the link along instead of running under it.
+    auto* row = group->AddComponent<HorizontalLayoutGroup>();
+    row->spacing = 4;
+    row->childControlWidth = true;
+    auto* fit = group->AddComponent<ContentSizeFitter>();
+    fit->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+    auto kids = AddChildren(2, {300, 40});
+    auto* label = kids[0]->AddComponent<Text>();
+    auto* link = kids[1]->AddComponent<Text>();
+    for (Text* t : {label, link}) {
+        t->fontSize = 20;
+        t->horizontalOverflow = Text::HorizontalOverflow::Overflow;
+    }
+    label->SetText("abcd");
+    link->SetText("ef");
+    UiSystem::Layout({1080, 1920});
+    EXPECT_NEAR(Corner(kids[1]).x, 44 + 4, 1e-3);
+    label->SetText("abcdefghijklmnop");
+    UiSystem::Layout({1080, 1920});
+    EXPECT_NEAR(kids[0]->rectTransform()->Width(), 176, 1e-3);
+    EXPECT_NEAR(Corner(kids[1]).x, 176 + 4, 1e-3);
+    EXPECT_NEAR(group->rectTransform()->Width(), 176 + 4 + 22, 1e-3);
+}
+
 }  // namespace
