@@ -53,6 +53,11 @@ void Drop(detail::Wait& w) {
     if (w.promise) w.promise->wait.reset();
 }
 
+// A wait whose owner went is never resumed, but stays linked to its frame: the sweep at
+// the start of the next Update finds the cancelled wait through it and destroys the
+// fire-and-forget chain (unlinked, the frame would be kept until Reset).
+void DropCancelled(detail::Wait& w) { w.handle = {}; }
+
 std::string Describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -162,7 +167,7 @@ void Scheduler::Update() {
     for (auto& w : current) {
         if (!w->handle) continue;
         if (ChainCancelledFromLeaf(*w)) {
-            Drop(*w);
+            DropCancelled(*w);
             continue;
         }
         bool isDue = false;
@@ -194,7 +199,7 @@ void Scheduler::Update() {
         // An earlier resumption may have destroyed this frame or cancelled its owner.
         if (!w->handle) continue;
         if (ChainCancelledFromLeaf(*w)) {
-            Drop(*w);
+            DropCancelled(*w);
             continue;
         }
         auto h = w->handle;

@@ -327,6 +327,40 @@ TEST_F(SchedulerTest, OwnerDestroyedWhileDelayPendingDropsTheTask) {
     }
 }
 
+TEST_F(SchedulerTest, OwnerDestroyedInsideAnUpdateStillDestroysTasksWithABoundWait) {
+    // The owner goes after the update's start-of-update sweep: from a posted callback, or
+    // from a task resumed earlier in the same update. The bound wait is dropped then; its
+    // fire-and-forget frame must still be destroyed at the next update, not kept forever.
+    for (bool fromPost : {true, false}) {
+        SCOPED_TRACE(fromPost ? "owner destroyed by a posted callback" : "owner destroyed by an earlier task");
+        int destroyed = 0;
+        bool resumed = false;
+        auto owner = std::make_unique<tasks::Owner>();
+        auto killer = [&]() -> tasks::Task<void> {
+            co_await tasks::NextFrame();
+            owner.reset();
+        };
+        auto victim = [&](tasks::Owner& o) -> tasks::Task<void> {
+            Probe probe(&destroyed);
+            co_await tasks::NextFrame().BoundTo(o);
+            resumed = true;
+        };
+        if (fromPost) {
+            tasks::Scheduler::Post([&] { owner.reset(); });
+        } else {
+            tasks::Start(killer());
+        }
+        tasks::Start(victim(*owner));
+        Frame();
+        EXPECT_FALSE(resumed);
+        Frame();
+        EXPECT_FALSE(resumed);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(tasks::Scheduler::DetachedCount(), 0u);
+        tasks::Scheduler::Reset();
+    }
+}
+
 TEST_F(SchedulerTest, OwnerDestroyedByItsOwnTaskStopsItAtTheNextWait) {
     int destroyed = 0;
     int steps = 0;
