@@ -26,6 +26,12 @@ void Component::SetEnabled(bool enabled) {
     Scene::BumpVersion();
     if (!_owner || !_owner->InScene() || !_owner->ActiveInHierarchy() || _owner->IsDestroyed()) return;
     if (enabled && !_enabledCalled) {
+        // A component that came into the scene disabled (a clone) was skipped by RunEnable.
+        if (!_awoken) {
+            _awoken = true;
+            Awake();
+            if (!_enabled || !_owner || !_owner->ActiveInHierarchy()) return;
+        }
         _enabledCalled = true;
         OnEnable();
     } else if (!enabled && _enabledCalled) {

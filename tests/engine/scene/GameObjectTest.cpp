@@ -64,4 +64,26 @@ TEST_F(GameObjectTest, InstantiateDeepCopiesAndRefusesCycles) {
     EXPECT_EQ(capture.CountContaining(LogLevel::Error, "own descendant"), 1);
 }
 
+TEST_F(GameObjectTest, AComponentClonedDisabledIsAwokenBeforeItsFirstEnable) {
+    // A template's widget that starts disabled: enabling it later must run Awake (which
+    // sets up defaults such as a selectable's target graphic) before OnEnable.
+    class Staged : public Component {
+    public:
+        std::vector<std::string>* log = nullptr;
+        void Awake() override { log->push_back("awake"); }
+        void OnEnable() override { log->push_back("enable"); }
+        std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
+    };
+    std::vector<std::string> log;
+    auto proto = std::make_shared<GameObject>("Proto");  // detached, as a parsed template is
+    auto* staged = proto->AddComponent<Staged>();
+    staged->log = &log;
+    staged->SetEnabled(false);
+    ASSERT_TRUE(log.empty()) << "a prototype outside the scene gets no hooks";
+    auto* copy = GameObject::Instantiate(*proto, nullptr);
+    EXPECT_TRUE(log.empty()) << "a disabled component is not enabled";
+    copy->GetComponent<Staged>()->SetEnabled(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"awake", "enable"}));
+}
+
 }  // namespace
