@@ -53,34 +53,38 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }  // namespace
 
 AccountNameCheck CheckAccountName(const std::string& typed) {
+    auto refuse = [](SheetText reason) {
+        AccountNameCheck check;
+        check.error = reason.Plain();
+        check.reason = std::move(reason);
+        return check;
+    };
     size_t begin = 0, end = typed.size();
     while (begin < end && IsTrimmed(typed[begin])) ++begin;
     while (end > begin && IsTrimmed(typed[end - 1])) --end;
     std::string name = typed.substr(begin, end - begin);
-    if (name.empty()) return {std::nullopt, "名字不能为空"};
+    if (name.empty()) return refuse(SheetText::Phrase(AccountNameMessage::Empty));
 
     int count = 0;
     for (size_t i = 0; i < name.size();) {
         size_t at = i;
         char32_t c = 0;
-        if (!DecodeUtf8(name, i, c)) return {std::nullopt, "名字不是有效的 UTF-8 文本"};
+        if (!DecodeUtf8(name, i, c)) return refuse(SheetText::Phrase(AccountNameMessage::NotUtf8));
         if (!IsAllowed(c)) {
-            char message[96];
-            std::snprintf(message, sizeof message, "名字含有不允许的字符“%s”（第%d个字符）",
-                          name.substr(at, i - at).c_str(), count + 1);
-            if (c < 0x20 || c == 0x7F) {
-                std::snprintf(message, sizeof message, "名字含有控制字符（第%d个字符）", count + 1);
-            }
-            return {std::nullopt, message};
+            SheetText position = SheetText::Literal(std::to_string(count + 1));
+            if (c < 0x20 || c == 0x7F) return refuse(SheetText::Phrase(AccountNameMessage::ControlCharacter, {position}));
+            return refuse(SheetText::Phrase(AccountNameMessage::BadCharacter,
+                                            {SheetText::Literal(name.substr(at, i - at)), position}));
         }
         ++count;
     }
     if (count > kAccountNameMaxChars) {
-        char message[64];
-        std::snprintf(message, sizeof message, "名字最多%d个字符", kAccountNameMaxChars);
-        return {std::nullopt, message};
+        return refuse(SheetText::Phrase(AccountNameMessage::TooLong,
+                                        {SheetText::Literal(std::to_string(kAccountNameMaxChars))}));
     }
-    return {std::move(name), ""};
+    AccountNameCheck check;
+    check.name = std::move(name);
+    return check;
 }
 
 }  // namespace store

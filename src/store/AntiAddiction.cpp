@@ -61,23 +61,6 @@ std::string ClockText(int minute) {
     return text;
 }
 
-// `pattern` with "{0}" and "{1}" replaced by `first` and `second`.
-std::string Fill(const std::string& pattern, const std::string& first, const std::string& second = "") {
-    std::string out;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 3, "{0}") == 0) {
-            out += first;
-            i += 2;
-        } else if (pattern.compare(i, 3, "{1}") == 0) {
-            out += second;
-            i += 2;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 AntiAddictionRules AntiAddictionRules::FromSettings() {
@@ -127,46 +110,62 @@ bool AntiAddictionRules::InWindow(const LocalTime& time) const {
     return dayAllowed && time.minuteOfDay >= windowStartMinute && time.minuteOfDay < windowEndMinute;
 }
 
-std::string AntiAddictionRules::WindowText() const {
-    std::string days;
+SheetText AntiAddictionRules::WindowParts() const {
+    std::vector<SheetText> days;
     for (int i : {1, 2, 3, 4, 5, 6, 0}) {  // Monday first, as a calendar reads
-        if ((dayMask & (1u << i)) == 0) continue;
-        if (!days.empty()) days += "、";
-        days += kDayNames[i];
+        if ((dayMask & (1u << i)) != 0) days.push_back(SheetText::Phrase(kDayNames[i]));
     }
-    return days + ClockText(windowStartMinute) + "-" + ClockText(windowEndMinute);
+    return SheetText::Phrase(StoreMessage::WindowSpan,
+                             {SheetText::List(StoreMessage::DaySeparator, std::move(days)),
+                              SheetText::Literal(ClockText(windowStartMinute)),
+                              SheetText::Literal(ClockText(windowEndMinute))});
 }
 
-std::string AntiAddictionRules::NextPlayText(const LocalTime& now, bool laterDay) const {
-    if (now.weekday < 0 || now.weekday > 6) return "";
+std::string AntiAddictionRules::WindowText() const { return WindowParts().Plain(); }
+
+std::optional<SheetText> AntiAddictionRules::NextPlayParts(const LocalTime& now, bool laterDay) const {
+    if (now.weekday < 0 || now.weekday > 6) return std::nullopt;
     for (int offset = 0; offset <= 7; ++offset) {
         const int day = (now.weekday + offset) % 7;
         if ((dayMask & (1u << day)) == 0) continue;
         if (offset == 0 && (laterDay || now.minuteOfDay >= windowStartMinute)) continue;
-        const std::string at = ClockText(windowStartMinute);
-        if (offset == 0) return Fill(StoreMessage::TodayAt, at);
-        if (offset == 1) return Fill(StoreMessage::TomorrowAt, at);
+        SheetText at = SheetText::Literal(ClockText(windowStartMinute));
+        if (offset == 0) return SheetText::Phrase(StoreMessage::TodayAt, {std::move(at)});
+        if (offset == 1) return SheetText::Phrase(StoreMessage::TomorrowAt, {std::move(at)});
         // Weeks start on Monday: a day past Sunday belongs to the next week.
         const int mondayFirst = (now.weekday + 6) % 7;
-        std::string dayText = std::string(kDayNames[day]) + at;
-        return mondayFirst + offset >= 7 ? Fill(StoreMessage::NextWeek, dayText) : dayText;
+        SheetText dayAt = SheetText::Phrase(StoreMessage::DayAt, {SheetText::Phrase(kDayNames[day]), std::move(at)});
+        if (mondayFirst + offset >= 7) return SheetText::Phrase(StoreMessage::NextWeek, {std::move(dayAt)});
+        return dayAt;
     }
-    return "";
+    return std::nullopt;
+}
+
+std::string AntiAddictionRules::NextPlayText(const LocalTime& now, bool laterDay) const {
+    auto next = NextPlayParts(now, laterDay);
+    return next ? next->Plain() : std::string();
+}
+
+SheetNotice AntiAddictionRules::RefusalNoticeParts(int code, const LocalTime& now) const {
+    SheetNotice notice{SheetText::Phrase(StoreMessage::NoticeTitle), {}};
+    std::optional<SheetText> next;
+    if (code == AntiAddictionCode::PeriodRestricted) {
+        next = NextPlayParts(now, false);
+        notice.sentences.push_back(next ? SheetText::Phrase(StoreMessage::PeriodNotice, {WindowParts()})
+                                        : SheetText::Phrase(StoreMessage::NoWindowNotice));
+    } else if (code == AntiAddictionCode::DurationLimited) {
+        next = NextPlayParts(now, true);
+        notice.sentences.push_back(SheetText::Phrase(StoreMessage::DurationNotice,
+                                                     {SheetText::Literal(std::to_string(minorDailyMinutes))}));
+    } else {
+        return notice;
+    }
+    if (next) notice.sentences.push_back(SheetText::Phrase(StoreMessage::PlayAgainAt, {std::move(*next)}));
+    return notice;
 }
 
 std::string AntiAddictionRules::RefusalNotice(int code, const LocalTime& now) const {
-    std::string reason;
-    std::string next;
-    if (code == AntiAddictionCode::PeriodRestricted) {
-        next = NextPlayText(now, false);
-        reason = next.empty() ? std::string(StoreMessage::NoWindowNotice) : Fill(StoreMessage::PeriodNotice, WindowText());
-    } else if (code == AntiAddictionCode::DurationLimited) {
-        next = NextPlayText(now, true);
-        reason = Fill(StoreMessage::DurationNotice, std::to_string(minorDailyMinutes));
-    } else {
-        return "";
-    }
-    return next.empty() ? reason : reason + Fill(StoreMessage::PlayAgainAt, next);
+    return RefusalNoticeParts(code, now).PlainMessage();
 }
 
 AntiAddiction::AntiAddiction(IStoreBackend& backend, const IStoreClock& clock, Poster poster, AntiAddictionRules rules)
@@ -210,8 +209,8 @@ void AntiAddiction::Refuse(int code, std::string message) {
     // The game quits on these codes; the player learns why before it does.
     auto answered = std::make_shared<bool>(false);
     std::weak_ptr<bool> alive = _alive;
-    _presenter->ShowNotice(StoreMessage::NoticeTitle, _rules.RefusalNotice(code, _clock.Now()),
-                           [alive, answered, this, code, message = std::move(message)] {
+    _presenter->ShowNoticeParts(_rules.RefusalNoticeParts(code, _clock.Now()),
+                                [alive, answered, this, code, message = std::move(message)] {
         auto lock = alive.lock();
         if (!lock || !*lock || *answered) return;
         *answered = true;

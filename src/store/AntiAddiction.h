@@ -12,8 +12,8 @@
 // Exit (answered with Exited, 1000), nothing more is counted or reported.
 //
 // A refusal for the play limits (1030, 1050) is first explained to the player by a notice
-// (ISheetPresenter::ShowNotice, see RefusalNotice) and reaches the callback only once the
-// notice is dismissed; without a presenter it is reported at once. Other results, 9002
+// (ISheetPresenter::ShowNoticeParts, see RefusalNoticeParts) and reaches the callback only
+// once the notice is dismissed; without a presenter it is reported at once. Other results, 9002
 // included (the player closed the sheet himself), are reported without a notice.
 //
 // Every result reaches the callback given to Init through the poster, never inside the
@@ -22,11 +22,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "store/IStoreBackend.h"
 #include "store/ISheetPresenter.h"
 #include "store/Poster.h"
+#include "store/SheetText.h"
 #include "store/StoreClock.h"
 
 namespace store {
@@ -60,6 +62,14 @@ struct AntiAddictionRules {
     // The notice message for refusal `code` (PeriodRestricted or DurationLimited) at `now`:
     // the reason and when play is possible again. Empty for any other code.
     [[nodiscard]] std::string RefusalNotice(int code, const LocalTime& now) const;
+
+    // The same texts in parts (templates of StoreMessage, day names, clock times as
+    // literals), for a presenter that phrases them itself; their Plain() is the text above.
+    [[nodiscard]] SheetText WindowParts() const;
+    [[nodiscard]] std::optional<SheetText> NextPlayParts(const LocalTime& now, bool laterDay) const;
+    // Title NoticeTitle and the sentences: the reason, then "{0}就可以再来玩了。" when
+    // play is possible again. No sentences for any other code.
+    [[nodiscard]] SheetNotice RefusalNoticeParts(int code, const LocalTime& now) const;
 };
 
 class AntiAddiction {

@@ -3,7 +3,9 @@
 // The UI implements it with the templates "Prefab/Store/SignInSheet" (children "Name",
 // "SignInBtn", "CancelBtn"), "Prefab/Store/RealNameSheet" ("AdultBtn", "MinorBtn",
 // "CloseBtn") and "Prefab/Store/NoticeSheet" ("Title", "Message", "OkBtn"), drawn as an
-// overlay above the game. Tests implement it directly.
+// overlay above the game. Tests implement it directly. The sheets' own labels are the
+// presenter's to phrase; texts the store makes up come in parts (SheetText) where the
+// presenter may want to phrase them.
 //
 // Contract: each Show call is answered by at most one of its callbacks, on the main
 // thread, at any later time (or inside the call); the presenter hides the sheet before
@@ -13,6 +15,9 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "store/SheetText.h"
 
 namespace store {
 
@@ -35,6 +40,11 @@ public:
         (void)title;
         (void)message;
         if (onClose) onClose();
+    }
+    // The same notice in parts, so that the presenter can phrase it in its own language.
+    // The default shows the Chinese text through the overload above.
+    virtual void ShowNoticeParts(const SheetNotice& notice, std::function<void()> onClose) {
+        ShowNotice(notice.title.Plain(), notice.PlainMessage(), std::move(onClose));
     }
 };
 

@@ -57,7 +57,10 @@ inline constexpr const char* DurationNotice = "今天的{0}分钟游戏时间已
 inline constexpr const char* PlayAgainAt = "{0}就可以再来玩了。";
 inline constexpr const char* TodayAt = "今天{0}";
 inline constexpr const char* TomorrowAt = "明天{0}";
-inline constexpr const char* NextWeek = "下{0}";  // "下周五"
+inline constexpr const char* NextWeek = "下{0}";  // "下周五20:00"
+inline constexpr const char* DayAt = "{0}{1}";    // "周五20:00"
+inline constexpr const char* WindowSpan = "{0}{1}-{2}";  // days, start, end: "周五、周六20:00-21:00"
+inline constexpr const char* DaySeparator = "、";
 }  // namespace StoreMessage
 
 // A failed store call: one of StoreErrorCode and a message saying what went wrong.

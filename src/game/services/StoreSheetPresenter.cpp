@@ -6,6 +6,9 @@
 #include "engine/assets/Template.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
+#include "game/language/LanguageExtension.h"
+#include "game/language/LanguageManager.h"
+#include "game/screens/LanguageText.h"
 #include "store/AccountName.h"
 
 namespace game {
@@ -25,6 +28,37 @@ engine::InputField* NameField(engine::GameObject* root) {
 }
 
 }  // namespace
+
+std::string StoreSheetPresenter::Phrase(const store::SheetText& text) {
+    using Kind = store::SheetText::Kind;
+    switch (text.kind) {
+        case Kind::Literal: return text.key;
+        case Kind::List: {
+            const std::string separator = LanguageManager::GetLanguageText(text.key);
+            std::string out;
+            for (size_t i = 0; i < text.args.size(); ++i) out += (i ? separator : std::string()) + Phrase(text.args[i]);
+            return out;
+        }
+        case Kind::Phrase: break;
+    }
+    std::vector<std::string> args;
+    args.reserve(text.args.size());
+    for (const store::SheetText& arg : text.args) args.push_back(Phrase(arg));
+    return LanguageExtension::Format(LanguageManager::GetLanguageText(text.key), args);
+}
+
+std::string StoreSheetPresenter::Phrase(const std::vector<store::SheetText>& sentences) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    std::string out;
+    for (const store::SheetText& sentence : sentences) {
+        std::string next = Phrase(sentence);
+        if (next.empty()) continue;
+        const unsigned char last = out.empty() ? 0 : static_cast<unsigned char>(out.back());
+        if (last != 0 && last < 0x80 && !isSpace(out.back()) && !isSpace(next.front())) out += ' ';
+        out += next;
+    }
+    return out;
+}
 
 StoreSheetPresenter::~StoreSheetPresenter() {
     if (_signIn) engine::GameObject::Destroy(_signIn->root.Get());
@@ -53,6 +87,7 @@ void StoreSheetPresenter::ShowSignIn(std::function<void(std::string name)> onSig
         return;
     }
     state->root = root;
+    LanguageText::Localize(root);
     std::weak_ptr<SignInState> weak = state;
     signIn->onClick.AddListener([weak] {
         if (auto s = weak.lock()) SubmitSignIn(s);
@@ -74,7 +109,7 @@ void StoreSheetPresenter::SubmitSignIn(const std::shared_ptr<SignInState>& state
     store::AccountNameCheck check = store::CheckAccountName(typed);
     if (!check.name) {
         if (engine::GameObject* error = root->Find("Error")) {
-            if (auto* text = error->GetComponent<engine::Text>()) text->SetText(check.error);
+            if (auto* text = error->GetComponent<engine::Text>()) text->SetText(Phrase(check.reason));
             error->SetActive(true);
         }
         return;
@@ -115,6 +150,7 @@ void StoreSheetPresenter::ShowRealName(std::function<void(store::RealNameChoice)
         return;
     }
     state->root = root;
+    LanguageText::Localize(root);
     std::weak_ptr<RealNameState> weak = state;
     auto bind = [weak](engine::Button* button, store::RealNameChoice choice) {
         button->onClick.AddListener([weak, choice] {
@@ -137,6 +173,16 @@ void StoreSheetPresenter::Choose(const std::shared_ptr<RealNameState>& state, st
 // ---- notice ---------------------------------------------------------------------------
 
 void StoreSheetPresenter::ShowNotice(std::string title, std::string message, std::function<void()> onClose) {
+    ShowNoticeTexts(LanguageManager::GetLanguageText(title), LanguageManager::GetLanguageText(message),
+                    std::move(onClose));
+}
+
+void StoreSheetPresenter::ShowNoticeParts(const store::SheetNotice& notice, std::function<void()> onClose) {
+    ShowNoticeTexts(Phrase(notice.title), Phrase(notice.sentences), std::move(onClose));
+}
+
+void StoreSheetPresenter::ShowNoticeTexts(const std::string& title, const std::string& message,
+                                          std::function<void()> onClose) {
     auto state = std::make_shared<NoticeState>();
     state->onClose = std::move(onClose);
     if (_notice && !_notice->answered) {
@@ -162,6 +208,8 @@ void StoreSheetPresenter::ShowNotice(std::string title, std::string message, std
         return;
     }
     state->root = root;
+    // Title and message are filled below, already phrased.
+    LanguageText::Localize(root, {root->Find("Title"), root->Find("Message")});
     auto setText = [root](const char* path, const std::string& text) {
         engine::GameObject* object = root->Find(path);
         auto* label = object ? object->GetComponent<engine::Text>() : nullptr;

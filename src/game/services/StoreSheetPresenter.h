@@ -14,6 +14,13 @@
 // choice. Notice sheet: "Title" and "Message" show the texts given, "OkBtn" answers
 // onClose.
 //
+// Language: every fixed label of a template (titles, hints, the field's placeholder,
+// button labels) follows the game's interface language (LanguageText, keyed by its
+// Chinese text), as a platform's sheets follow the device language. Texts the store makes
+// up (the refused name's reason, the notice) arrive in parts and are phrased when shown
+// (Phrase); a notice given as plain texts is phrased whole, and shown as given when the
+// phrase table does not know it.
+//
 // Every answer destroys its sheet first, then calls the callback once; later presses of a
 // destroyed sheet do nothing. A new ShowSignIn while a sign-in sheet is open cancels the
 // old one (its onCancel runs) so that its caller is never left waiting; the same for the
@@ -31,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/GameObject.h"
 #include "store/ISheetPresenter.h"
@@ -51,6 +59,14 @@ public:
     void ShowSignIn(std::function<void(std::string name)> onSignIn, std::function<void()> onCancel) override;
     void ShowRealName(std::function<void(store::RealNameChoice)> onChoice) override;
     void ShowNotice(std::string title, std::string message, std::function<void()> onClose) override;
+    void ShowNoticeParts(const store::SheetNotice& notice, std::function<void()> onClose) override;
+
+    // `text` in the current language: templates and separators through the phrase table,
+    // "{0}"… filled with the phrased arguments, literals as they stand.
+    [[nodiscard]] static std::string Phrase(const store::SheetText& text);
+    // The sentences phrased one after another; a sentence that ends in a Latin letter or
+    // sign is followed by a space, as English is written (Chinese runs on).
+    [[nodiscard]] static std::string Phrase(const std::vector<store::SheetText>& sentences);
 
     // The open sheet's root, or null.
     [[nodiscard]] engine::GameObject* SignInSheet() const { return _signIn ? _signIn->root.Get() : nullptr; }
@@ -78,6 +94,7 @@ private:
     static void CancelSignIn(const std::shared_ptr<SignInState>& state);
     static void Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice);
     static void CloseNotice(const std::shared_ptr<NoticeState>& state);
+    void ShowNoticeTexts(const std::string& title, const std::string& message, std::function<void()> onClose);
 
     std::shared_ptr<SignInState> _signIn;
     std::shared_ptr<RealNameState> _realName;
