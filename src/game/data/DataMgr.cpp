@@ -644,7 +644,9 @@ void DataMgr::LocalReadData() {
     if (main == FileLoad::Unreadable) s.preserve.insert(path);
 
     const std::string backup = path + ".bak";
-    if (LoadFile(backup) == FileLoad::Loaded) {
+    const FileLoad fromBackup = LoadFile(backup);
+    if (fromBackup == FileLoad::Unreadable) s.preserve.insert(backup);
+    if (fromBackup == FileLoad::Loaded) {
         engine::Log::Warning("save file " + path + " could not be read; its backup was loaded");
         return FinishLoad();
     }
@@ -721,7 +723,19 @@ bool WriteSave(const std::string& text) {
                 engine::LogCapture quiet;
                 readsBack = JsonSaver::DecryptStr(*current, key).has_value();
             }
-            if (readsBack) (void)FileHelper::KeepCopy(path, path + ".bak");
+            // The backup is replaced next; one that did not load fully goes aside first.
+            const std::string backup = path + ".bak";
+            if (readsBack && s.preserve.count(backup) && FileHelper::Exists(backup)) {
+                const std::string aside = AsideName(backup);
+                if (FileHelper::Move(backup, aside)) {
+                    engine::Log::Warning("save backup " + backup + " did not load fully; kept as " + aside);
+                    s.preserve.erase(backup);
+                } else {
+                    engine::Log::Error("save backup not replaced: " + backup + " could not be moved aside");
+                    readsBack = false;
+                }
+            }
+            if (readsBack) (void)FileHelper::KeepCopy(path, backup);
         }
     }
     return JsonSaver::WriteAllText(path, *cipher);

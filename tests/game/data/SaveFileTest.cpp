@@ -363,6 +363,47 @@ TEST_F(SaveFile, AFileThatLoadedOnlyInPartIsKeptAside) {
     EXPECT_EQ(pbtest::ReadFile(dir.File("616231.unreadable-20260101-000000")), original);
 }
 
+// The backup is replaced by every later write: one that failed to load, wholly or in
+// part, is the only copy of what it holds and goes aside first.
+TEST_F(SaveFile, ABackupThatFailedToLoadIsKeptAsideBeforeItIsReplaced) {
+    DataMgr::TryInitProperty();
+    PlaySomething();
+    const std::string partial = *JsonSaver::EncryptStr(
+        R"([{"TypeName":"Server.Nothing","Elements":[{"id":1,"value":1}]},)" + DataMgr::SerializeDocument().substr(1),
+        pbtest::kTestKey);
+    struct Case {
+        const char* what;
+        const char* main;  // nullptr: no main file
+        std::string backup;
+    } cases[] = {
+        {"no main, damaged backup", nullptr, "damaged backup"},
+        {"damaged main, damaged backup", "damaged main", "damaged backup"},
+        {"damaged main, backup read in part", "damaged main", partial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataMgr::Reset();
+        fs::remove_all(dir.Path());
+        fs::create_directories(dir.Path());
+        JsonSaver::SetFolder(dir.Path());
+        if (c.main) pbtest::WriteFile(SavePath(), c.main);
+        pbtest::WriteFile(SavePath() + ".bak", c.backup);
+        LogCapture log;
+        DataMgr::OnGameStartup("ab1");
+        ExpectPlayable();
+        for (int i = 0; i < 3; ++i) DataMgr::Serialize2Disk();
+        bool kept = false;
+        for (const auto& name : FilesIn(dir.Path()))
+            if (name != "616231.bak") kept = kept || pbtest::ReadFile(dir.File(name)) == c.backup;
+        EXPECT_TRUE(kept);
+        if (c.main) {
+            bool mainKept = false;
+            for (const auto& name : FilesIn(dir.Path())) mainKept = mainKept || pbtest::ReadFile(dir.File(name)) == c.main;
+            EXPECT_TRUE(mainKept);
+        }
+    }
+}
+
 TEST_F(SaveFile, AFailedWriteLeavesThePreviousSave) {
     DataMgr::OnGameStartup("ab1");
     PlaySomething();
