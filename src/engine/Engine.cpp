@@ -67,6 +67,7 @@ struct Engine::Impl {
     double lastPresentTime = -1;  // unscaled seconds; < 0 before the first frame
     int nextId = 1;
     bool inFrame = false;
+    int notifying = 0;  // behaviour loops running (application events are sent outside frames too)
     bool quitSent = false;
 
     int Add(HookEntry entry) {
@@ -104,23 +105,27 @@ struct Engine::Impl {
 
     template <typename Fn>
     void ForEachBehaviour(Fn&& fn, bool enabledOnly) {
+        ++notifying;
         for (size_t i = 0; i < behaviours.size(); ++i) {
             if (behaviours[i].removed) continue;
             std::shared_ptr<Behaviour> b = behaviours[i].behaviour;  // kept alive if removed inside
             if (enabledOnly && !b->IsEnabled()) continue;
             fn(*b);
         }
+        --notifying;
     }
 
     // Application hooks reach pending behaviours too: they exist already.
     template <typename Fn>
     void ForEachBehaviourAll(Fn&& fn) {
+        ++notifying;
         ForEachBehaviour(fn, false);
         for (size_t i = 0; i < pendingBehaviours.size(); ++i) {
             if (pendingBehaviours[i].removed) continue;
             std::shared_ptr<Behaviour> b = pendingBehaviours[i].behaviour;
             fn(*b);
         }
+        --notifying;
     }
 };
 
@@ -232,9 +237,9 @@ void Engine::RemoveBehaviour(Behaviour* behaviour) {
             if (entry.removed || entry.behaviour.get() != behaviour) continue;
             entry.removed = true;
             std::shared_ptr<Behaviour> keep = entry.behaviour;
-            if (!_impl->inFrame) {
-                // Outside a frame nothing iterates, so the entry can go at once; `keep`
-                // holds the object until its hooks have run.
+            if (!_impl->inFrame && _impl->notifying == 0) {
+                // Outside a frame and its notifications nothing iterates, so the entry
+                // can go at once; `keep` holds the object until its hooks have run.
                 _impl->Compact();
             }
             if (keep->_enabled) keep->OnDisable();

@@ -165,6 +165,36 @@ TEST(Engine, AppEventsReachBehavioursAndQuitEndsTheLoopOnce) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "b.Quit"), 1);
 }
 
+TEST(Engine, ABehaviourRemovedFromItsQuitHookDoesNotCostOthersTheirQuit) {
+    // Quit is sent after the frame: removing a behaviour there must not shift the list
+    // under the loop and skip the next one.
+    class Leaving : public Recorder {
+    public:
+        Leaving(Trace& trace, Engine& engine) : Recorder("a", trace), _engine(engine) {}
+        void OnApplicationQuit() override {
+            Recorder::OnApplicationQuit();
+            _engine.RemoveBehaviour(this);
+        }
+
+    private:
+        Engine& _engine;
+    };
+    Trace trace;
+    Fixture f;
+    f.engine->AddBehaviour(std::make_shared<Leaving>(trace, *f.engine));
+    f.engine->AddBehaviour(std::make_shared<Recorder>("b", trace));
+    f.engine->AddBehaviour(std::make_shared<Recorder>("c", trace));
+    f.engine->RunFrames(1, 0.01);
+    trace.clear();
+    InputEvent quit;
+    quit.type = InputEventType::Quit;
+    f.backend->InjectEvent(quit);
+    f.engine->RunFrames(1, 0.01);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Quit"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "b.Quit"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "c.Quit"), 1);
+}
+
 TEST(Engine, CurrentFollowsLifetime) {
     EXPECT_EQ(Engine::Current(), nullptr);
     {
