@@ -1,5 +1,7 @@
 #include "game/rules/SkinInterface.h"
 
+#include <climits>
+
 #include "engine/Log.h"
 #include "game/config/CfgSkin.h"
 #include "game/config/ConfigManager.h"
@@ -7,6 +9,13 @@
 #include "game/rules/PrayerBeadsInterface.h"
 
 namespace game {
+
+namespace {
+// A loaded record may hold any int; the points stop at the top instead of overflowing.
+void AddPoint(int& points) {
+    if (points < INT_MAX) ++points;
+}
+}  // namespace
 
 std::optional<std::vector<std::shared_ptr<BeadSkin>>> SkinInterface::GetBeadSkins() {
     auto all = DataMgr::GetAll<BeadSkin>();
@@ -58,13 +67,13 @@ int SkinInterface::GetProficiencyStar(int skinId) {
 }
 
 void SkinInterface::ChangeProficiencyExp(int skinId) {
-    if (auto r = Record(skinId, "ChangeProficiencyExp")) ++r->proficiencyExp;
+    if (auto r = Record(skinId, "ChangeProficiencyExp")) AddPoint(r->proficiencyExp);
 }
 
 void SkinInterface::UpGradeProficiency(int skinId) {
     auto r = Record(skinId, "UpGradeProficiency");
     if (!r) return;
-    ++r->proficiencyExp;
+    AddPoint(r->proficiencyExp);
     if (r->proficiencyStar <= MaxStar - 1) {
         r->proficiencyExp = 0;
         ++r->proficiencyStar;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -115,6 +116,23 @@ TEST_F(BraceletRules, SkinRecordsUnlockByAdvertsAndCollectStars) {
     std::vector<int> ids;
     for (const auto& s : SkinInterface::GetBeads()) ids.push_back(s->Id);
     EXPECT_EQ(ids, (std::vector<int>{204, 205, 206, 500}));
+}
+
+// A save may hold any int: points at the top of the range stay there instead of
+// overflowing on the next counted bead.
+TEST_F(BraceletRules, ProficiencyPointsFromASaveAtTheTopOfTheRangeDoNotOverflow) {
+    SkinInterface::AddBeadSkin(500, 1, 0, 1);
+    auto record = DataMgr::Get<game::BeadSkin>(500);
+    for (int star : {0, 6}) {
+        SCOPED_TRACE(star);
+        record->proficiencyStar = star;
+        record->proficiencyExp = INT_MAX;
+        SkinInterface::ChangeProficiencyExp(500);
+        EXPECT_EQ(SkinInterface::GetProficiency(500), INT_MAX);
+        SkinInterface::UpGradeProficiency(500);
+        EXPECT_EQ(SkinInterface::GetProficiencyStar(500), star == 6 ? 6 : 1);
+        EXPECT_EQ(SkinInterface::GetProficiency(500), star == 6 ? INT_MAX : 0);
+    }
 }
 
 TEST_F(BraceletRules, SkinOperationsOnAMissingRecordLogAndChangeNothing) {
