@@ -68,6 +68,8 @@ UIGamePanel::UIGamePanel() {
     _dicTipsName = {{0, "功德"}, {1, "事业"}, {2, "感情"}, {3, "运气"}};
 }
 
+UIGamePanel::~UIGamePanel() { LanguageManager::UnRegisterElement(&_languageFollower); }
+
 // ---------------------------------------------------------------------------------------
 // Building and showing
 
@@ -100,13 +102,16 @@ void UIGamePanel::InitProperties() {
 
 void UIGamePanel::RegisterEvents() {
     EventDispatcher::Register(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
+    LanguageManager::RegisterElement(&_languageFollower, false);
 }
 
 void UIGamePanel::UnregisterEvents() {
     EventDispatcher::Unregister(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
+    LanguageManager::UnRegisterElement(&_languageFollower);
 }
 
 void UIGamePanel::Destroy() {
+    LanguageManager::UnRegisterElement(&_languageFollower);
     _owner.CancelAll();
     *_alive = false;
     // Texts still rising live under this panel's object; give them back before it goes.
@@ -118,13 +123,9 @@ void UIGamePanel::Destroy() {
 void UIGamePanel::OnRefresh() {
     const int level = PrayerBeadsInterface::GetBraceletLevel();
     const int exp = PrayerBeadsInterface::GetBraceletExp();
-    const int index = PrayerBeadsInterface::GetBraceletIndex();
-    if (_beadName) {
-        auto name = _dicTipsName.find(index);
-        _beadName->SetText(LanguageManager::GetLanguageText((name != _dicTipsName.end() ? name->second : "") + "手串"));
-    }
     RefreshLevel(level, exp);
     RefreshExpBar();
+    RefreshLabels();
     ApplyAccent();
     if (_rotationImage) _rotationImage->Setting();
 }
@@ -156,6 +157,19 @@ void UIGamePanel::RefreshLevel(int level, int exp) {
                            "; the level stays and the bar shows full");
     }
     PrayerBeadsInterface::ChangeBraceletLevel(_curLevel);
+}
+
+void UIGamePanel::RefreshLabels() {
+    const int index = PrayerBeadsInterface::GetBraceletIndex();
+    if (_beadName) {
+        auto name = _dicTipsName.find(index);
+        _beadName->SetText(LanguageManager::GetLanguageText((name != _dicTipsName.end() ? name->second : "") + "手串"));
+    }
+    if (_levelComp) {
+        auto row = ConfigManager::GetCfg<CfgLevel>(_curLevel);
+        _levelComp->SetText(row ? RealmName(*row, index) : std::string());
+    }
+    if (_expComp) _expComp->SetText(LanguageExtension::Format("{0}/{1}", {std::to_string(_curExp), std::to_string(_numExp)}));
 }
 
 void UIGamePanel::RefreshExpBar() {

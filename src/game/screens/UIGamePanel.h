@@ -23,6 +23,10 @@
 // panel (tasks::Owner / weak tokens); when the panel is destroyed they do nothing more,
 // and floating texts still in flight go back to their pool.
 //
+// Language: while shown, the panel follows every change of the interface language at once
+// (the settings view's switch included): the bracelet title, the realm and the experience
+// text are phrased again from the state shown, without writing anything.
+//
 // The embedded settings view (SettingPanel, the child "SettingPanel") is built from its own
 // template under the panel and shown by the settings button.
 // Main thread only.
@@ -36,6 +40,7 @@
 
 #include "engine/Math.h"
 #include "engine/events/EventSystem.h"
+#include "game/language/LanguageManager.h"
 #include "game/rules/Beads.h"
 #include "game/ui/UIPanel.h"
 #include "tasks/Tasks.h"
@@ -62,6 +67,7 @@ public:
     [[nodiscard]] static engine::Color AccentColor(int braceletIndex);
 
     UIGamePanel();
+    ~UIGamePanel() override;
 
     [[nodiscard]] bool IsBlackBg() const override { return false; }
     void InitProperties() override;
@@ -71,6 +77,8 @@ public:
     void OnRefresh() override;
 
     void RefreshLevel(int level, int exp);
+    // Writes "Name", "Level" and "Exp" in the current language from the state shown.
+    void RefreshLabels();
     void RefreshExpBar();
     void OnRefreshBead(const Bead& data);
     void AddExp(const Bead& data, int& exp, bool& isSavvy);
@@ -100,6 +108,21 @@ public:
     [[nodiscard]] SettingPanel* settingPanel() const { return _settingPanel; }
 
 private:
+    // Refreshes the labels on a language change; registered while the panel is shown.
+    class LanguageFollower final : public ILanguageElement {
+    public:
+        explicit LanguageFollower(UIGamePanel* panel) : _panel(panel) {}
+        ~LanguageFollower() override { LanguageManager::UnRegisterElement(this); }
+        LanguageFollower(const LanguageFollower&) = delete;
+        LanguageFollower& operator=(const LanguageFollower&) = delete;
+        [[nodiscard]] const std::string& Key() const override { return _noKey; }
+        void OnChanged(const std::string&) override { _panel->RefreshLabels(); }
+
+    private:
+        UIGamePanel* _panel;
+        static inline const std::string _noKey;
+    };
+
     tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform);
     tasks::Task<> CountdownTask();
     void ChangeBracelet(int step);
@@ -120,6 +143,7 @@ private:
     RotationImage2D* _rotationImage = nullptr;
     std::map<int, std::string> _dicTipsName;
     std::vector<HudText*> _hudTexts;  // floating texts in flight (lent by the item pool)
+    LanguageFollower _languageFollower{this};
     tasks::Owner _owner;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

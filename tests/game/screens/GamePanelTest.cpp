@@ -6,6 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/config/CfgLevel.h"
+#include "game/language/LanguageManager.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/GameScreenFixture.h"
@@ -409,3 +410,36 @@ TEST_F(GamePanelTest, ButtonsOpenTheChatGroupTheSettingsViewAndReportTheMissingS
 }
 
 }  // namespace
+
+TEST_F(GamePanelTest, TheSettingsLanguageSwitchRephrasesTheShownTitleRealmAndExperienceAtOnce) {
+    LanguageManager::Create(std::string("Key\tChinese\tEnglish\n"
+                                        "事业手串\t事业手串\tCareer Bracelet\n"
+                                        "CfgLevel.3.career\t\tRising Star\n"));
+    UIGamePanel* panel = OpenAt(3, 40, 1);
+    ASSERT_NE(panel, nullptr);
+    Run(0.6);
+    Tap(Centre(Child(panel, "Button/SettingBtn")));
+    ASSERT_TRUE(Child(panel, "SettingPanel")->ActiveInHierarchy());
+    struct Case {
+        const char* button;
+        const char* name;
+        const char* level;
+    };
+    for (const Case& c : {Case{"EnglishBtn", "Career Bracelet", "Rising Star"}, Case{"ChineseBtn", "事业手串", "境界3"},
+                          Case{"EnglishBtn", "Career Bracelet", "Rising Star"}}) {
+        Run(0.6);
+        Tap(Centre(Child(panel, std::string("SettingPanel/LanguageRow/") + c.button)));
+        EXPECT_EQ(Text(panel, "Name"), c.name) << c.button;
+        EXPECT_EQ(Text(panel, "Level"), c.level) << c.button;
+        EXPECT_EQ(Text(panel, "Exp"), "40/100") << c.button;
+    }
+    EXPECT_EQ(PrayerBeadsInterface::GetBraceletLevel(), 3) << "a language switch writes nothing";
+    EXPECT_EQ(PrayerBeadsInterface::GetBraceletExp(), 40);
+
+    // Closed and destroyed, the panel no longer follows the language.
+    ui->ClosePanel(UIPanelType::Game, true);
+    ui->DestroyPanel(panel);
+    engine::Scene::FlushDestroyed();
+    LanguageManager::ChangeLanguage(LanguageType::Chinese);
+    EXPECT_EQ(LanguageManager::ElementCount(), 0u);
+}

@@ -57,7 +57,10 @@ public:
     void OnRefresh() override { shown.push_back(arg.content); }
 };
 
-inline void ResetEverything() { game::ResetGame(); }
+inline void ResetEverything() {
+    game::ResetGame();
+    RecordingTips::shown.clear();  // the fixture's own recorder, beyond what the game resets
+}
 
 class GameScreenTest : public ::testing::Test {
 protected:
