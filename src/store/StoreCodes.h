@@ -6,7 +6,8 @@
 //     this SDK's own and never collide with it;
 //   * result codes of the anti-addiction service, handed to the anti-addiction result
 //     callback together with one of the messages below.
-// Messages are short Chinese texts shown or logged as they stand.
+// Messages are short Chinese texts, logged as they stand; the notice templates also serve
+// as phrase keys for a presenter that shows them in another language (SheetText).
 #pragma once
 
 #include <string>

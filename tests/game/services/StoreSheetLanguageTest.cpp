@@ -205,7 +205,7 @@ TEST_F(StoreSheetLanguageTest, ARefusedNameShowsItsReasonInTheInterfaceLanguage)
     };
     const Case cases[] = {
         {"   ", "名字不能为空", "Please enter a name"},
-        {"ab/c", "名字含有不允许的字符“/”（第3个字符）", "The name may not contain “/” (character 3)"},
+        {"ab/c", "名字含有不允许的字符“/”（第3个字符）", "The name may not contain \"/\" (character 3)"},
         {"a\x01", "名字含有控制字符（第2个字符）", "The name contains a control character (character 2)"},
         {std::string(33, 'a'), "名字最多32个字符", "A name may have at most 32 characters"},
     };
