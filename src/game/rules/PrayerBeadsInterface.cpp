@@ -8,6 +8,7 @@
 #include "game/data/DataMgr.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/Common.h"
+#include "game/rules/SkinInterface.h"
 
 namespace game {
 namespace {
@@ -116,6 +117,18 @@ int PrayerBeadsInterface::RepairLoadedData() {
     if (index < 0 || index >= server::Const::BEAD_FOUR) {
         repaired("BeadIndex " + std::to_string(index) + " is outside 0..3, set to 0");
         ChangeBraceletIndex(0);
+    }
+
+    // Stars multiply a bead's gain: a count beyond the rules' six from a save would
+    // overflow it.
+    if (auto skins = SkinInterface::GetBeadSkins()) {
+        for (const auto& skin : *skins) {
+            if (!skin || (skin->proficiencyStar >= 0 && skin->proficiencyStar <= SkinInterface::MaxStar)) continue;
+            const int fixed = skin->proficiencyStar < 0 ? 0 : SkinInterface::MaxStar;
+            repaired("skin " + std::to_string(skin->Id) + " has " + std::to_string(skin->proficiencyStar) +
+                     " stars, set to " + std::to_string(fixed));
+            skin->proficiencyStar = fixed;
+        }
     }
 
     auto beads = GetBeadsData();

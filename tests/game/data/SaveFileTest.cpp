@@ -513,6 +513,8 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
 TEST_F(SaveFile, RepairsAreLoggedOneByOne) {
     WriteSave(
         R"([{"TypeName":"System.Int32","Elements":[{"id":3,"value":9}]},)"
+        R"({"TypeName":"Server.BeadSkin","Elements":[{"id":201,"value":"{\"Id\":201,\"proficiencyStar\":2147483647}"},)"
+        R"({"id":202,"value":"{\"Id\":202,\"proficiencyStar\":-3}"}]},)"
         R"({"TypeName":"Server.Beads","Elements":[{"id":9999,"value":"{\"Exp\":[1,2,3,4,5],\"Level\":[31,2,3],\"BeasMerit\":[{\"Index\":0,\"SkinId\":201},{\"Index\":0,\"SkinId\":202},{\"Index\":1,\"SkinId\":777}]}"}]}])");
     LogCapture log;
     DataMgr::OnGameStartup("ab1");
@@ -524,6 +526,10 @@ TEST_F(SaveFile, RepairsAreLoggedOneByOne) {
     EXPECT_TRUE(log.Has(LogLevel::Warning, "save repaired: BeasMerit: bead 1 wears unknown skin 777, given 201"));
     EXPECT_TRUE(log.Has(LogLevel::Warning, "save repaired: BeasMerit: missing bead 2 added with skin 201"));
     EXPECT_TRUE(log.Has(LogLevel::Warning, "save repaired: BeasLuck: missing bead 11 added with skin 210"));
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "save repaired: skin 201 has 2147483647 stars, set to 6"));
+    EXPECT_TRUE(log.Has(LogLevel::Warning, "save repaired: skin 202 has -3 stars, set to 0"));
+    EXPECT_EQ(SkinInterface::GetProficiencyStar(201), 6);
+    EXPECT_EQ(SkinInterface::GetProficiencyStar(202), 0);
     auto beads = PrayerBeadsInterface::GetBeadsData();
     EXPECT_EQ(beads->Exp, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(beads->Level, (std::vector<int>{30, 2, 3, 0}));
