@@ -17,6 +17,7 @@
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
 #include "store/StoreClock.h"
+#include "store/StoreTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace storesdktest {
@@ -24,23 +25,8 @@ namespace storesdktest {
 inline constexpr const char* kClientId = "pbx7k2m9q4w1n8r3t5";
 inline constexpr const char* kClientToken = "Tk7Qm8Xr2Tz6Lw1Nc9Vh3Ks7Jd5Fg0Ya2Ue8Ri4q";
 
-class MainQueue {
-public:
-    store::Poster Poster() {
-        return [this](std::function<void()> work) { _items.push_back(std::move(work)); };
-    }
-    [[nodiscard]] size_t Pending() const { return _items.size(); }
-    void Drain() {
-        while (!_items.empty()) {
-            auto items = std::move(_items);
-            _items.clear();
-            for (auto& item : items) item();
-        }
-    }
-
-private:
-    std::vector<std::function<void()>> _items;
-};
+// The store SDK's own tests drain their main-thread queue the same way.
+using MainQueue = storetest::MainQueue;
 
 class FakeClock final : public store::IStoreClock {
 public:
