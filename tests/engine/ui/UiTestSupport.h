@@ -11,6 +11,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/UiSystem.h"
 #include "support/TestSupport.h"
+#include "support/UiInput.h"
 
 namespace uitest {
 
@@ -36,17 +37,8 @@ protected:
         o->rectTransform()->SetSizeDelta(size);
         return o;
     }
-    static void Send(engine::InputEventType type, engine::Vec2 p) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = p;
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        engine::UiSystem::Dispatch(e);
-    }
-    static void Tap(engine::Vec2 p) {
-        Send(engine::InputEventType::PointerDown, p);
-        Send(engine::InputEventType::PointerUp, p);
-    }
+    static void Send(engine::InputEventType type, engine::Vec2 p) { pbtest::SendPointer(type, p); }
+    static void Tap(engine::Vec2 p) { pbtest::TapAt(p); }
 };
 
 }  // namespace uitest

@@ -44,6 +44,7 @@
 #include "game/ui/UIRoot.h"
 #include "game/ui/UISystem.h"
 #include "support/TestSupport.h"
+#include "support/UiInput.h"
 #include "tasks/Scheduler.h"
 #include "tween/TweenManager.h"
 
@@ -114,27 +115,10 @@ protected:
             seconds -= dt;
         }
     }
-    static void Send(engine::InputEventType type, engine::Vec2 p) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = p;
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        engine::UiSystem::Dispatch(e);
-    }
-    static void Key(engine::KeyCode key, bool down = true) {
-        engine::InputEvent e;
-        e.type = down ? engine::InputEventType::KeyDown : engine::InputEventType::KeyUp;
-        e.key = key;
-        engine::UiSystem::Dispatch(e);
-    }
-    static void Tap(engine::Vec2 p) {
-        Send(engine::InputEventType::PointerDown, p);
-        Send(engine::InputEventType::PointerUp, p);
-    }
-    static engine::Vec2 Centre(engine::GameObject* o) {
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        return o->rectTransform()->WorldRect().Center();
-    }
+    static void Send(engine::InputEventType type, engine::Vec2 p) { pbtest::SendPointer(type, p); }
+    static void Key(engine::KeyCode key, bool down = true) { pbtest::SendKey(key, down); }
+    static void Tap(engine::Vec2 p) { pbtest::TapAt(p); }
+    static engine::Vec2 Centre(engine::GameObject* o) { return pbtest::CentreOf(o); }
     engine::GameObject* Child(game::UIGamePanel* panel, const std::string& path) const {
         return panel && panel->node() ? panel->node()->Find(path) : nullptr;
     }

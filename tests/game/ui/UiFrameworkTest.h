@@ -23,6 +23,7 @@
 #include "game/ui/UIRoot.h"
 #include "game/ui/UISystem.h"
 #include "support/TestSupport.h"
+#include "support/UiInput.h"
 #include "tween/TweenManager.h"
 
 namespace uifw {
@@ -66,22 +67,9 @@ protected:
             seconds -= dt;
         }
     }
-    static void Send(engine::InputEventType type, engine::Vec2 p) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = p;
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        engine::UiSystem::Dispatch(e);
-    }
-    static void Tap(engine::Vec2 p) {
-        Send(engine::InputEventType::PointerDown, p);
-        Send(engine::InputEventType::PointerUp, p);
-    }
-    // The centre of an object in window pixels.
-    static engine::Vec2 Centre(engine::GameObject* o) {
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        return o->rectTransform()->WorldRect().Center();
-    }
+    static void Send(engine::InputEventType type, engine::Vec2 p) { pbtest::SendPointer(type, p); }
+    static void Tap(engine::Vec2 p) { pbtest::TapAt(p); }
+    static engine::Vec2 Centre(engine::GameObject* o) { return pbtest::CentreOf(o); }
     // The manager; its start-up pool warning (the root stays out of its pool) is expected.
     static game::UISystem* MakeUi() {
         engine::LogCapture log;
