@@ -101,6 +101,9 @@ void ScrollRect::Tick(float dt) {
         content->SetAnchoredPosition(pos);
         Vec2 clamp = Overshoot();
         pos = pos + clamp;
+        // Put back inside now: when the clamp lands exactly where the frame began, the
+        // move below is skipped and the content would stay past the edge.
+        content->SetAnchoredPosition(pos);
         // Stopped by an edge: the motion ends there instead of pushing against it.
         if (clamp.x != 0) _velocity.x = 0;
         if (clamp.y != 0) _velocity.y = 0;

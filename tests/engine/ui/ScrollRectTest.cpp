@@ -127,6 +127,23 @@ TEST_F(ScrollRectTest, PullingPastTheTopSpringsBackOrIsHeld) {
     }
 }
 
+TEST_F(ScrollRectTest, ClampedReleasedAgainstItsEndStaysThere) {
+    // Swipes that reach the end mid-drag: the smoothed velocity still points past it at
+    // the release, and the first coasting frame must not carry the content out. Several
+    // speeds, since whether the clamp lands exactly back on the edge depends on rounding.
+    for (int step = 90; step <= 120; ++step) {
+        SetUp();
+        scroll->movementType = ScrollRect::MovementType::Clamped;
+        Swipe({540, 780}, {0, static_cast<float>(step)}, 8);
+        ASSERT_NEAR(Y(), maxY, 1e-3) << step;
+        ASSERT_GT(scroll->Velocity().y, 0) << step;
+        UiSystem::Update(kDt);
+        EXPECT_NEAR(Y(), maxY, 1e-3) << step;
+        Settle(10);
+        EXPECT_NEAR(Y(), maxY, 1e-3) << step;
+    }
+}
+
 TEST_F(ScrollRectTest, SpringBackTakesTheSameTimeAtAnyFrameRate) {
     float after[2];
     for (int run = 0; run < 2; ++run) {
