@@ -24,17 +24,24 @@ void RotationImage2D::RegisterEvents() {
     if (_keyListener != 0) return;
     _keyListener = engine::EventSystem::AddKeyListener([this](engine::KeyCode key, bool down) {
         if (key != engine::KeyCode::Space && key != engine::KeyCode::Return) return false;
+        // One press, one bead: a held key's repeats (the OS sends more key-downs while it
+        // stays down) must not count beads on their own. Tracked even while something
+        // covers the ring, so a release there does not swallow the next press.
+        bool& held = key == engine::KeyCode::Space ? _spaceHeld : _returnHeld;
+        const bool wasHeld = held;
+        held = down;
         engine::GameObject* n = node();
         if (!n || !n->ActiveInHierarchy() || !n->rectTransform()) return false;
         // A view over the ring (the settings card, another panel) takes the keys from it.
         engine::GameObject* top = engine::EventSystem::RaycastTop(n->rectTransform()->WorldRect().Center());
         if (top && !top->IsChildOf(n)) return false;
-        if (down) TapStep();
+        if (down && !wasHeld) TapStep();
         return true;
     });
 }
 
 void RotationImage2D::UnregisterEvents() {
+    _spaceHeld = _returnHeld = false;
     if (_keyListener == 0) return;
     engine::EventSystem::RemoveKeyListener(_keyListener);
     _keyListener = 0;

@@ -74,6 +74,7 @@ private:
     void PutItems();
 
     int _keyListener = 0;
+    bool _spaceHeld = false, _returnHeld = false;
 };
 
 }  // namespace game

@@ -152,17 +152,29 @@ TEST_F(RotationImageTest, SpaceAndReturnTurnTheRingLikeATapWhileItIsShown) {
     Key(engine::KeyCode::Space);
     Key(engine::KeyCode::Space, false);
     Key(engine::KeyCode::Return);
+    Key(engine::KeyCode::Return);  // held: the OS repeats the key-down
+    Key(engine::KeyCode::Return);
     Key(engine::KeyCode::A);
-    EXPECT_EQ(counted, (std::vector<int>{1, 2}));
+    EXPECT_EQ(counted, (std::vector<int>{1, 2})) << "a held key counts one bead, not one per repeat";
     EXPECT_EQ(headless->Vibrations().size(), 2u);
+    Key(engine::KeyCode::Return, false);
+    Key(engine::KeyCode::Return);
+    Key(engine::KeyCode::Return, false);
+    EXPECT_EQ(counted, (std::vector<int>{1, 2, 3}));
 
+    Key(engine::KeyCode::Space);  // held while the settings view opens over the ring
     panel->OnClickSettingBtn();
+    Key(engine::KeyCode::Space, false);
     Key(engine::KeyCode::Space);
-    EXPECT_EQ(counted.size(), 2u) << "the settings view over the ring takes the keys";
+    EXPECT_EQ(counted.size(), 4u) << "the settings view over the ring takes the keys";
+    Key(engine::KeyCode::Space, false);
     panel->settingPanel()->SetActive(false);
+    Key(engine::KeyCode::Space);
+    Key(engine::KeyCode::Space, false);
+    EXPECT_EQ(counted.size(), 5u) << "a release under the settings view does not swallow the next press";
     ui->ClosePanel(UIPanelType::Game, false);
     Key(engine::KeyCode::Space);
-    EXPECT_EQ(counted.size(), 2u) << "a hidden ring does not turn";
+    EXPECT_EQ(counted.size(), 5u) << "a hidden ring does not turn";
 }
 
 TEST_F(RotationImageTest, BeadClickStepsInThePointersHorizontalDirection) {
