@@ -82,7 +82,10 @@ void LoadPrefs() {
         return;
     }
     for (const auto& [key, value] : doc.items()) {
-        if (value.is_number_integer() && value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX) {
+        // An unsigned value past INT64_MAX would wrap to a negative one through int64_t.
+        const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
+                          : value.is_number_integer() && value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+        if (fits) {
             st.prefs[key] = value.get<int>();
         } else {
             Log::Warning("preferences " + file + ": key \"" + key + "\" is not an integer; ignored");

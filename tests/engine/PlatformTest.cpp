@@ -143,11 +143,12 @@ TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
 
 TEST_F(PlatformFixture, NonIntegerPrefsAreSkippedWithAWarning) {
     fs::create_directories(dir.File("data/nested"));
-    pbtest::WriteFile(dir.File("data/nested/prefs.json"), R"({"a": 1, "b": "x", "c": 1.5, "d": 99999999999})");
+    pbtest::WriteFile(dir.File("data/nested/prefs.json"), R"({"a": 1, "b": "x", "c": 1.5, "d": 99999999999, "e": 18446744073709551615})");
     LogCapture log;
     EXPECT_EQ(Platform::GetPrefInt("a"), 1);
     EXPECT_FALSE(Platform::HasPref("b"));
     EXPECT_FALSE(Platform::HasPref("c"));
     EXPECT_FALSE(Platform::HasPref("d"));
-    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "is not an integer"), 3);
+    EXPECT_FALSE(Platform::HasPref("e")) << Platform::GetPrefInt("e");  // past int64: not a wrapped -1
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "is not an integer"), 4);
 }
