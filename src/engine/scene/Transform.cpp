@@ -288,6 +288,10 @@ Rect RectTransform::WorldRect() const {
 }
 
 bool RectTransform::ContainsScreenPoint(Vec2 screen) const {
+    // Scaled to nothing on an axis it covers no point; the singular matrix's identity
+    // inverse would test the raw screen point against the rectangle instead.
+    const Affine2& m = LocalToWorld();
+    if (std::fabs(m.a * m.d - m.b * m.c) < 1e-12f) return false;
     Rect r = GetRect();
     return r.Contains(ScreenToLocal(screen));
 }

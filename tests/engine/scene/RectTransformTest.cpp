@@ -1,6 +1,8 @@
 #include "engine/scene/Canvas.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/events/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiTestSupport.h"
 
@@ -85,6 +87,27 @@ TEST_F(RectTransformTest, NestedScaleRotationAndParentResizePropagate) {
     UiSystem::Layout({1080, 1920});
     EXPECT_NEAR(fill->rectTransform()->Width(), 300, 1e-3);
     EXPECT_NEAR(fill->rectTransform()->Height(), 120, 1e-3);
+}
+
+TEST_F(RectTransformTest, AnObjectScaledToNothingContainsNoPoint) {
+    // A full-screen panel shrunk away (a closing pop, a hidden one): no area, no hits,
+    // wherever the pointer is, including near the screen's corner.
+    auto* canvas = MakeCanvas();
+    auto* panel = Box("Panel", canvas, {0, 0}, {1080, 1920});
+    panel->AddComponent<Image>();
+    const Vec3 scales[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}};
+    const Vec2 points[] = {{100, 100}, {540, 960}, {5, 1900}};
+    for (Vec3 scale : scales) {
+        panel->transform().SetLocalScale(scale);
+        UiSystem::Layout({1080, 1920});
+        for (Vec2 p : points) {
+            EXPECT_FALSE(panel->rectTransform()->ContainsScreenPoint(p)) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
+            EXPECT_EQ(EventSystem::RaycastTop(p), nullptr) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
+        }
+    }
+    panel->transform().SetLocalScale({1, 1, 1});
+    UiSystem::Layout({1080, 1920});
+    EXPECT_EQ(EventSystem::RaycastTop({100, 100}), panel);
 }
 
 TEST_F(RectTransformTest, ReparentKeepsWorldPositionWhenAsked) {
