@@ -45,7 +45,9 @@ void EventSystem::Dispatch(const InputEvent& event) {
         case InputEventType::KeyUp: {
             bool down = event.type == InputEventType::KeyDown;
             if (InputField* f = Focused(); f && down && f->OnKey(event.key)) {
-                _fieldKeys.push_back(event.key);
+                // A held key repeats its key-down but is released once.
+                if (std::find(_fieldKeys.begin(), _fieldKeys.end(), event.key) == _fieldKeys.end())
+                    _fieldKeys.push_back(event.key);
                 return;
             }
             // The release of a key the field consumed belongs to the field too, even though

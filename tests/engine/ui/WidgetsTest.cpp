@@ -147,6 +147,36 @@ TEST_F(WidgetsTest, EnterEndsTheEditAndSubmitsWhileEscapeOnlyEndsIt) {
     }
 }
 
+TEST_F(WidgetsTest, AKeyHeldInAFieldOwnsOnlyItsOwnRelease) {
+    // The OS repeats the key-down of a held key; the one release that follows is the
+    // field's, and the game hears every later press and release of that key again.
+    auto* field = panel->Find("Name")->GetComponent<InputField>();
+    std::vector<std::string> heardKeys;
+    EventSystem::AddKeyListener([&](KeyCode k, bool down) {
+        heardKeys.push_back(std::string(KeyName(k)) + (down ? " down" : " up"));
+        return false;
+    });
+    auto send = [](InputEventType type, KeyCode key) {
+        InputEvent e;
+        e.type = type;
+        e.key = key;
+        UiSystem::Dispatch(e);
+    };
+    Tap(Centre("Panel/Name"));
+    ASSERT_TRUE(field->IsFocused());
+    for (int i = 0; i < 4; ++i) send(InputEventType::KeyDown, KeyCode::Space);  // held: repeats
+    send(InputEventType::KeyUp, KeyCode::Space);
+    send(InputEventType::KeyDown, KeyCode::Escape);
+    send(InputEventType::KeyUp, KeyCode::Escape);
+    ASSERT_FALSE(field->IsFocused());
+    EXPECT_EQ(heardKeys, std::vector<std::string>{});
+    for (int i = 0; i < 2; ++i) {
+        send(InputEventType::KeyDown, KeyCode::Space);
+        send(InputEventType::KeyUp, KeyCode::Space);
+    }
+    EXPECT_EQ(heardKeys, (std::vector<std::string>{"Space down", "Space up", "Space down", "Space up"}));
+}
+
 TEST(Utf8Test, PopBackHandlesBrokenSequencesByteByByte) {
     struct Case {
         std::string in, out;
