@@ -10,20 +10,14 @@
 #include <string>
 
 #include "engine/backend/sdl/SdlBackend.h"
+#include "OffscreenBench.h"
 
 using namespace engine;
 
 static void BM_SlicedButtonsSoftware540x960(benchmark::State& state) {
-    const char* assets = std::getenv("PB_ASSETS");
-    const std::string art = std::string(assets ? assets : "assets") + "/UI/Common/Button.svg";
+    const std::string art = benchsupport::AssetsDir() + "/UI/Common/Button.svg";
     SdlBackend backend;
-    BackendConfig config;
-    config.size = {540, 960};
-    config.renderOffscreen = true;
-    if (!backend.Init(config)) {
-        state.SkipWithError("the offscreen SDL renderer could not start");
-        return;
-    }
+    if (!benchsupport::StartOffscreen(backend, {540, 960}, state)) return;
     const bool wobble = state.range(0) != 0;
     DrawList list;
     for (int i = 0; i < 12; ++i) {

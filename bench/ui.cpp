@@ -20,6 +20,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
+#include "OffscreenBench.h"
 
 using namespace engine;
 
@@ -163,13 +164,7 @@ BENCHMARK(BM_UiFrame500Widgets);
 static void BM_UiFrame500WidgetsSoftware1080x1920(benchmark::State& state) {
     UiSystem::ResetAll();
     SdlBackend backend;
-    BackendConfig config;
-    config.size = {1080, 1920};
-    config.renderOffscreen = true;
-    if (!backend.Init(config)) {
-        state.SkipWithError("the offscreen SDL renderer could not start");
-        return;
-    }
+    if (!benchsupport::StartOffscreen(backend, {1080, 1920}, state)) return;
     UiSystem::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
         return backend.MeasureText(font, size, text, wrap);
     });
@@ -199,16 +194,9 @@ BENCHMARK(BM_UiFrame500WidgetsSoftware1080x1920)->Unit(benchmark::kMillisecond);
 // ring turning, so all twelve beads move and change size every frame as a tween drives them.
 static void BM_GameScreenSoftware1080x1920(benchmark::State& state) {
     UiSystem::ResetAll();
-    const char* assets = std::getenv("PB_ASSETS");
-    Resources::SetRoot(assets ? assets : "assets");
+    Resources::SetRoot(benchsupport::AssetsDir());
     SdlBackend backend;
-    BackendConfig config;
-    config.size = {1080, 1920};
-    config.renderOffscreen = true;
-    if (!backend.Init(config)) {
-        state.SkipWithError("the offscreen SDL renderer could not start");
-        return;
-    }
+    if (!benchsupport::StartOffscreen(backend, {1080, 1920}, state)) return;
     UiSystem::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
         return backend.MeasureText(font, size, text, wrap);
     });
