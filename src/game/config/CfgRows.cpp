@@ -2,6 +2,7 @@
 // missing ones left at their defaults, a member of the wrong kind fails the row.
 #include <nlohmann/json.hpp>
 
+#include "engine/Log.h"
 #include "game/config/CfgLevel.h"
 #include "game/config/CfgSkin.h"
 #include "game/rules/RecordJson.h"
@@ -52,6 +53,13 @@ std::shared_ptr<const CfgBase> ParseLevel(std::string_view text, std::string* er
         !ReadIntMember(j, "value3", row->value3, error) || !ReadString(j, "luck", row->luck, error) ||
         !ReadIntMember(j, "value4", row->value4, error))
         return nullptr;
+    // A level that needs nothing cannot be worked towards; the game lets it pass at once.
+    const std::pair<const char*, int> needs[] = {
+        {"value1", row->value1}, {"value2", row->value2}, {"value3", row->value3}, {"value4", row->value4}};
+    for (const auto& [field, need] : needs)
+        if (need <= 0)
+            engine::Log::Warning("CfgLevel " + std::to_string(row->id) + ": " + field + " is " + std::to_string(need) +
+                                 "; a level that needs 0 or less experience passes on the next bead");
     return row;
 }
 

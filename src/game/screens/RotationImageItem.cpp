@@ -36,9 +36,9 @@ void RotationImageItem::Setting(const Bead& bead, engine::GameObject* parent, en
     engine::GameObject* n = node();
     if (!n) return;
     if (parent && n->Parent() != parent) n->SetParent(parent, false);
-    // The bead starts at the ring's centre and spreads out from there (the pool hands it
-    // out at anchored position zero; a reused bead may come from anywhere).
-    n->transform().SetLocalPosition({0, 0, 0});
+    // The ring sits at its holder's origin: where the ring shows is the holder's business
+    // (the template places it), and the floating texts rise from that origin.
+    if (parent) parent->transform().SetLocalPosition({0, 0, 0});
     _beadData = bead;
     if (_icon) {
         char path[32];

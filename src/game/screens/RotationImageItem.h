@@ -49,7 +49,8 @@ public:
     void Disable() override;
     void Destroy() override;
 
-    // Places the item under `parent` with the size `itemSize` and shows the bead's sprite
+    // Places the item under `parent` (the ring) with the size `itemSize`, puts the ring at
+    // its own parent's origin (local position zero) and shows the bead's sprite
     // "UI/FoZhu/<SkinId>".
     void Setting(const Bead& bead, engine::GameObject* parent, engine::Vec2 itemSize);
     void ChangeID(int symbol, int total);

@@ -94,7 +94,7 @@ void UIGamePanel::InitProperties() {
     // The button labels are fixed phrases; the texts above are written by OnRefresh.
     LanguageText::Localize(FindNode("Button"));
 
-    _rotationImage = AddComp<RotationImage2D>("RotationImage2D");
+    _rotationImage = AddComp<RotationImage2D>("Ring/RotationImage2D");
     // The skin details view is the skin screen's; this panel only keeps it hidden.
     _uISkinContent = AddComp<UIBaseComp>("TextView");
     if (_uISkinContent) _uISkinContent->SetActive(false);
@@ -146,11 +146,13 @@ void UIGamePanel::RefreshLevel(int level, int exp) {
     if (row) {
         _numExp = row->GetBeadValue(index);
         if (_levelComp) _levelComp->SetText(RealmName(*row, index));
+        _hasLevelRow = true;
         if (_numExp <= 0)
             engine::Log::Error("UIGamePanel: CfgLevel " + std::to_string(level) + " needs " + std::to_string(_numExp) +
                                " experience for bracelet " + std::to_string(index) +
-                               "; the level cannot rise and the bar shows full");
+                               "; the level passes on the next bead");
     } else {
+        _hasLevelRow = false;
         _numExp = 0;
         if (_levelComp) _levelComp->SetText("");
         engine::Log::Error("UIGamePanel: no CfgLevel row for level " + std::to_string(level) +
@@ -193,7 +195,10 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
     engine::GameObject* ring = _rotationImage ? _rotationImage->node() : nullptr;
     Show(LanguageExtension::ToLanguage("{0}+{1}", fortune, gain), ring ? &ring->transform() : nullptr);
 
-    if (_numExp > 0 && _curExp >= _numExp && _curLevel < kMaxLevel) {
+    // A need of 0 or less (a bad table row) would hold the bracelet at that level for
+    // good: such a level passes on the next bead, carrying all the experience over.
+    const bool levelDone = _hasLevelRow && (_numExp <= 0 || _curExp >= _numExp);
+    if (levelDone && _curLevel < kMaxLevel) {
         auto row = ConfigManager::GetCfg<CfgLevel>(_curLevel);
         auto next = ConfigManager::GetCfg<CfgLevel>(_curLevel + 1);
         if (!next) {
@@ -201,7 +206,7 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
                                "; the level stays at " + std::to_string(_curLevel));
         } else {
             if (row) ShowTips(LanguageExtension::ToLanguage("达成境界：{0}", RealmName(*row, index)));
-            _curExp -= _numExp;
+            if (_numExp > 0) _curExp -= _numExp;
             _curLevel += 1;
             RefreshLevel(_curLevel, _curExp);
             AudioHelper::PlayEffectAudio("Effect", false, 0);

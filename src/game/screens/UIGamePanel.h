@@ -12,8 +12,9 @@
 //
 // Bad tables never crash the loop: a missing level row keeps the level, shows the bar
 // full and allows no level-up; a missing skin row gives no gain; a skin row with fewer
-// than two savvy values gives no bonus; a level need of 0 allows no level-up and shows the
-// bar full. Each case is logged with the row id.
+// than two savvy values gives no bonus; a level whose need is 0 or less shows the bar full
+// and passes on the next bead (all the experience carried over). Each case is logged with
+// the row id.
 //
 // Cloud save: the plain save document goes to SdkManager::SaveArchive; the tip follows
 // the answer ("上传云存档成功" on success, "上传云存档失败" on failure, "云存档暂不可用"
@@ -138,6 +139,7 @@ private:
     int _numExp = 0;
     int _curExp = 0;
     int _curLevel = 1;
+    bool _hasLevelRow = false;  // the current level has a row in the level table
     UIBaseComp* _uISkinContent = nullptr;
     UIButtonComp* _saveBtn = nullptr;
     RotationImage2D* _rotationImage = nullptr;

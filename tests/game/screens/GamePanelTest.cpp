@@ -109,7 +109,7 @@ TEST_F(GamePanelTest, BuildsFromItsTemplateWithEveryNamedChild) {
     ASSERT_NE(panel, nullptr);
     for (const char* path : {"SettingPanel", "ExpBar/Handle", "Level", "Exp", "Name", "Button/AttributeBtn",
                              "Button/SaveBtn", "Button/SettingBtn", "Button/SkinBtn", "Button/AddQQBtn", "LeftArrow",
-                             "RightArrow", "RotationImage2D", "TextView"})
+                             "RightArrow", "Ring/RotationImage2D", "TextView"})
         EXPECT_NE(Child(panel, path), nullptr) << path;
     EXPECT_FALSE(Child(panel, "SettingPanel")->ActiveSelf());
     EXPECT_FALSE(Child(panel, "TextView")->ActiveSelf());
@@ -314,9 +314,6 @@ TEST_F(GamePanelTest, BrokenTablesAreLoggedAndNeverCrashTheLoop) {
          "UIGamePanel: no CfgLevel row for level 5; the level stays and the bar shows full", 50, false, 1},
         {"missing next level row", Levels(Flat(), 2), SkinRow(201, 150, "[-1,0]", 9, 0, 1), 1,
          "UIGamePanel: no CfgLevel row for level 2; the level stays at 1", 150, false, 1},
-        {"need of zero", Levels(Flat(0)), SkinRow(201, 5, "[-1,0]", 9, 0, 1), 1,
-         "UIGamePanel: CfgLevel 1 needs 0 experience for bracelet 0; the level cannot rise and the bar shows full", 5,
-         false, 1},
         {"missing skin row", Levels(Flat()), SkinRow(202, 5, "[-1,0]", 9, 0, 1), 1,
          "UIGamePanel: no CfgSkin row for skin 201; the bead gives no experience", 0, false, 0},
         {"one savvy value", Levels(Flat()), SkinRow(201, 5, "[99]", 9, 0, 1), 1,
@@ -338,11 +335,82 @@ TEST_F(GamePanelTest, BrokenTablesAreLoggedAndNeverCrashTheLoop) {
     }
 }
 
+TEST_F(GamePanelTest, ALevelNeedingNothingPassesOnTheNextBeadAndTheLoaderNamesTheRow) {
+    struct Case {
+        const char* name;
+        int need;  // of level 2; every other level needs 100
+        int startExp;
+        int wantLevel, wantExp;
+    } cases[] = {
+        {"need of zero", 0, 0, 3, 10},
+        {"negative need", -40, 30, 3, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> needs = Flat();
+        needs[1] = c.need;
+        ConfigManager::LoadTableText("CfgLevel", Levels(needs));
+        engine::LogCapture log;
+        gamescreen::RecordingTips::shown.clear();
+        UIGamePanel* panel = OpenAt(2, c.startExp);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "CfgLevel 2: value1 is " + std::to_string(c.need) + ";"), 1)
+            << "the table loader names the bad row once";
+        EXPECT_FLOAT_EQ(Fill(panel), 1) << "nothing left to collect";
+        Tap(Centre(Child(panel, "Ring/RotationImage2D")));
+        EXPECT_EQ(panel->curLevel(), c.wantLevel) << "the bracelet is not held at the bad level";
+        EXPECT_EQ(panel->curExp(), c.wantExp) << "all the experience carries over";
+        EXPECT_EQ(PrayerBeadsInterface::GetBraceletLevel(), c.wantLevel);
+        EXPECT_EQ(gamescreen::RecordingTips::shown, std::vector<std::string>{"达成境界：境界2"});
+        Run(0.6);
+        Tap(Centre(Child(panel, "Ring/RotationImage2D")));
+        EXPECT_EQ(panel->curLevel(), c.wantLevel) << "a sound level needs its experience again";
+        ui->ClosePanel(UIPanelType::Game, true);
+    }
+}
+
+TEST_F(GamePanelTest, ALevelNeedingNothingAtTheCapStaysAtThirty) {
+    ConfigManager::LoadTableText("CfgLevel", Levels(Flat(0)));
+    UIGamePanel* panel = OpenAt(30, 0);
+    ASSERT_NE(panel, nullptr);
+    Tap(Centre(Child(panel, "Ring/RotationImage2D")));
+    EXPECT_EQ(panel->curLevel(), 30);
+    EXPECT_EQ(panel->curExp(), 10);
+    EXPECT_FLOAT_EQ(Fill(panel), 1);
+}
+
+TEST_F(GamePanelTest, TheRingSitsAtItsHoldersOriginWhereTheTemplatePlacesIt) {
+    UIGamePanel* panel = OpenAt(1, 0);
+    ASSERT_NE(panel, nullptr);
+    engine::GameObject* ring = Child(panel, "Ring/RotationImage2D");
+    ASSERT_NE(ring, nullptr);
+    // Moved away, as a pooled or edited template might leave it: the set-up clears it.
+    ring->transform().SetLocalPosition({25, -60, 0});
+    panel->rotationImage()->Setting();
+    EXPECT_EQ(ring->transform().LocalPosition().x, 0);
+    EXPECT_EQ(ring->transform().LocalPosition().y, 0);
+    for (auto* item : panel->rotationImage()->itemList)
+        EXPECT_EQ(item->node()->Parent(), ring) << "the beads hang under the ring itself";
+    // The design's ring height, 1100 of 1920 from the top, comes from the holder.
+    const engine::Rect screen = panel->node()->rectTransform()->WorldRect();
+    const engine::Rect shown = ring->rectTransform()->WorldRect();
+    EXPECT_NEAR(screen.y + screen.h - shown.Center().y, screen.h * 1100 / 1920, 1);
+    // A floating text rises from the panel's centre to 190 units above the ring's origin.
+    Tap(Centre(ring));
+    Run(1.3);
+    engine::GameObject* hud = nullptr;
+    for (auto* t : panel->node()->GetComponentsInChildren<engine::Text>())
+        if (t->gameObject()->Name() == "Hp") hud = t->gameObject()->Parent();
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->Parent(), panel->node());
+    EXPECT_NEAR(hud->transform().LocalPosition().y, 190, 1e-3);
+}
+
 TEST_F(GamePanelTest, WorkStillPendingWhenThePanelIsDestroyedTouchesNothing) {
     UIGamePanel* panel = OpenAt(1, 0);
     ASSERT_NE(panel, nullptr);
     Tap(Centre(Child(panel, "Button/SaveBtn")));
-    Tap(Centre(Child(panel, "RotationImage2D")));  // a floating text and 250 ms order waits
+    Tap(Centre(Child(panel, "Ring/RotationImage2D")));  // a floating text and 250 ms order waits
     Frame(0.1);
     ASSERT_EQ(panel->HudTextsInFlight(), 1u);
     ui->ClosePanel(UIPanelType::Game, true);
@@ -356,7 +424,7 @@ TEST_F(GamePanelTest, WorkStillPendingWhenThePanelIsDestroyedTouchesNothing) {
 TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
     UIGamePanel* panel = OpenAt(1, 0);
     ASSERT_NE(panel, nullptr);
-    const float ringY = Child(panel, "RotationImage2D")->transform().LocalPosition().y;
+    const float ringY = Child(panel, "Ring/RotationImage2D")->transform().LocalPosition().y;
     Count(201);
     Run(0.2);
     Count(201);
