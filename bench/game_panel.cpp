@@ -14,7 +14,7 @@
 #include "engine/Settings.h"
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/core/Global.h"
 #include "game/core/Observable.h"
 #include "game/data/DataMgr.h"
@@ -66,7 +66,7 @@ static void BM_GamePanelFrame(benchmark::State& state) {
         tasks::Scheduler::Update();
         tween::TweenManager::Update(engine::Time::DeltaTime());
         list.commands.clear();
-        engine::UiSystem::Frame(list);
+        engine::UiRuntime::Frame(list);
         quiet.Clear();
     };
     int n = 0;
@@ -80,7 +80,7 @@ static void BM_GamePanelFrame(benchmark::State& state) {
 
     tasks::Scheduler::Reset();
     game::Global::Reset();
-    engine::UiSystem::ResetAll();
+    engine::UiRuntime::ResetAll();
     game::DataMgr::Reset();
 }
 BENCHMARK(BM_GamePanelFrame)->Unit(benchmark::kMicrosecond);

@@ -18,7 +18,7 @@
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/app/GameReset.h"
 #include "game/app/App.h"
 #include "game/audio/AudioHelper.h"

@@ -19,7 +19,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "OffscreenBench.h"
 
 using namespace engine;
@@ -127,9 +127,9 @@ void SaveShot(SdlBackend& backend, DrawList& list) {
     const char* shot = std::getenv("PB_BENCH_SHOT");
     if (shot == nullptr) return;
     for (int i = 0; i < 3; ++i) {
-        UiSystem::Layout(backend.ScreenSize());
+        UiRuntime::Layout(backend.ScreenSize());
         list.commands.clear();
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         backend.Present(list);
     }
     (void)backend.SaveScreenshot(shot);
@@ -143,49 +143,49 @@ void SetFrameFraction(benchmark::State& state) {
 }  // namespace
 
 static void BM_UiFrame500Widgets(benchmark::State& state) {
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
     GameObject* moving = BuildScene();
     DrawList list;
     float x = 0;
     for (auto _ : state) {
         moving->rectTransform()->SetAnchoredPosition({x, 0});
         x = x > 100 ? 0 : x + 1;
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         benchmark::DoNotOptimize(EventSystem::RaycastTop({540, 960}));
         list.commands.clear();
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         benchmark::DoNotOptimize(list.commands.data());
     }
     SetFrameFraction(state);
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
 }
 BENCHMARK(BM_UiFrame500Widgets);
 
 static void BM_UiFrame500WidgetsSoftware1080x1920(benchmark::State& state) {
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
     SdlBackend backend;
     if (!benchsupport::StartOffscreen(backend, {1080, 1920}, state)) return;
-    UiSystem::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
+    UiRuntime::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
         return backend.MeasureText(font, size, text, wrap);
     });
     GameObject* moving = BuildScene();
     DrawList list;
-    UiSystem::Layout(backend.ScreenSize());
-    UiSystem::BuildDrawList(list);
+    UiRuntime::Layout(backend.ScreenSize());
+    UiRuntime::BuildDrawList(list);
     backend.Present(list);  // first frame: fonts and text textures load
     float x = 0;
     for (auto _ : state) {
         moving->rectTransform()->SetAnchoredPosition({x, 0});
         x = x > 100 ? 0 : x + 1;
-        UiSystem::Layout(backend.ScreenSize());
+        UiRuntime::Layout(backend.ScreenSize());
         list.commands.clear();
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         backend.Present(list);
     }
     moving->rectTransform()->SetAnchoredPosition({0, 0});
     SaveShot(backend, list);
     SetFrameFraction(state);
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
     backend.Shutdown();
 }
 BENCHMARK(BM_UiFrame500WidgetsSoftware1080x1920)->Unit(benchmark::kMillisecond);
@@ -193,19 +193,19 @@ BENCHMARK(BM_UiFrame500WidgetsSoftware1080x1920)->Unit(benchmark::kMillisecond);
 // The game screen frame by frame. Arg 0: a still ring (the same frame again); arg 1: the
 // ring turning, so all twelve beads move and change size every frame as a tween drives them.
 static void BM_GameScreenSoftware1080x1920(benchmark::State& state) {
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
     Resources::SetRoot(benchsupport::AssetsDir());
     SdlBackend backend;
     if (!benchsupport::StartOffscreen(backend, {1080, 1920}, state)) return;
-    UiSystem::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
+    UiRuntime::SetMeasurer([&backend](const std::string& font, float size, const std::string& text, float wrap) {
         return backend.MeasureText(font, size, text, wrap);
     });
     std::vector<GameObject*> beads = BuildGameScreen();
     const bool turning = state.range(0) != 0;
     DrawList list;
     // One frame first so that loading the art is not counted as drawing it.
-    UiSystem::Layout(backend.ScreenSize());
-    UiSystem::BuildDrawList(list);
+    UiRuntime::Layout(backend.ScreenSize());
+    UiRuntime::BuildDrawList(list);
     backend.Present(list);
     int frame = 0;
     for (auto _ : state) {
@@ -214,9 +214,9 @@ static void BM_GameScreenSoftware1080x1920(benchmark::State& state) {
             const float phase = static_cast<float>(frame++) / 18.f;
             for (int i = 0; i < 12; ++i) PlaceBead(beads[static_cast<size_t>(i)], i, phase);
         }
-        UiSystem::Layout(backend.ScreenSize());
+        UiRuntime::Layout(backend.ScreenSize());
         list.commands.clear();
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         backend.Present(list);
     }
     for (int i = 0; i < 12; ++i) PlaceBead(beads[static_cast<size_t>(i)], i, turning ? 0.5f : 0);
@@ -225,7 +225,7 @@ static void BM_GameScreenSoftware1080x1920(benchmark::State& state) {
         state.SkipWithError("the game screen's art did not load (run from the source tree or set PB_ASSETS)");
     }
     SetFrameFraction(state);
-    UiSystem::ResetAll();
+    UiRuntime::ResetAll();
     backend.Shutdown();
 }
 BENCHMARK(BM_GameScreenSoftware1080x1920)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -44,18 +44,18 @@ class UiScreenshotTest : public ::testing::Test {
 protected:
     SdlBackend backend;
     void SetUp() override {
-        UiSystem::ResetAll();
+        UiRuntime::ResetAll();
         Resources::SetRoot(pbtest::AssetsDir());
         BackendConfig config;
         config.size = {540, 960};
         config.renderOffscreen = true;
         ASSERT_TRUE(backend.Init(config));
-        UiSystem::SetMeasurer([this](const std::string& font, float size, const std::string& text, float wrap) {
+        UiRuntime::SetMeasurer([this](const std::string& font, float size, const std::string& text, float wrap) {
             return backend.MeasureText(font, size, text, wrap);
         });
     }
     void TearDown() override {
-        UiSystem::ResetAll();
+        UiRuntime::ResetAll();
         backend.Shutdown();
     }
 };
@@ -98,10 +98,10 @@ TEST_F(UiScreenshotTest, GalleryFrameShowsWidgetsAtTheirPlaces) {
     text->fontSize = 72;
     text->alignment = TextAlign::MiddleCenter;
 
-    UiSystem::Layout(backend.ScreenSize());
+    UiRuntime::Layout(backend.ScreenSize());
     DrawList list;
     list.clearColor = Color::Black();
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     backend.Present(list);
     if (const char* shot = std::getenv("PB_UI_SHOT")) {  // a PNG of the frame, to look at
         EXPECT_TRUE(backend.SaveScreenshot(shot));

@@ -5,7 +5,7 @@
 #include "engine/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace pbtest {
 
@@ -13,8 +13,8 @@ inline void SendPointer(engine::InputEventType type, engine::Vec2 p) {
     engine::InputEvent e;
     e.type = type;
     e.position = p;
-    engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-    engine::UiSystem::Dispatch(e);
+    engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+    engine::UiRuntime::Dispatch(e);
 }
 
 inline void TapAt(engine::Vec2 p) {
@@ -26,12 +26,12 @@ inline void SendKey(engine::KeyCode key, bool down = true) {
     engine::InputEvent e;
     e.type = down ? engine::InputEventType::KeyDown : engine::InputEventType::KeyUp;
     e.key = key;
-    engine::UiSystem::Dispatch(e);
+    engine::UiRuntime::Dispatch(e);
 }
 
 // The centre of an object in window pixels.
 inline engine::Vec2 CentreOf(engine::GameObject* o) {
-    engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
+    engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
     return o->rectTransform()->WorldRect().Center();
 }
 

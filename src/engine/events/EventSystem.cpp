@@ -6,13 +6,13 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace engine {
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vec2 screen) {
     std::vector<GameObject*> out;
-    const auto& items = UiSystem::DrawOrder();
+    const auto& items = UiRuntime::DrawOrder();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const auto& item = *it;
         Graphic* g = item.graphic;
@@ -25,7 +25,7 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 screen) {
 }
 
 GameObject* EventSystem::RaycastTop(Vec2 screen) {
-    const auto& items = UiSystem::DrawOrder();
+    const auto& items = UiRuntime::DrawOrder();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const auto& item = *it;
         Graphic* g = item.graphic;

@@ -14,7 +14,7 @@
 //
 // Resolution is lazy: setters mark the subtree dirty; getters of resolved values (Rect,
 // world matrix, world position) resolve the path from the topmost dirty ancestor down;
-// UiSystem::Layout resolves all remaining dirty subtrees once per frame. Clean subtrees
+// UiRuntime::Layout resolves all remaining dirty subtrees once per frame. Clean subtrees
 // are never visited twice.
 #pragma once
 
@@ -123,7 +123,7 @@ public:
     [[nodiscard]] Vec3 LocalPosition() const override;
     void SetLocalPosition(Vec3 position) override;
 
-    // The rectangle roots resolve against: the screen in window pixels (UiSystem::Layout
+    // The rectangle roots resolve against: the screen in window pixels (UiRuntime::Layout
     // sets it each frame; 1080 x 1920 until then).
     static void SetScreenRect(Rect screen);
     [[nodiscard]] static Rect ScreenRect() { return _screen; }

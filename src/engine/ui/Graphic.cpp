@@ -9,7 +9,7 @@
 #include "engine/assets/SpriteCache.h"
 #include "engine/backend/BackendUtil.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace engine {
 
@@ -211,7 +211,7 @@ Vec2 Text::PreferredSize() const {
     // run into its neighbour on a small screen.
     float scale = gameObject() ? gameObject()->transform().LossyScale().y : 1;
     if (!(scale > 1e-4f)) scale = 1;
-    Vec2 size = UiSystem::MeasureText(FontLibrary::Resolve(_font), fontSize * scale, PlainText(), wrap * scale) / scale;
+    Vec2 size = UiRuntime::MeasureText(FontLibrary::Resolve(_font), fontSize * scale, PlainText(), wrap * scale) / scale;
     // Measurers report single-spaced lines; the renderer spaces them by lineSpacing.
     size.y *= lineSpacing > 0 ? lineSpacing : 1;
     return size;
@@ -224,17 +224,17 @@ size_t Text::TruncatedBytes(const std::string& plain, const std::string& font, f
         return c.bytes;
     c = {true, plain, font, px, w, h, lineSpacing, horizontalOverflow == HorizontalOverflow::Wrap, plain.size()};
     const float wrapWidth = c.wrap ? w : 0;
-    const float lineHeight = UiSystem::MeasureText(font, px, "A", 0).y * (lineSpacing > 0 ? lineSpacing : 1);
+    const float lineHeight = UiRuntime::MeasureText(font, px, "A", 0).y * (lineSpacing > 0 ? lineSpacing : 1);
     if (lineHeight <= 0) return c.bytes;
     // At least the first line always shows: a label a little shorter than its font is a
     // layout slip, and an empty label would hide it.
     const size_t maxLines = std::max<size_t>(1, static_cast<size_t>(std::floor(h / lineHeight + 1e-3f)));
     // One measurement settles the common case of a short label: no line wider than the
     // rectangle means no wrapping, so only its explicit lines count.
-    Vec2 unwrapped = UiSystem::MeasureText(font, px, plain, 0);
+    Vec2 unwrapped = UiRuntime::MeasureText(font, px, plain, 0);
     size_t explicitLines = 1 + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\n'));
     if ((wrapWidth <= 0 || unwrapped.x <= wrapWidth) && explicitLines <= maxLines) return c.bytes;
-    auto width = [&](std::string_view piece) { return UiSystem::MeasureText(font, px, std::string(piece), 0).x; };
+    auto width = [&](std::string_view piece) { return UiRuntime::MeasureText(font, px, std::string(piece), 0).x; };
     auto lines = WrapLines(plain, wrapWidth, width);
     if (lines.size() > maxLines) c.bytes = lines[maxLines - 1].second;
     return c.bytes;

@@ -90,7 +90,7 @@ private:
 //                        lines, but never fewer than the first one; the runs of the
 //                        command are cut at the end of the last line kept (no clip);
 //   vertical Overflow    every line, aligned in the rectangle and running past it.
-// Line breaking and sizes come from UiSystem::MeasureText and the backends' WrapLines, so
+// Line breaking and sizes come from UiRuntime::MeasureText and the backends' WrapLines, so
 // the draw list drops exactly the lines the renderer would have drawn outside.
 class Text : public Graphic {
 public:

@@ -1,5 +1,5 @@
 // Automatic layout: VerticalLayoutGroup, HorizontalLayoutGroup, GridLayoutGroup,
-// ContentSizeFitter. They run in UiSystem::Layout, children before parents for fitters
+// ContentSizeFitter. They run in UiRuntime::Layout, children before parents for fitters
 // and parents before children for groups, and only on objects whose subtree changed.
 // Inactive children are skipped. Groups set their children's anchors to the top-left
 // (pivot kept), anchored position and (when controlling size) size delta. Units are the

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace engine {
 
@@ -43,7 +43,7 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     _pointerStartLocal = view->ScreenToLocal(e.position);
     _contentStart = content->AnchoredPosition();
     _prevPosition = _contentStart;
-    UiSystem::AddTicker(this, [this](float dt) { Tick(dt); });
+    UiRuntime::AddTicker(this, [this](float dt) { Tick(dt); });
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
@@ -113,7 +113,7 @@ void ScrollRect::Tick(float dt) {
         content->SetAnchoredPosition(pos);
         onValueChanged.Invoke({0, VerticalNormalizedPosition()});
     }
-    if (!moving) UiSystem::RemoveTicker(this);
+    if (!moving) UiRuntime::RemoveTicker(this);
 }
 
 float ScrollRect::VerticalNormalizedPosition() const {
@@ -142,7 +142,7 @@ void ScrollRect::SetVerticalNormalizedPosition(float t) {
 void ScrollRect::OnDisable() {
     _dragging = false;
     _velocity = {};
-    UiSystem::RemoveTicker(this);
+    UiRuntime::RemoveTicker(this);
 }
 
 void ScrollRect::RemapReferences(const CloneMap& map) {

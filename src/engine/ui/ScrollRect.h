@@ -5,7 +5,7 @@
 // with the release velocity decaying by `decelerationRate` per second, and springs back
 // inside the bounds (clamped at once when movementType is Clamped). OnBeginDrag/OnDrag/
 // OnEndDrag are public so a child that handles drags itself can forward the pointer data
-// it got (the game's scrolling lists do that). Per-frame motion runs in UiSystem::Update.
+// it got (the game's scrolling lists do that). Per-frame motion runs in UiRuntime::Update.
 // Units: positions in the content's parent units, velocity in those units per second.
 // While dragging, the velocity follows the content's motion per frame (smoothed); after
 // release it decays to `decelerationRate` of itself per second and stops below 1 unit/s.

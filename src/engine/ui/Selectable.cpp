@@ -5,7 +5,7 @@
 
 #include "engine/scene/Canvas.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace engine {
 
@@ -167,7 +167,7 @@ void InputField::ActivateInputField() {
     if (!IsInteractable()) return;
     _caretTime = 0;
     EventSystem::SetFocus(this);
-    UiSystem::AddTicker(this, [this](float dt) { Tick(dt); });
+    UiRuntime::AddTicker(this, [this](float dt) { Tick(dt); });
     Refresh();
 }
 
@@ -176,7 +176,7 @@ void InputField::DeactivateInputField() {
         EventSystem::SetFocus(nullptr);  // calls back here with the focus already cleared
         return;
     }
-    UiSystem::RemoveTicker(this);
+    UiRuntime::RemoveTicker(this);
     Refresh();
     onEndEdit.Invoke(_text);
 }
@@ -225,7 +225,7 @@ void InputField::OnPointerClick(PointerEventData& e) {
 void InputField::OnDisable() {
     Selectable::OnDisable();
     if (IsFocused()) EventSystem::SetFocus(nullptr);
-    UiSystem::RemoveTicker(this);
+    UiRuntime::RemoveTicker(this);
 }
 
 void InputField::Tick(float dt) {

@@ -146,7 +146,7 @@ public:
     void OnDisable() override;
     void RemapReferences(const CloneMap& map) override;
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
-    // Caret blink phase in seconds since focus (advanced by UiSystem::Update).
+    // Caret blink phase in seconds since focus (advanced by UiRuntime::Update).
     void Tick(float dt);
     [[nodiscard]] bool CaretVisible() const;
 

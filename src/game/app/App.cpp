@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/audio/AudioHelper.h"
 #include "game/core/Global.h"
 #include "game/core/Observable.h"
@@ -158,7 +158,7 @@ void ShutdownGame() {
     // frames: destroy them, or they leak at every exit.
     tasks::Scheduler::Reset();
     tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
+    engine::UiRuntime::ResetAll();
 }
 
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
@@ -166,10 +166,10 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
     Common::Seed(options.seed ? *options.seed : std::random_device{}());
     tasks::Scheduler::Install(engine);
     tween::TweenManager::Install(engine);
-    engine::UiSystem::Install(engine);
-    engine::InputScript::SetPathResolver([](const std::string& path) { return engine::UiSystem::ResolvePath(path); });
-    AudioHelper::Install();
-    LanguageManager::Install();
+    engine::UiRuntime::Install(engine);
+    engine::InputScript::SetPathResolver([](const std::string& path) { return engine::UiRuntime::ResolvePath(path); });
+    AudioHelper::Install(engine);
+    LanguageManager::Install(engine);
     if (!options.lang.empty()) (void)LanguageManager::SetLanguage(std::string_view(options.lang));
     if (!UISystem::Translate)
         UISystem::Translate = [](const std::string& text) { return LanguageExtension::ToLanguage(text); };

@@ -4,7 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/app/App.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/SoundManager.h"
@@ -51,7 +51,7 @@ void ResetGame() {
     JsonSaver::Reset();
     Common::Reset();
     tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
+    engine::UiRuntime::ResetAll();
     LanguageManager::Reset();
     engine::InputScript::ResetPathResolver();
     engine::Settings::Reset();

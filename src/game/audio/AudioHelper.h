@@ -18,6 +18,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
 
 class AudioHelper {
@@ -41,10 +45,9 @@ public:
     // The path of the background music now playing; none when stopped.
     [[nodiscard]] static const std::optional<std::string>& PlayingBackground() { return _playingBackgroundClipName; }
 
-    // Creates the SoundManager on the running engine's audio device, runs its frame step
-    // after every frame, and hands InitAudio and the switches of DataMgr their seams.
-    // Needs a running engine::Engine; without one it logs a warning and does nothing.
-    static void Install();
+    // Creates the SoundManager on the engine's audio device, runs its frame step after
+    // every frame, and hands InitAudio and the switches of DataMgr their seams.
+    static void Install(engine::Engine& engine);
 
     static void Reset();
 

@@ -6,7 +6,7 @@
 
 namespace game {
 
-void LanguageManager::Install() {
+void LanguageManager::Install(engine::Engine& /*engine*/) {
     SetPrefStore({[](const std::string& key, int fallback) { return engine::Platform::GetPrefInt(key, fallback); },
                   [](const std::string& key, int value) { engine::Platform::SetPrefInt(key, value); }});
     Create(engine::Resources::LoadText("TextAsset/Language/Language"));

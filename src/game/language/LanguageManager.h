@@ -29,6 +29,10 @@
 #include <string_view>
 #include <vector>
 
+namespace engine {
+class Engine;
+}
+
 namespace game {
 
 enum class LanguageType { Chinese = 1, English = 2 };
@@ -56,8 +60,9 @@ public:
     // First frame: reads "LanguageType" (default 1) and applies it (which writes it back).
     static void Start();
     // Production wiring: platform preferences, the phrase assets under
-    // "TextAsset/Language/", then Start().
-    static void Install();
+    // "TextAsset/Language/", then Start(). Needs nothing of the engine but its resources;
+    // it takes the engine like every other installer.
+    static void Install(engine::Engine& engine);
     static void Reset();
 
     [[nodiscard]] static const std::string& Language() { return _language; }

@@ -3,7 +3,7 @@
 // An atlas is the resource "Atlas/<name>" (the engine's sheet + JSON, see SpriteCache.h).
 // A found atlas is cached for the process; a missing one logs the error
 // "图集找不到 图集名称：<name>" on every request and is not cached. Sprites and fonts are
-// owned by the engine's caches; pointers stay valid until UiSystem::ResetAll.
+// owned by the engine's caches; pointers stay valid until UiRuntime::ResetAll.
 // Fonts: "Font/<name>" resolved through FontLibrary; a missing one gives none, silently,
 // and found ones are cached. Main thread only; Reset() forgets the caches (tests).
 #pragma once

@@ -60,9 +60,9 @@ TEST_F(SpriteAtlasTest, EntriesAreRectanglesOfTheSheetWithTheirBorders) {
     auto* img = o->AddComponent<Image>();
     img->SetSprite("Atlas/Icons/lock");
     img->SetNativeSize();
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     ASSERT_EQ(list.commands.size(), 1u);
     EXPECT_EQ(list.commands[0].texture, lock->file);
     EXPECT_EQ(list.commands[0].source, lock->rect);
@@ -87,7 +87,7 @@ TEST_F(SpriteAtlasTest, AMissingOrBrokenEntryWarnsOnceAndDrawsNothing) {
         img->SetSprite(c.path);
         EXPECT_FALSE(img->HasSprite());
         DrawList list;
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         EXPECT_TRUE(list.commands.empty()) << c.path;  // not a white box in its place
         EXPECT_EQ(log.Entries().size(), 1u) << c.path;
         EXPECT_TRUE(log.Has(LogLevel::Warning, c.warning)) << c.path;

@@ -87,8 +87,8 @@ TEST_F(TemplateTest, MissingTemplateAndSpriteAreReportedNotFatal) {
     auto ok2 = TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
     EXPECT_EQ(capture.Count(LogLevel::Warning, "Sprite \"UI/Missing/x\": not found"), 1);
     DrawList list;
-    UiSystem::Layout({1080, 1920});
-    UiSystem::BuildDrawList(list);
+    UiRuntime::Layout({1080, 1920});
+    UiRuntime::BuildDrawList(list);
     EXPECT_TRUE(list.commands.empty());  // no canvas, and a missing sprite draws nothing anyway
 }
 

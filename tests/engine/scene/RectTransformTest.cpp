@@ -3,7 +3,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/events/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "engine/ui/UiTestSupport.h"
 
 using namespace engine;
@@ -44,7 +44,7 @@ TEST_F(RectTransformTest, ResolvesAnchorsPivotsAndSizeDelta) {
         rt.SetPivot(c.pivot);
         rt.SetAnchoredPosition(c.anchored);
         rt.SetSizeDelta(c.sizeDelta);
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         Rect w = rt.WorldRect();
         EXPECT_NEAR(w.x, c.expectWorld.x, 1e-3);
         EXPECT_NEAR(w.y, c.expectWorld.y, 1e-3);
@@ -73,10 +73,10 @@ TEST_F(RectTransformTest, NestedScaleRotationAndParentResizePropagate) {
     auto* parent = Box("P", canvas, {0, 0}, {200, 200});
     auto* child = Box("C", parent, {50, 0}, {10, 10});
     parent->transform().SetLocalScale({2, 2, 1});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(child->transform().Position().x, 540 + 100, 1e-3);
     parent->transform().SetLocalEulerAngles({0, 0, 90});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(child->transform().Position().x, 540, 1e-3);
     EXPECT_NEAR(child->transform().Position().y, 960 + 100, 1e-3);
     // A stretched child follows its parent's new size without being touched itself.
@@ -84,7 +84,7 @@ TEST_F(RectTransformTest, NestedScaleRotationAndParentResizePropagate) {
     fill->rectTransform()->SetAnchors({0, 0}, {1, 1});
     fill->rectTransform()->SetSizeDelta({0, 0});
     parent->rectTransform()->SetSizeDelta({300, 120});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(fill->rectTransform()->Width(), 300, 1e-3);
     EXPECT_NEAR(fill->rectTransform()->Height(), 120, 1e-3);
 }
@@ -99,14 +99,14 @@ TEST_F(RectTransformTest, AnObjectScaledToNothingContainsNoPoint) {
     const Vec2 points[] = {{100, 100}, {540, 960}, {5, 1900}};
     for (Vec3 scale : scales) {
         panel->transform().SetLocalScale(scale);
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         for (Vec2 p : points) {
             EXPECT_FALSE(panel->rectTransform()->ContainsScreenPoint(p)) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
             EXPECT_EQ(EventSystem::RaycastTop(p), nullptr) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
         }
     }
     panel->transform().SetLocalScale({1, 1, 1});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_EQ(EventSystem::RaycastTop({100, 100}), panel);
 }
 
@@ -118,7 +118,7 @@ TEST_F(RectTransformTest, ReparentKeepsWorldPositionWhenAsked) {
     auto* item = Box("Item", a, {10, 20}, {10, 10});
     Vec3 before = item->transform().Position();
     item->SetParent(b, true);
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(item->transform().Position().x, before.x, 1e-3);
     EXPECT_NEAR(item->transform().Position().y, before.y, 1e-3);
     EXPECT_NEAR(item->transform().LossyScale().x, 1, 1e-4);
@@ -142,7 +142,7 @@ TEST_F(RectTransformTest, CanvasScalerExpandNeverCutsTheReferenceArea) {
     root->AddComponent<CanvasScaler>();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
-        UiSystem::Layout(c.screen);
+        UiRuntime::Layout(c.screen);
         auto& rt = *root->rectTransform();
         EXPECT_NEAR(root->transform().LossyScale().x, c.expectScale, 1e-4);
         EXPECT_GE(rt.Width() + 1e-2, 1080);
@@ -159,7 +159,7 @@ TEST_F(RectTransformTest, MatchHeightGivesWidthFromTheScreenAspect) {
     auto* s = root->AddComponent<CanvasScaler>();
     s->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
     s->matchWidthOrHeight = 1;
-    UiSystem::Layout({1920, 1080});
+    UiRuntime::Layout({1920, 1080});
     EXPECT_NEAR(root->rectTransform()->Height(), 1920, 1e-2);
     EXPECT_NEAR(root->rectTransform()->Width(), 1920.f * 1920 / 1080, 1e-1);
 }
@@ -176,11 +176,11 @@ TEST_F(RectTransformTest, SiblingIndexAndPathLookup) {
     EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{c, b, a}));
     EXPECT_EQ(canvas->Find("B/Deep")->Name(), "Deep");
     EXPECT_EQ(canvas->Find("B/Missing"), nullptr);
-    auto centre = UiSystem::ResolvePath("B/Deep");
+    auto centre = UiRuntime::ResolvePath("B/Deep");
     ASSERT_TRUE(centre.has_value());
     EXPECT_NEAR(centre->x, 540, 1e-3);
     b->SetActive(false);
-    EXPECT_FALSE(UiSystem::ResolvePath("B/Deep").has_value());
+    EXPECT_FALSE(UiRuntime::ResolvePath("B/Deep").has_value());
 }
 
 }  // namespace

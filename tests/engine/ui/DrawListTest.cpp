@@ -25,9 +25,9 @@ protected:
         EXPECT_EQ(r.error, "");
         if (!r.object) return {};
         r.object->GetComponent<CanvasScaler>()->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         DrawList list;
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         return list.commands;
     }
 };
@@ -112,14 +112,14 @@ TEST_F(DrawListTest, RawImageUvRectBecomesASourceRectangleYDown) {
     raw->SetTexture("UI/Common/Card");  // 900 x 1100
     raw->uvRect = {0.5f, 0.75f, 0.5f, 0.25f};  // the top-right quarter strip
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     ASSERT_EQ(list.commands.size(), 1u);
     EXPECT_EQ(list.commands[0].source, (Rect{450, 0, 450, 275}));
     engine::LogCapture log;
     raw->SetTexture("UI/Nope/Missing");
     EXPECT_EQ(log.CountContaining(LogLevel::Warning, "UI/Nope/Missing"), 1);
     list.commands.clear();
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     EXPECT_TRUE(list.commands.empty());  // a missing texture draws nothing, not a white box
 }
 
@@ -161,9 +161,9 @@ TEST_F(DrawListTest, TextKeepsOnlyTheWholeLinesThatFitWhenTruncating) {
         t->verticalOverflow = c.vertical;
         t->lineSpacing = c.lineSpacing;
         t->SetText(c.text);
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         DrawList list;
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         ASSERT_EQ(list.commands.size(), 1u) << c.name;
         const DrawCommand& d = list.commands[0];
         std::vector<std::string> runs;
@@ -180,9 +180,9 @@ TEST_F(DrawListTest, TruncationFollowsTextAndSizeChanges) {
     auto* t = o->AddComponent<Text>();
     t->fontSize = 20;
     auto firstRun = [&] {
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         DrawList list;
-        UiSystem::BuildDrawList(list);
+        UiRuntime::BuildDrawList(list);
         return list.commands.at(0).runs.at(0).text;
     };
     t->SetText("aaaaaaaaabbb");

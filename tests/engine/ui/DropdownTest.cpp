@@ -33,7 +33,7 @@ protected:
         dropdown->captionText = caption;
         dropdown->AddOptions({"中文", "English", "日本語"});
         dropdown->onValueChanged.AddListener([this](int v) { heard.push_back(v); });
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
     }
     GameObject* List() const { return dropdown->gameObject()->Find("Dropdown List"); }
     GameObject* Row(int i) const {
@@ -45,7 +45,7 @@ protected:
     void Open() {
         Tap(Centre(dropdown->gameObject()));
         ASSERT_TRUE(dropdown->IsExpanded());
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(DropdownTest, AClickOutsideClosesWithoutReachingWhatIsUnderneath) {
     under->AddComponent<Image>();
     int clicks = 0;
     under->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     Open();
     Tap(Centre(under));
     EXPECT_FALSE(dropdown->IsExpanded());
@@ -105,7 +105,7 @@ TEST_F(DropdownTest, ThePopupDrawsLastAsACardWithTheSelectedRowHighlighted) {
     dropdown->SetValue(1);
     Open();
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     const Sprite* card = SpriteCache::Get("UI/Common/Card");
     ASSERT_NE(card, nullptr);
     size_t cardAt = list.commands.size();
@@ -132,7 +132,7 @@ TEST_F(DropdownTest, ThePopupDrawsLastAsACardWithTheSelectedRowHighlighted) {
     auto* top = MakeCanvas(500);
     auto* cover = Box("Cover", top, {0, 0}, {1080, 1920});
     cover->AddComponent<Image>();
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_TRUE(EventSystem::RaycastTop(Centre(Row(0)))->IsChildOf(List()));
 }
 

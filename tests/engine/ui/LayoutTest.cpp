@@ -77,7 +77,7 @@ TEST_F(LayoutTest, LinearGroupsPlaceChildrenBySpacingPaddingAndAlignment) {
         g->padding = c.padding;
         g->childAlignment = c.align;
         auto kids = AddChildren(c.count, {100, 50});
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         ExpectCells(kids, c.want, c.name);
         for (auto* k : kids) EXPECT_NEAR(k->rectTransform()->Width(), 100, 1e-3) << c.name;
     }
@@ -90,11 +90,11 @@ TEST_F(LayoutTest, ControlledChildrenStretchAcrossAndInactiveOnesAreSkipped) {
     g->childControlWidth = true;
     auto kids = AddChildren(3, {100, 50});
     kids[1]->SetActive(false);
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(kids[0]->rectTransform()->Width(), 360, 1e-3);
     ExpectCells({kids[0], kids[2]}, {{10, 0}, {10, 55}}, "with one inactive");
     kids[1]->SetActive(true);  // comes back in its sibling place
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     ExpectCells(kids, {{10, 0}, {10, 55}, {10, 110}}, "all active");
 }
 
@@ -134,7 +134,7 @@ TEST_F(LayoutTest, GridFillsRowsByConstraintAndAlignsTheBlock) {
         g->padding = c.padding;
         g->childAlignment = c.align;
         auto kids = AddChildren(c.count, {30, 30});
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         ExpectCells(kids, c.want, c.name);
         for (auto* k : kids) EXPECT_NEAR(k->rectTransform()->Height(), 100, 1e-3) << c.name;
     }
@@ -146,17 +146,17 @@ TEST_F(LayoutTest, FitterFollowsItsGroupAsChildrenComeAndGo) {
     g->padding = {0, 0, 5, 7};
     group->AddComponent<ContentSizeFitter>();  // vertical: preferred
     auto kids = AddChildren(3, {100, 50});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(group->rectTransform()->Height(), 3 * 50 + 2 * 10 + 12, 1e-3);
     EXPECT_NEAR(group->rectTransform()->Width(), 400, 1e-3);  // horizontal unconstrained
     Box("C3", group, {0, 0}, {100, 80});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(group->rectTransform()->Height(), 3 * 50 + 80 + 3 * 10 + 12, 1e-3);
     kids[0]->SetActive(false);
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(group->rectTransform()->Height(), 2 * 50 + 80 + 2 * 10 + 12, 1e-3);
     kids[1]->rectTransform()->SetSizeDelta({100, 150});  // a child grows
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(group->rectTransform()->Height(), 50 + 150 + 80 + 2 * 10 + 12, 1e-3);
 }
 
@@ -170,7 +170,7 @@ TEST_F(LayoutTest, FitterSizesAGridInBothDirections) {
     auto* f = group->AddComponent<ContentSizeFitter>();
     f->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
     AddChildren(5, {10, 10});
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(group->rectTransform()->Width(), 2 * 100 + 10 + 10, 1e-3);
     EXPECT_NEAR(group->rectTransform()->Height(), 3 * 100 + 2 * 20 + 18, 1e-3);
 }
@@ -200,9 +200,9 @@ TEST_F(LayoutTest, FitterSizesATextFromItsUnwrappedWidthAndWrappedHeight) {
         group->rectTransform()->SetSizeDelta({c.startWidth, 10});
         auto* f = group->AddComponent<ContentSizeFitter>();
         if (c.fitWidth) f->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         t->SetText(c.text);
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         EXPECT_NEAR(group->rectTransform()->Width(), c.want.x, 1e-3) << c.name;
         EXPECT_NEAR(group->rectTransform()->Height(), c.want.y, 1e-3) << c.name;
     }
@@ -225,10 +225,10 @@ TEST_F(LayoutTest, ARowThatControlsWidthsFollowsItsLabelsWhenTheirTextChanges) {
     }
     label->SetText("abcd");
     link->SetText("ef");
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(Corner(kids[1]).x, 44 + 4, 1e-3);
     label->SetText("abcdefghijklmnop");
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(kids[0]->rectTransform()->Width(), 176, 1e-3);
     EXPECT_NEAR(Corner(kids[1]).x, 176 + 4, 1e-3);
     EXPECT_NEAR(group->rectTransform()->Width(), 176 + 4 + 22, 1e-3);

@@ -54,7 +54,7 @@ protected:
         scroll = view->AddComponent<ScrollRect>();
         scroll->content = content;
         maxY = 600;
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
     }
     float Y() const { return content->AnchoredPosition().y; }
     // Presses at `from`, moves `step` per frame for `frames` frames, releases.
@@ -64,7 +64,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             p = p + step;
             Send(InputEventType::PointerMove, p);
-            UiSystem::Update(kDt);
+            UiRuntime::Update(kDt);
         }
         Send(InputEventType::PointerUp, p);
     }
@@ -72,8 +72,8 @@ protected:
     float Settle(int limit = 600) {
         float highest = Y();
         for (int i = 0; i < limit; ++i) {
-            UiSystem::Update(kDt);
-            UiSystem::Layout({1080, 1920});
+            UiRuntime::Update(kDt);
+            UiRuntime::Layout({1080, 1920});
             highest = std::max(highest, Y());
         }
         return highest;
@@ -100,7 +100,7 @@ TEST_F(ScrollRectTest, FlingCarriesOnAfterReleaseAndEndsAtTheBoundsByMovementTyp
         EXPECT_NEAR(Y(), 300 - 30, 1e-3) << c.name;  // one to one from where the drag began
         EXPECT_GT(scroll->Velocity().y, 600) << c.name;
         float released = Y();
-        EXPECT_TRUE(UiSystem::HasTickers()) << c.name << ": a coasting view keeps the frame rate up";
+        EXPECT_TRUE(UiRuntime::HasTickers()) << c.name << ": a coasting view keeps the frame rate up";
         float highest = Settle();
         EXPECT_GT(highest, released + 100) << c.name << ": inertia carries on";
         if (c.overshootsOnTheWay) EXPECT_GT(highest, maxY + 1) << c.name;
@@ -109,7 +109,7 @@ TEST_F(ScrollRectTest, FlingCarriesOnAfterReleaseAndEndsAtTheBoundsByMovementTyp
         else EXPECT_GT(Y(), maxY) << c.name;
         EXPECT_EQ(scroll->Velocity().y, 0) << c.name << ": at rest";
         if (c.endsAtBottom) {
-            EXPECT_FALSE(UiSystem::HasTickers()) << c.name << ": at rest, nothing ticks";
+            EXPECT_FALSE(UiRuntime::HasTickers()) << c.name << ": at rest, nothing ticks";
         }
         EXPECT_NEAR(scroll->VerticalNormalizedPosition(), 0, 1e-3) << c.name;
     }
@@ -137,7 +137,7 @@ TEST_F(ScrollRectTest, ClampedReleasedAgainstItsEndStaysThere) {
         Swipe({540, 780}, {0, static_cast<float>(step)}, 8);
         ASSERT_NEAR(Y(), maxY, 1e-3) << step;
         ASSERT_GT(scroll->Velocity().y, 0) << step;
-        UiSystem::Update(kDt);
+        UiRuntime::Update(kDt);
         EXPECT_NEAR(Y(), maxY, 1e-3) << step;
         Settle(10);
         EXPECT_NEAR(Y(), maxY, 1e-3) << step;
@@ -155,7 +155,7 @@ TEST_F(ScrollRectTest, SpringBackTakesTheSameTimeAtAnyFrameRate) {
         scroll->OnBeginDrag(e);  // a drag that never moved: only the spring is left
         scroll->OnEndDrag(e);
         float dt = run == 0 ? 1.f / 30 : 1.f / 120;
-        for (float t = 0; t < 0.1f - 1e-4f; t += dt) UiSystem::Update(dt);
+        for (float t = 0; t < 0.1f - 1e-4f; t += dt) UiRuntime::Update(dt);
         after[run] = Y();
     }
     EXPECT_NEAR(after[0], after[1], 1.0);
@@ -166,7 +166,7 @@ TEST_F(ScrollRectTest, AChildThatHandlesDragsForwardsThemToTheView) {
     auto* item = Box("Item", content->gameObject(), {0, 350}, {400, 100});  // 150 below the top
     item->AddComponent<Image>();
     auto* fwd = item->AddComponent<ForwardingItem>();
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     Swipe({540, 1010}, {0, 10}, 10);
     EXPECT_EQ(fwd->begins, 1);
     EXPECT_NEAR(Y(), 100 - 10, 1e-3);
@@ -177,7 +177,7 @@ TEST_F(ScrollRectTest, NormalizedPositionMapsTopToOneAndBottomToZero) {
     const std::pair<float, float> cases[] = {{1, 0}, {0, 600}, {0.25f, 450}, {-1, 600}, {2, 0}};
     for (auto [t, y] : cases) {
         scroll->SetVerticalNormalizedPosition(t);
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
         EXPECT_NEAR(Y(), y, 1e-3) << t;
         EXPECT_NEAR(scroll->VerticalNormalizedPosition(), std::clamp(t, 0.f, 1.f), 1e-4) << t;
     }
@@ -188,13 +188,13 @@ TEST_F(ScrollRectTest, ItemsOutsideTheViewportAreClippedForDrawingAndHits) {
     inside->AddComponent<Image>()->color = Color::Hex(0x00ff00);
     auto* outside = Box("Outside", content->gameObject(), {0, -300}, {400, 100});  // 800 below: hidden
     outside->AddComponent<Image>()->color = Color::Hex(0xff0000);
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     Vec2 below = outside->rectTransform()->WorldRect().Center();
     EXPECT_EQ(EventSystem::RaycastTop(inside->rectTransform()->WorldRect().Center()), inside);
     EXPECT_NE(EventSystem::RaycastTop(below), outside);
 
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     const Rect viewRect = view->rectTransform()->WorldRect();
     bool open = false, sawOutsideClipped = false;
     for (const auto& c : list.commands) {
@@ -211,7 +211,7 @@ TEST_F(ScrollRectTest, ItemsOutsideTheViewportAreClippedForDrawingAndHits) {
     EXPECT_FALSE(open);
 
     scroll->SetVerticalNormalizedPosition(0);  // scrolled to the end, it becomes hittable
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_EQ(EventSystem::RaycastTop(outside->rectTransform()->WorldRect().Center()), outside);
 }
 

@@ -9,7 +9,7 @@
 #include "engine/scene/Canvas.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "support/TestSupport.h"
 #include "support/UiInput.h"
 
@@ -18,17 +18,17 @@ namespace uitest {
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         engine::Resources::SetRoot(pbtest::AssetsDir());
     }
-    void TearDown() override { engine::UiSystem::ResetAll(); }
+    void TearDown() override { engine::UiRuntime::ResetAll(); }
 
     engine::GameObject* MakeCanvas(int order = 0, engine::Vec2i screen = {1080, 1920}) {
         auto* c = engine::Scene::Create("Canvas" + std::to_string(order));
         c->AddComponent<engine::Canvas>()->sortingOrder = order;
         auto* s = c->AddComponent<engine::CanvasScaler>();
         s->uiScaleMode = engine::CanvasScaler::ScaleMode::ConstantPixelSize;
-        engine::UiSystem::Layout(screen);
+        engine::UiRuntime::Layout(screen);
         return c;
     }
     static engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vec2 pos, engine::Vec2 size) {

@@ -20,9 +20,9 @@ protected:
         ASSERT_EQ(r.error, "");
         panel = r.object;
         panel->GetComponent<CanvasScaler>()->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
-        UiSystem::Layout({1080, 1920});
+        UiRuntime::Layout({1080, 1920});
     }
-    Vec2 Centre(const std::string& path) { return *UiSystem::ResolvePath(path); }
+    Vec2 Centre(const std::string& path) { return *UiRuntime::ResolvePath(path); }
 };
 
 TEST_F(WidgetsTest, ButtonClicksOnlyWhileInteractableAndShowsGreyOtherwise) {
@@ -35,7 +35,7 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhileInteractableAndShowsGreyOtherwise) {
     Tap(Centre("Panel/Start"));
     EXPECT_EQ(clicks, 1);
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     bool sawGrey = false;
     for (const auto& c : list.commands)
         if (c.kind == DrawCommand::Kind::Image && c.rect.w == 400 && c.color.r == 0.5f) sawGrey = true;
@@ -66,7 +66,7 @@ TEST_F(WidgetsTest, SliderClampsRoundsAndFollowsThePointer) {
     Vec2 c = Centre("Panel/Volume");
     Tap({c.x - 400 + 80, c.y});  // 10 % along
     EXPECT_EQ(slider->Value(), 1);
-    UiSystem::Layout({1080, 1920});
+    UiRuntime::Layout({1080, 1920});
     EXPECT_NEAR(panel->Find("Volume/Fill")->rectTransform()->Width(), 80, 1e-3);
 }
 
@@ -83,18 +83,18 @@ TEST_F(WidgetsTest, InputFieldTypesUtf8AndBackspaceRemovesWholeCharacters) {
     InputEvent e;
     e.type = InputEventType::TextInput;
     e.text = "a功";
-    UiSystem::Dispatch(e);
+    UiRuntime::Dispatch(e);
     e.text = "德😀";
-    UiSystem::Dispatch(e);
+    UiRuntime::Dispatch(e);
     EXPECT_EQ(field->GetText(), "a功德😀");
     EXPECT_FALSE(panel->Find("Name/Hint")->ActiveSelf());
     InputEvent bs;
     bs.type = InputEventType::KeyDown;
     bs.key = KeyCode::Backspace;
-    UiSystem::Dispatch(bs);
+    UiRuntime::Dispatch(bs);
     EXPECT_EQ(field->GetText(), "a功德");
-    UiSystem::Dispatch(bs);
-    UiSystem::Dispatch(bs);
+    UiRuntime::Dispatch(bs);
+    UiRuntime::Dispatch(bs);
     EXPECT_EQ(field->GetText(), "a");
     Tap({5, 5});  // a click elsewhere ends the edit
     EXPECT_FALSE(field->IsFocused());
@@ -124,13 +124,13 @@ TEST_F(WidgetsTest, EnterEndsTheEditAndSubmitsWhileEscapeOnlyEndsIt) {
             InputEvent e;
             e.type = type;
             e.key = key;
-            UiSystem::Dispatch(e);
+            UiRuntime::Dispatch(e);
         };
         InputEvent text;
         text.type = InputEventType::TextInput;
         text.text = "me";
         send(InputEventType::KeyDown, KeyCode::M);  // keys that type belong to the field
-        UiSystem::Dispatch(text);
+        UiRuntime::Dispatch(text);
         send(InputEventType::KeyUp, KeyCode::M);
         send(InputEventType::KeyDown, KeyCode::Space);
         send(InputEventType::KeyUp, KeyCode::Space);
@@ -160,7 +160,7 @@ TEST_F(WidgetsTest, AKeyHeldInAFieldOwnsOnlyItsOwnRelease) {
         InputEvent e;
         e.type = type;
         e.key = key;
-        UiSystem::Dispatch(e);
+        UiRuntime::Dispatch(e);
     };
     Tap(Centre("Panel/Name"));
     ASSERT_TRUE(field->IsFocused());
@@ -203,7 +203,7 @@ TEST(RichTextTest, ColorMarkupBecomesRuns) {
 TEST_F(WidgetsTest, DrawListOrdersByCanvasAndCarriesTextRunsAndGroupAlpha) {
     panel->AddComponent<CanvasGroup>()->alpha = 0.5f;
     DrawList list;
-    UiSystem::BuildDrawList(list);
+    UiRuntime::BuildDrawList(list);
     ASSERT_FALSE(list.commands.empty());
     EXPECT_EQ(list.commands[0].kind, DrawCommand::Kind::Image);  // the backdrop first
     EXPECT_NEAR(list.commands[0].color.a, 0.5f * 128 / 255.f, 1e-4);

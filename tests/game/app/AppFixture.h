@@ -20,7 +20,7 @@
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/app/App.h"
 #include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
@@ -99,7 +99,7 @@ protected:
     // A tap at the centre of the active object whose path ends with `suffix`, then a short
     // wait so that buttons' repeat filters and the store's answers settle.
     void Press(const std::string& suffix, double settle = 0.6) {
-        auto at = engine::UiSystem::ResolvePath(suffix);
+        auto at = engine::UiRuntime::ResolvePath(suffix);
         ASSERT_TRUE(at.has_value()) << "nothing to press at " << suffix;
         headless->InjectPointerDown(*at);
         eng->RunFrame(kDt);

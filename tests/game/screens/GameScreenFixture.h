@@ -20,7 +20,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/FakeAudioDevice.h"

@@ -8,7 +8,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/language/LanguageManager.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "store/AccountName.h"
@@ -33,16 +33,16 @@ class StoreSheetLanguageTest : public StoreSDKTestBase {
 protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         LanguageManager::Reset();
         engine::Resources::SetRoot(pbtest::AssetsDir());
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
         auto phrases = engine::Resources::LoadText("TextAsset/Language/Language");
         ASSERT_TRUE(phrases.has_value());
         LanguageManager::Create(phrases);
     }
     void TearDown() override {
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         LanguageManager::Reset();
         StoreSDKTestBase::TearDown();
     }
@@ -52,12 +52,12 @@ protected:
         e.type = type;
         e.position = at;
         e.text = text;
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        engine::UiSystem::Dispatch(e);
+        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+        engine::UiRuntime::Dispatch(e);
     }
     static void Press(const std::string& path) {
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        auto at = engine::UiSystem::ResolvePath(path);
+        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+        auto at = engine::UiRuntime::ResolvePath(path);
         ASSERT_TRUE(at) << path;
         Send(InputEventType::PointerDown, *at);
         Send(InputEventType::PointerUp, *at);

@@ -7,7 +7,7 @@
 #include "engine/scene/Canvas.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Selectable.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "StoreSDKTestSupport.h"
 
@@ -24,12 +24,12 @@ class StoreSheetTest : public StoreSDKTestBase {
 protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         engine::Resources::SetRoot(pbtest::AssetsDir());
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
     }
     void TearDown() override {
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         StoreSDKTestBase::TearDown();
     }
 
@@ -40,8 +40,8 @@ protected:
         e.position = at;
         e.text = text;
         e.key = key;
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        engine::UiSystem::Dispatch(e);
+        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+        engine::UiRuntime::Dispatch(e);
     }
     static void Tap(Vec2 at) {
         Send(InputEventType::PointerDown, at);
@@ -49,14 +49,14 @@ protected:
     }
     // Taps the object at `path`; fails the test when it is not on screen.
     static void Press(const std::string& path) {
-        engine::UiSystem::Layout(engine::UiSystem::ScreenSize());
-        auto at = engine::UiSystem::ResolvePath(path);
+        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+        auto at = engine::UiRuntime::ResolvePath(path);
         ASSERT_TRUE(at) << path;
         Tap(*at);
     }
     static void Type(const std::string& text) { Send(InputEventType::TextInput, {}, text); }
     static void Key(engine::KeyCode key) { Send(InputEventType::KeyDown, {}, "", key); }
-    static bool Shown(const std::string& path) { return engine::UiSystem::ResolvePath(path).has_value(); }
+    static bool Shown(const std::string& path) { return engine::UiRuntime::ResolvePath(path).has_value(); }
 
     StoreSheetPresenter presenter;
 };
@@ -140,7 +140,7 @@ TEST_F(StoreSheetTest, CancelAnswersOnceAndTheBackdropSwallowsTheGameBelow) {
     Tap({20, 20});
     EXPECT_EQ(gameClicks, 0);
     EXPECT_TRUE(Shown("SignInSheet"));
-    auto cancelAt = engine::UiSystem::ResolvePath("SignInSheet/CancelBtn");
+    auto cancelAt = engine::UiRuntime::ResolvePath("SignInSheet/CancelBtn");
     ASSERT_TRUE(cancelAt);
     Tap(*cancelAt);
     Tap(*cancelAt);  // the sheet is gone: this reaches the game
@@ -159,7 +159,7 @@ TEST_F(StoreSheetTest, RealNameButtonsAnswerTheirChoiceOnce) {
     for (const auto& c : cases) {
         std::vector<store::RealNameChoice> heard;
         presenter.ShowRealName([&](store::RealNameChoice choice) { heard.push_back(choice); });
-        auto at = engine::UiSystem::ResolvePath(c.button);
+        auto at = engine::UiRuntime::ResolvePath(c.button);
         ASSERT_TRUE(at) << c.button;
         Tap(*at);
         Tap(*at);
@@ -240,7 +240,7 @@ TEST_F(StoreSheetTest, NoticeShowsItsTextsAndOkAnswersOnceAfterTheSheetIsGone) {
 
     Tap({540, 1850});  // the backdrop does not dismiss it
     EXPECT_TRUE(heard.empty());
-    auto ok = engine::UiSystem::ResolvePath("NoticeSheet/OkBtn");
+    auto ok = engine::UiRuntime::ResolvePath("NoticeSheet/OkBtn");
     ASSERT_TRUE(ok);
     Tap(*ok);
     Tap(*ok);

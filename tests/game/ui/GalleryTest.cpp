@@ -19,10 +19,10 @@ class GalleryTest : public uifw::UiFrameworkTest {
 protected:
     void SetUp() override {
         UiFrameworkTest::SetUp();
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
         sheet = ui::BuildGallery();
         ASSERT_NE(sheet, nullptr);
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
     }
     void TearDown() override {
         EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "not found"), 0) << "a sprite the gallery names is missing";
@@ -106,7 +106,7 @@ TEST_F(GalleryTest, EverySectionAndSampleIsThereAndTheListHoldsThirtyRows) {
               "Skin\nsortingOrder 1000");
 
     engine::DrawList list;
-    engine::UiSystem::BuildDrawList(list);
+    engine::UiRuntime::BuildDrawList(list);
     EXPECT_GT(list.commands.size(), 100u);
 }
 
@@ -116,7 +116,7 @@ TEST_F(GalleryTest, SectionsFitTheScreenAndOnlyTheStackedPanelsOverlap) {
     UISystem* system = UISystem::Ins();
     for (engine::Vec2i screen : {engine::Vec2i{1080, 1920}, engine::Vec2i{540, 960}}) {
         SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
-        engine::UiSystem::Layout(screen);
+        engine::UiRuntime::Layout(screen);
         const engine::Rect whole{0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)};
         for (size_t i = 0; i < kSections.size(); ++i) {
             EXPECT_TRUE(Inside(RectOf(kSections[i]), whole)) << kSections[i];
@@ -175,7 +175,7 @@ TEST_F(GalleryTest, ClicksAndDragsShowInTheLabels) {
     engine::InputEvent typed;
     typed.type = engine::InputEventType::TextInput;
     typed.text = "念珠";
-    engine::UiSystem::Dispatch(typed);
+    engine::UiRuntime::Dispatch(typed);
     EXPECT_EQ(TextOf("Status"), "输入 / Typed: 念珠");
     EXPECT_FALSE(Node("Input/Placeholder")->ActiveSelf());
 

@@ -273,9 +273,9 @@ TEST_F(UIWidgetsTest, InputFieldReportsEachTextAndSliderListenersAccumulate) {
     engine::InputEvent e;
     e.type = engine::InputEventType::TextInput;
     e.text = "a";
-    engine::UiSystem::Dispatch(e);
+    engine::UiRuntime::Dispatch(e);
     e.text = "佛";
-    engine::UiSystem::Dispatch(e);
+    engine::UiRuntime::Dispatch(e);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "a佛"}));
     EXPECT_EQ(field->Text(), "a佛");
     field->Clear();

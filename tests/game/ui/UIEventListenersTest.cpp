@@ -23,7 +23,7 @@ protected:
         box = engine::Scene::Create("Box", canvas);
         box->rectTransform()->SetSizeDelta({400, 400});
         box->AddComponent<engine::Image>();
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
     }
     static constexpr Vec2 kCentre{540, 960};
     static constexpr Vec2 kOutside{20, 20};

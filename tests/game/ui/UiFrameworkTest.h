@@ -12,7 +12,7 @@
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "game/core/Global.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/Observable.h"
@@ -39,7 +39,7 @@ inline void ResetEverything() {
     game::Observable::Reset();
     game::ObjectPool::Reset();
     tween::TweenManager::Reset();
-    engine::UiSystem::ResetAll();
+    engine::UiRuntime::ResetAll();
     engine::Time::Reset();
 }
 

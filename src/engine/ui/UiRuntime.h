@@ -1,4 +1,4 @@
-// UiSystem: the per-frame driver of the scene's UI — layout, widget ticks, input and the
+// UiRuntime: the per-frame driver of the scene's UI — layout, widget ticks, input and the
 // draw list. Engine-independent so tests drive it directly; Install() wires it to an Engine.
 //
 //   Layout(screen)         resolves dirty rectangles (root canvases sized by their
@@ -28,7 +28,7 @@ class Graphic;
 class Canvas;
 class Selectable;
 
-class UiSystem {
+class UiRuntime {
 public:
     using Measurer = std::function<Vec2(const std::string& fontFile, float size, const std::string& text, float wrap)>;
 

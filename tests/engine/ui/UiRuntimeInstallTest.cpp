@@ -1,4 +1,4 @@
-// UiSystem installed in a real frame loop on the headless driver: a scripted press finds
+// UiRuntime installed in a real frame loop on the headless driver: a scripted press finds
 // its object through the UI and clicks it like a finger would.
 #include <memory>
 
@@ -13,7 +13,7 @@ using namespace engine;
 
 namespace {
 
-class UiInstallTest : public uitest::UiTest {
+class UiRuntimeInstallTest : public uitest::UiTest {
 protected:
     void TearDown() override {
         InputScript::ResetPathResolver();
@@ -21,9 +21,9 @@ protected:
     }
 };
 
-TEST_F(UiInstallTest, ScriptedPressClicksTheObjectFoundByItsPath) {
+TEST_F(UiRuntimeInstallTest, ScriptedPressClicksTheObjectFoundByItsPath) {
     Engine engine(std::make_unique<HeadlessBackend>());  // 540 x 960
-    UiSystem::Install(engine);
+    UiRuntime::Install(engine);
     auto* canvas = Scene::Create("Canvas");
     canvas->AddComponent<Canvas>();
     canvas->AddComponent<CanvasScaler>();  // 1080 x 1920 reference, scaled to half
@@ -41,7 +41,7 @@ TEST_F(UiInstallTest, ScriptedPressClicksTheObjectFoundByItsPath) {
     script.Detach();
     EXPECT_FALSE(script.Failed()) << script.Error();
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(*UiSystem::ResolvePath("Panel/SaveBtn"), (Vec2{270 + 150, 480 - 250}));
+    EXPECT_EQ(*UiRuntime::ResolvePath("Panel/SaveBtn"), (Vec2{270 + 150, 480 - 250}));
 }
 
 }  // namespace

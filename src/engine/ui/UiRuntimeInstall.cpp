@@ -1,15 +1,15 @@
-// Kept apart from UiSystem.cpp so unit tests that never call Install do not need the
+// Kept apart from UiRuntime.cpp so unit tests that never call Install do not need the
 // Engine's implementation at link time.
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 namespace engine {
 
-void UiSystem::Install(Engine& engine) {
+void UiRuntime::Install(Engine& engine) {
     IBackend* backend = &engine.Backend();
     SetMeasurer([backend](const std::string& font, float size, const std::string& text, float wrap) {
         return backend->MeasureText(font, size, text, wrap);

@@ -1,4 +1,4 @@
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ DrawCommand MakeCommand(DrawCommand::Kind kind) {
     c.kind = kind;
     return c;
 }
-std::vector<UiSystem::DrawItem> g_items;
+std::vector<UiRuntime::DrawItem> g_items;
 uint64_t g_itemsVersion = 0;
 uint64_t g_layoutCount = 1;
 uint64_t g_itemsLayout = 0;
@@ -59,7 +59,7 @@ void Enter(const GameObject& o, WalkState& s) {
     }
 }
 
-void Collect(const GameObject& o, WalkState s, bool isGroupRoot, std::vector<UiSystem::DrawItem>& out,
+void Collect(const GameObject& o, WalkState s, bool isGroupRoot, std::vector<UiRuntime::DrawItem>& out,
              std::vector<Selectable*>& selectables) {
     if (!isGroupRoot)
         if (auto* c = o.GetComponent<Canvas>(); c && c->Enabled() && c->overrideSorting) return;  // drawn in its own group
@@ -127,7 +127,7 @@ void RunLayoutComponents(GameObject& o) {
 }
 }  // namespace
 
-void UiSystem::Layout(Vec2i screen) {
+void UiRuntime::Layout(Vec2i screen) {
     if (screen.x <= 0 || screen.y <= 0) screen = _screen;
     if (!(screen == _screen) || !(RectTransform::ScreenRect() == Rect{0, 0, float(screen.x), float(screen.y)})) {
         _screen = screen;
@@ -142,7 +142,7 @@ void UiSystem::Layout(Vec2i screen) {
     ++g_layoutCount;
 }
 
-void UiSystem::Update(float dt) {
+void UiRuntime::Update(float dt) {
     auto tickers = g_tickers;
     for (auto& entry : tickers) {
         // A ticker removed by an earlier one during this update must not run.
@@ -152,26 +152,26 @@ void UiSystem::Update(float dt) {
     }
 }
 
-bool UiSystem::HasTickers() { return !g_tickers.empty(); }
+bool UiRuntime::HasTickers() { return !g_tickers.empty(); }
 
-void UiSystem::AddTicker(void* key, std::function<void(float)> tick) {
+void UiRuntime::AddTicker(void* key, std::function<void(float)> tick) {
     RemoveTicker(key);
     g_tickers.emplace_back(key, std::move(tick));
 }
 
-void UiSystem::RemoveTicker(void* key) {
+void UiRuntime::RemoveTicker(void* key) {
     g_tickers.erase(std::remove_if(g_tickers.begin(), g_tickers.end(), [&](const auto& p) { return p.first == key; }),
                     g_tickers.end());
 }
 
-void UiSystem::Dispatch(const InputEvent& event) { EventSystem::Dispatch(event); }
+void UiRuntime::Dispatch(const InputEvent& event) { EventSystem::Dispatch(event); }
 
-const std::vector<UiSystem::DrawItem>& UiSystem::DrawOrder() {
+const std::vector<UiRuntime::DrawItem>& UiRuntime::DrawOrder() {
     if (g_itemsVersion != Scene::Version() || g_itemsLayout != g_layoutCount) RebuildItems();
     return g_items;
 }
 
-void UiSystem::BuildDrawList(DrawList& list) {
+void UiRuntime::BuildDrawList(DrawList& list) {
     const auto& items = DrawOrder();
     bool clipOpen = false;
     Rect openClip;
@@ -202,12 +202,12 @@ void UiSystem::BuildDrawList(DrawList& list) {
     if (clipOpen) list.commands.push_back(MakeCommand(DrawCommand::Kind::PopClip));
 }
 
-void UiSystem::Frame(DrawList& list) {
+void UiRuntime::Frame(DrawList& list) {
     Layout(_screen);
     BuildDrawList(list);
 }
 
-Vec2 UiSystem::MeasureText(const std::string& fontFile, float size, const std::string& text, float wrap) {
+Vec2 UiRuntime::MeasureText(const std::string& fontFile, float size, const std::string& text, float wrap) {
     if (_measurer) return _measurer(fontFile, size, text, wrap);
     // Estimate: Latin glyphs about half an em wide, CJK (multi-byte) glyphs a full em.
     float lineW = 0, maxW = 0;
@@ -234,7 +234,7 @@ Vec2 UiSystem::MeasureText(const std::string& fontFile, float size, const std::s
     return {maxW, lines * size * 1.2f};
 }
 
-std::optional<Vec2> UiSystem::ResolvePath(const std::string& suffix) {
+std::optional<Vec2> UiRuntime::ResolvePath(const std::string& suffix) {
     GameObject* o = Scene::FindByPathSuffix(suffix);
     if (!o) return std::nullopt;
     if (auto* rt = o->rectTransform()) {
@@ -244,7 +244,7 @@ std::optional<Vec2> UiSystem::ResolvePath(const std::string& suffix) {
     return o->transform().Position().XY();
 }
 
-void UiSystem::ResetAll() {
+void UiRuntime::ResetAll() {
     EventSystem::Reset();
     Scene::Reset();
     TemplateCache::Reset();
