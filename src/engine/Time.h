@@ -12,13 +12,13 @@ namespace engine {
 
 class Time {
 public:
-    [[nodiscard]] static double Now() { return _time; }              // scaled seconds since start
-    [[nodiscard]] static float DeltaTime() { return _delta; }         // scaled seconds of this frame
-    [[nodiscard]] static double UnscaledNow() { return _unscaled; }   // unscaled seconds since start
-    [[nodiscard]] static float UnscaledDeltaTime() { return _unscaledDelta; }
-    [[nodiscard]] static int64_t FrameCount() { return _frame; }      // frames begun so far
-    [[nodiscard]] static float TimeScale() { return _scale; }
-    static void SetTimeScale(float scale) { _scale = scale < 0.f ? 0.f : scale; }
+    [[nodiscard]] static double Now() { return _s.time; }              // scaled seconds since start
+    [[nodiscard]] static float DeltaTime() { return _s.delta; }         // scaled seconds of this frame
+    [[nodiscard]] static double UnscaledNow() { return _s.unscaled; }   // unscaled seconds since start
+    [[nodiscard]] static float UnscaledDeltaTime() { return _s.unscaledDelta; }
+    [[nodiscard]] static int64_t FrameCount() { return _s.frame; }      // frames begun so far
+    [[nodiscard]] static float TimeScale() { return _s.scale; }
+    static void SetTimeScale(float scale) { _s.scale = scale < 0.f ? 0.f : scale; }
 
     // Starts a frame that lasted `unscaledSeconds` (negative values count as 0).
     static void BeginFrame(double unscaledSeconds);
@@ -26,12 +26,17 @@ public:
     static void Reset();
 
 private:
-    static inline double _time = 0;
-    static inline double _unscaled = 0;
-    static inline float _delta = 0;
-    static inline float _unscaledDelta = 0;
-    static inline float _scale = 1;
-    static inline int64_t _frame = 0;
+    struct State {
+        double time = 0;
+        double unscaled = 0;
+        float delta = 0;
+        float unscaledDelta = 0;
+        float scale = 1;
+        int64_t frame = 0;
+    };
+    static State _s;
 };
+
+inline Time::State Time::_s;
 
 }  // namespace engine

@@ -314,8 +314,7 @@ void TweenManager::Reset() {
     auto& s = State();
     assert(!s.updating && "TweenManager::Reset called from inside a tween callback");
     for (auto& st : s.tweens) st->active = false;
-    s.tweens.clear();
-    s.active = 0;
+    s = ManagerState{};
 }
 
 }  // namespace tween

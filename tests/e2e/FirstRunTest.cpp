@@ -23,6 +23,7 @@
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
 #include "game/rules/Common.h"
+#include "game/rules/DataResets.h"
 #include "game/rules/SkinInterface.h"
 #include "support/TestSupport.h"
 
@@ -91,8 +92,7 @@ constexpr int kBeads = 100;
 std::pair<int, int> ExpectedMerit(const std::string& folder) {
     engine::LogCapture quiet;
     engine::Resources::SetRoot(pbtest::AssetsDir());
-    game::ConfigManager::Reset();
-    game::DataMgr::Reset();
+    game::RunResets({game::DataResets()});
     game::JsonSaver::SetFolder(folder);
     game::Common::Seed(kSeed);
     // A first login with no save and no archive: the store is reset and the starting
@@ -117,9 +117,7 @@ std::pair<int, int> ExpectedMerit(const std::string& folder) {
         total -= need->value1;
         ++level;
     }
-    game::DataMgr::Reset();
-    game::ConfigManager::Reset();
-    game::Common::Reset();
+    game::RunResets({game::DataResets()});
     return {level, total};
 }
 

@@ -17,7 +17,7 @@ std::string FontLibrary::DefaultFont() {
         // A relative setting names a file under the assets root.
         std::string underRoot = Resources::Root() + "/" + configured;
         if (configured.front() != '/' && std::filesystem::is_regular_file(underRoot, ec)) return underRoot;
-        if (_warned.insert("#default").second)
+        if (_s.warned.insert("#default").second)
             Log::Warning("Font: setting fonts.default names a missing file; using " + std::string(SystemDefault));
     }
     return SystemDefault;
@@ -25,8 +25,8 @@ std::string FontLibrary::DefaultFont() {
 
 std::string FontLibrary::Resolve(const std::string& resource) {
     if (resource.empty()) return DefaultFont();
-    auto it = _files.find(resource);
-    if (it != _files.end()) return it->second.empty() ? DefaultFont() : it->second;
+    auto it = _s.files.find(resource);
+    if (it != _s.files.end()) return it->second.empty() ? DefaultFont() : it->second;
     std::string file;
     std::string why;
     if (auto text = Resources::LoadText(resource)) {
@@ -46,15 +46,12 @@ std::string FontLibrary::Resolve(const std::string& resource) {
     } else {
         why = "not found";
     }
-    if (file.empty() && _warned.insert(resource).second)
+    if (file.empty() && _s.warned.insert(resource).second)
         Log::Warning("Font \"" + resource + "\": " + why + "; using the default font");
-    _files[resource] = file;
+    _s.files[resource] = file;
     return file.empty() ? DefaultFont() : file;
 }
 
-void FontLibrary::Reset() {
-    _files.clear();
-    _warned.clear();
-}
+void FontLibrary::Reset() { _s = State{}; }
 
 }  // namespace engine

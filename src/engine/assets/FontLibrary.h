@@ -21,8 +21,13 @@ public:
     static void Reset();
 
 private:
-    static inline std::map<std::string, std::string> _files;
-    static inline std::set<std::string> _warned;
+    struct State {
+        std::map<std::string, std::string> files;
+        std::set<std::string> warned;
+    };
+    static State _s;
 };
+
+inline FontLibrary::State FontLibrary::_s;
 
 }  // namespace engine

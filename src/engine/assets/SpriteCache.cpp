@@ -75,13 +75,13 @@ bool ReadBorder(const nlohmann::json& j, float out[4]) {
 }  // namespace
 
 void SpriteCache::WarnOnce(const std::string& path, const std::string& why) {
-    if (_missing.insert(path).second) Log::Warning("Sprite \"" + path + "\": " + why);
+    if (_s.missing.insert(path).second) Log::Warning("Sprite \"" + path + "\": " + why);
 }
 
 const Sprite* SpriteCache::Get(const std::string& path) {
-    auto it = _sprites.find(path);
-    if (it != _sprites.end()) return it->second.get();
-    if (_missing.count(path)) return nullptr;
+    auto it = _s.sprites.find(path);
+    if (it != _s.sprites.end()) return it->second.get();
+    if (_s.missing.count(path)) return nullptr;
     if (path.rfind("Atlas/", 0) == 0) {
         size_t slash = path.rfind('/');
         if (slash > 6) return GetFromAtlas(path.substr(6, slash - 6), path.substr(slash + 1));
@@ -112,15 +112,15 @@ const Sprite* SpriteCache::Load(const std::string& path) {
             Log::Warning("Sprite \"" + path + "\": " + *side + ": field \"border\" must be [left, bottom, right, top]");
     }
     const Sprite* raw = s.get();
-    _sprites[path] = std::move(s);
+    _s.sprites[path] = std::move(s);
     return raw;
 }
 
 const Sprite* SpriteCache::GetFromAtlas(const std::string& atlas, const std::string& name) {
     std::string key = "Atlas/" + atlas + "/" + name;
-    auto it = _sprites.find(key);
-    if (it != _sprites.end()) return it->second.get();
-    if (_missing.count(key)) return nullptr;
+    auto it = _s.sprites.find(key);
+    if (it != _s.sprites.end()) return it->second.get();
+    if (_s.missing.count(key)) return nullptr;
     std::string base = "Atlas/" + atlas;
     auto sheet = Resources::FindFile(base, {".png", ".svg"});
     auto jsonFile = Resources::FindFile(base, {".json"});
@@ -153,13 +153,10 @@ const Sprite* SpriteCache::GetFromAtlas(const std::string& atlas, const std::str
     if (e.contains("border") && !ReadBorder(e["border"], s->border))
         Log::Warning("Sprite \"" + key + "\": " + *jsonFile + ": sprites." + name + ".border must be [l, b, r, t]");
     const Sprite* raw = s.get();
-    _sprites[key] = std::move(s);
+    _s.sprites[key] = std::move(s);
     return raw;
 }
 
-void SpriteCache::Reset() {
-    _sprites.clear();
-    _missing.clear();
-}
+void SpriteCache::Reset() { _s = State{}; }
 
 }  // namespace engine

@@ -45,8 +45,13 @@ public:
 private:
     static const Sprite* Load(const std::string& path);
     static void WarnOnce(const std::string& path, const std::string& why);
-    static inline std::map<std::string, std::unique_ptr<Sprite>> _sprites;
-    static inline std::set<std::string> _missing;
+    struct State {
+        std::map<std::string, std::unique_ptr<Sprite>> sprites;
+        std::set<std::string> missing;
+    };
+    static State _s;
 };
+
+inline SpriteCache::State SpriteCache::_s;
 
 }  // namespace engine

@@ -46,20 +46,20 @@ void EventSystem::Dispatch(const InputEvent& event) {
             bool down = event.type == InputEventType::KeyDown;
             if (InputField* f = Focused(); f && down && f->OnKey(event.key)) {
                 // A held key repeats its key-down but is released once.
-                if (std::find(_fieldKeys.begin(), _fieldKeys.end(), event.key) == _fieldKeys.end())
-                    _fieldKeys.push_back(event.key);
+                if (std::find(_s.fieldKeys.begin(), _s.fieldKeys.end(), event.key) == _s.fieldKeys.end())
+                    _s.fieldKeys.push_back(event.key);
                 return;
             }
             // The release of a key the field consumed belongs to the field too, even though
             // the field may have lost the focus by then (Return, Escape).
             if (!down) {
-                auto it = std::find(_fieldKeys.begin(), _fieldKeys.end(), event.key);
-                if (it != _fieldKeys.end()) {
-                    _fieldKeys.erase(it);
+                auto it = std::find(_s.fieldKeys.begin(), _s.fieldKeys.end(), event.key);
+                if (it != _s.fieldKeys.end()) {
+                    _s.fieldKeys.erase(it);
                     return;
                 }
             }
-            auto listeners = _keyListeners;
+            auto listeners = _s.keyListeners;
             for (auto& [id, fn] : listeners)
                 if (fn && fn(event.key, down)) return;
             break;
@@ -70,9 +70,9 @@ void EventSystem::Dispatch(const InputEvent& event) {
         case InputEventType::FocusLost:
         case InputEventType::Pause:
             // A press can never finish while the app is away: end it without a click.
-            if (_pressed) {
-                _pointer.eligibleForClick = false;
-                PointerUp(_pointer.position);
+            if (_s.pressed) {
+                _s.pointer.eligibleForClick = false;
+                PointerUp(_s.pointer.position);
             }
             break;
         default: break;
@@ -83,124 +83,124 @@ void EventSystem::UpdateHover(GameObject* target) {
     std::vector<GameObject*> chain;
     for (GameObject* o = target; o; o = o->Parent()) chain.push_back(o);
     auto inChain = [&](GameObject* o) { return std::find(chain.begin(), chain.end(), o) != chain.end(); };
-    auto old = _hoverChain;
-    _pointer.pointerEnter = target;
-    _pointer.pointerCurrentRaycast = target;
+    auto old = _s.hoverChain;
+    _s.pointer.pointerEnter = target;
+    _s.pointer.pointerCurrentRaycast = target;
     for (auto& ref : old) {
         GameObject* o = ref.Get();
-        if (o && !inChain(o)) Execute<IPointerExitHandler>(o, [](IPointerExitHandler& h) { h.OnPointerExit(_pointer); });
+        if (o && !inChain(o)) Execute<IPointerExitHandler>(o, [](IPointerExitHandler& h) { h.OnPointerExit(_s.pointer); });
     }
     std::vector<GameObject*> oldObjs;
     for (auto& ref : old)
         if (GameObject* o = ref.Get()) oldObjs.push_back(o);
-    _hoverChain.clear();
-    for (GameObject* o : chain) _hoverChain.emplace_back(o);
+    _s.hoverChain.clear();
+    for (GameObject* o : chain) _s.hoverChain.emplace_back(o);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         GameObject* o = *it;
         if (std::find(oldObjs.begin(), oldObjs.end(), o) != oldObjs.end()) continue;
         ObjectRef ref(o);
-        Execute<IPointerEnterHandler>(o, [](IPointerEnterHandler& h) { h.OnPointerEnter(_pointer); });
+        Execute<IPointerEnterHandler>(o, [](IPointerEnterHandler& h) { h.OnPointerEnter(_s.pointer); });
     }
-    _hover = target;
+    _s.hover = target;
 }
 
 void EventSystem::PointerDown(Vec2 position) {
-    if (_pressed) PointerUp(_pointer.position);  // a lost release: close the old press first
-    _pointer.delta = position - _pointer.position;
-    _pointer.position = position;
-    _pointer.pressPosition = position;
-    _pointer.dragging = false;
-    _pointer.used = false;
-    _pressed = true;
+    if (_s.pressed) PointerUp(_s.pointer.position);  // a lost release: close the old press first
+    _s.pointer.delta = position - _s.pointer.position;
+    _s.pointer.position = position;
+    _s.pointer.pressPosition = position;
+    _s.pointer.dragging = false;
+    _s.pointer.used = false;
+    _s.pressed = true;
     GameObject* target = RaycastTop(position);
     UpdateHover(target);
-    target = _hover.Get();
+    target = _s.hover.Get();
     // A click elsewhere ends the edit of the focused field.
     if (InputField* f = Focused(); f && (!target || !target->IsChildOf(f->gameObject()))) SetFocus(nullptr);
     GameObject* press = GetEventHandler<IPointerDownHandler>(target);
     GameObject* click = GetEventHandler<IPointerClickHandler>(target);
     if (!press) press = click;
-    _press = press;
-    _clickTarget = click;
-    _drag = GetEventHandler<IDragHandler>(target);
-    _pointer.pointerPress = press;
-    _pointer.pointerDrag = _drag.Get();
-    _pointer.eligibleForClick = true;
-    if (press) Execute<IPointerDownHandler>(press, [](IPointerDownHandler& h) { h.OnPointerDown(_pointer); });
+    _s.press = press;
+    _s.clickTarget = click;
+    _s.drag = GetEventHandler<IDragHandler>(target);
+    _s.pointer.pointerPress = press;
+    _s.pointer.pointerDrag = _s.drag.Get();
+    _s.pointer.eligibleForClick = true;
+    if (press) Execute<IPointerDownHandler>(press, [](IPointerDownHandler& h) { h.OnPointerDown(_s.pointer); });
     // A handler may have destroyed what we hold.
-    _pointer.pointerPress = _press.Get();
-    _pointer.pointerDrag = _drag.Get();
+    _s.pointer.pointerPress = _s.press.Get();
+    _s.pointer.pointerDrag = _s.drag.Get();
 }
 
 void EventSystem::PointerMove(Vec2 position) {
-    _pointer.delta = position - _pointer.position;
-    _pointer.position = position;
+    _s.pointer.delta = position - _s.pointer.position;
+    _s.pointer.position = position;
     GameObject* target = RaycastTop(position);
-    if (target != _hover.Get() || !_hover.IsAlive()) UpdateHover(target);
-    if (!_pressed) return;
-    GameObject* drag = _drag.Get();
-    _pointer.pointerDrag = drag;
+    if (target != _s.hover.Get() || !_s.hover.IsAlive()) UpdateHover(target);
+    if (!_s.pressed) return;
+    GameObject* drag = _s.drag.Get();
+    _s.pointer.pointerDrag = drag;
     if (!drag) return;
-    if (!_pointer.dragging && (position - _pointer.pressPosition).Length() >= DragThreshold) {
-        Execute<IBeginDragHandler>(drag, [](IBeginDragHandler& h) { h.OnBeginDrag(_pointer); });
-        _pointer.dragging = true;
-        GameObject* press = _press.Get();
-        if (press && press != _drag.Get()) {
+    if (!_s.pointer.dragging && (position - _s.pointer.pressPosition).Length() >= DragThreshold) {
+        Execute<IBeginDragHandler>(drag, [](IBeginDragHandler& h) { h.OnBeginDrag(_s.pointer); });
+        _s.pointer.dragging = true;
+        GameObject* press = _s.press.Get();
+        if (press && press != _s.drag.Get()) {
             // The press turned into a drag of another object (a button in a scroll view).
-            Execute<IPointerUpHandler>(press, [](IPointerUpHandler& h) { h.OnPointerUp(_pointer); });
-            _pointer.eligibleForClick = false;
-            _press = nullptr;
-            _pointer.pointerPress = nullptr;
+            Execute<IPointerUpHandler>(press, [](IPointerUpHandler& h) { h.OnPointerUp(_s.pointer); });
+            _s.pointer.eligibleForClick = false;
+            _s.press = nullptr;
+            _s.pointer.pointerPress = nullptr;
         }
     }
-    if (_pointer.dragging)
-        if (GameObject* d = _drag.Get()) Execute<IDragHandler>(d, [](IDragHandler& h) { h.OnDrag(_pointer); });
+    if (_s.pointer.dragging)
+        if (GameObject* d = _s.drag.Get()) Execute<IDragHandler>(d, [](IDragHandler& h) { h.OnDrag(_s.pointer); });
 }
 
 void EventSystem::PointerUp(Vec2 position) {
-    if (!_pressed) {
+    if (!_s.pressed) {
         PointerMove(position);
         return;
     }
-    _pointer.delta = position - _pointer.position;
-    _pointer.position = position;
-    _pressed = false;
+    _s.pointer.delta = position - _s.pointer.position;
+    _s.pointer.position = position;
+    _s.pressed = false;
     GameObject* target = RaycastTop(position);
-    GameObject* press = _press.Get();
-    _pointer.pointerPress = press;
-    if (press) Execute<IPointerUpHandler>(press, [](IPointerUpHandler& h) { h.OnPointerUp(_pointer); });
-    press = _press.Get();
+    GameObject* press = _s.press.Get();
+    _s.pointer.pointerPress = press;
+    if (press) Execute<IPointerUpHandler>(press, [](IPointerUpHandler& h) { h.OnPointerUp(_s.pointer); });
+    press = _s.press.Get();
     GameObject* clickUnder = GetEventHandler<IPointerClickHandler>(RaycastTop(position));
-    if (press && _pointer.eligibleForClick && clickUnder == press) {
+    if (press && _s.pointer.eligibleForClick && clickUnder == press) {
         double now = Time::UnscaledNow();
-        if (_lastClickObject.Get() == press && now - _pointer.clickTime < DoubleClickTime) ++_pointer.clickCount;
-        else _pointer.clickCount = 1;
-        _pointer.clickTime = now;
-        _lastClickObject = press;
-        Execute<IPointerClickHandler>(press, [](IPointerClickHandler& h) { h.OnPointerClick(_pointer); });
+        if (_s.lastClickObject.Get() == press && now - _s.pointer.clickTime < DoubleClickTime) ++_s.pointer.clickCount;
+        else _s.pointer.clickCount = 1;
+        _s.pointer.clickTime = now;
+        _s.lastClickObject = press;
+        Execute<IPointerClickHandler>(press, [](IPointerClickHandler& h) { h.OnPointerClick(_s.pointer); });
     }
-    if (_pointer.dragging) {
+    if (_s.pointer.dragging) {
         target = RaycastTop(position);
         if (GameObject* drop = GetEventHandler<IDropHandler>(target))
-            Execute<IDropHandler>(drop, [](IDropHandler& h) { h.OnDrop(_pointer); });
-        if (GameObject* d = _drag.Get()) Execute<IEndDragHandler>(d, [](IEndDragHandler& h) { h.OnEndDrag(_pointer); });
+            Execute<IDropHandler>(drop, [](IDropHandler& h) { h.OnDrop(_s.pointer); });
+        if (GameObject* d = _s.drag.Get()) Execute<IEndDragHandler>(d, [](IEndDragHandler& h) { h.OnEndDrag(_s.pointer); });
     }
-    _pointer.dragging = false;
-    _pointer.eligibleForClick = false;
-    _press = nullptr;
-    _drag = nullptr;
-    _pointer.pointerPress = nullptr;
-    _pointer.pointerDrag = nullptr;
+    _s.pointer.dragging = false;
+    _s.pointer.eligibleForClick = false;
+    _s.press = nullptr;
+    _s.drag = nullptr;
+    _s.pointer.pointerPress = nullptr;
+    _s.pointer.pointerDrag = nullptr;
     GameObject* now = RaycastTop(position);
-    if (now != _hover.Get()) UpdateHover(now);
+    if (now != _s.hover.Get()) UpdateHover(now);
 }
 
-InputField* EventSystem::Focused() { return _focus.Get(); }
+InputField* EventSystem::Focused() { return _s.focus.Get(); }
 
 void EventSystem::SetFocus(InputField* field) {
-    InputField* old = _focus.Get();
+    InputField* old = _s.focus.Get();
     if (old == field) return;
-    _focus = field;
+    _s.focus = field;
     if (old) old->DeactivateInputField();
     if (textInputSwitch) {
         if (field && !old) textInputSwitch(true);
@@ -209,28 +209,17 @@ void EventSystem::SetFocus(InputField* field) {
 }
 
 int EventSystem::AddKeyListener(std::function<bool(KeyCode, bool)> listener) {
-    int id = _nextKeyId++;
-    _keyListeners.emplace_back(id, std::move(listener));
+    int id = _s.nextKeyId++;
+    _s.keyListeners.emplace_back(id, std::move(listener));
     return id;
 }
 
 void EventSystem::RemoveKeyListener(int id) {
-    _keyListeners.erase(std::remove_if(_keyListeners.begin(), _keyListeners.end(),
+    _s.keyListeners.erase(std::remove_if(_s.keyListeners.begin(), _s.keyListeners.end(),
                                        [&](const auto& p) { return p.first == id; }),
-                        _keyListeners.end());
+                        _s.keyListeners.end());
 }
 
-void EventSystem::Reset() {
-    _pointer = PointerEventData{};
-    _pressed = false;
-    _press = _drag = _hover = _clickTarget = nullptr;
-    _hoverChain.clear();
-    _focus = nullptr;
-    _keyListeners.clear();
-    _fieldKeys.clear();
-    _nextKeyId = 1;
-    _lastClickObject = nullptr;
-    textInputSwitch = nullptr;
-}
+void EventSystem::Reset() { _s = State{}; }
 
 }  // namespace engine

@@ -68,6 +68,22 @@ class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual vo
 class IDropHandler { public: virtual ~IDropHandler() = default; virtual void OnDrop(PointerEventData& e) = 0; };
 
 class EventSystem {
+    // The whole class-wide state; Reset assigns a fresh one.
+    struct State {
+        PointerEventData pointer;
+        bool pressed = false;
+        ObjectRef press, drag, hover, clickTarget;
+        std::vector<ObjectRef> hoverChain;
+        Ref<InputField> focus;
+        std::vector<std::pair<int, std::function<bool(KeyCode, bool)>>> keyListeners;
+        std::vector<KeyCode> fieldKeys;  // consumed presses awaiting their release
+        int nextKeyId = 1;
+        Vec2 lastClickPosition;
+        ObjectRef lastClickObject;
+        std::function<void(bool)> textInputSwitch;
+    };
+    static State _s;
+
 public:
     // Pixels the pointer must travel from the press before a drag begins.
     static inline float DragThreshold = 10;
@@ -115,9 +131,9 @@ public:
     }
 
     // The pointer state (last position, press, drag). Read-only for the game.
-    [[nodiscard]] static const PointerEventData& Pointer() { return _pointer; }
-    [[nodiscard]] static bool IsPointerDown() { return _pressed; }
-    [[nodiscard]] static Vec2 PointerPosition() { return _pointer.position; }
+    [[nodiscard]] static const PointerEventData& Pointer() { return _s.pointer; }
+    [[nodiscard]] static bool IsPointerDown() { return _s.pressed; }
+    [[nodiscard]] static Vec2 PointerPosition() { return _s.pointer.position; }
 
     // ---- keyboard ----
     [[nodiscard]] static InputField* Focused();
@@ -126,9 +142,10 @@ public:
     static int AddKeyListener(std::function<bool(KeyCode, bool)> listener);
     static void RemoveKeyListener(int id);
     // Called by SetFocus; Install() points it at the backend's Start/StopTextInput.
-    static inline std::function<void(bool)> textInputSwitch;
+    static inline std::function<void(bool)>& textInputSwitch = _s.textInputSwitch;
 
-    // Forgets the pointer, the focus and the key listeners.
+    // Forgets the pointer, the focus, the key listeners, the last click and the text-input
+    // switch.
     static void Reset();
 
 private:
@@ -136,16 +153,8 @@ private:
     static void PointerMove(Vec2 position);
     static void PointerUp(Vec2 position);
     static void UpdateHover(GameObject* target);
-    static inline PointerEventData _pointer;
-    static inline bool _pressed = false;
-    static inline ObjectRef _press, _drag, _hover, _clickTarget;
-    static inline std::vector<ObjectRef> _hoverChain;
-    static inline Ref<InputField> _focus;
-    static inline std::vector<std::pair<int, std::function<bool(KeyCode, bool)>>> _keyListeners;
-    static inline std::vector<KeyCode> _fieldKeys;  // consumed presses awaiting their release
-    static inline int _nextKeyId = 1;
-    static inline Vec2 _lastClickPosition;
-    static inline ObjectRef _lastClickObject;
 };
+
+inline EventSystem::State EventSystem::_s;
 
 }  // namespace engine

@@ -205,7 +205,7 @@ int GameObject::SiblingIndex() const {
 }
 
 void GameObject::SetSiblingIndex(int index) {
-    auto& sib = _parent ? _parent->_children : Scene::_roots;
+    auto& sib = _parent ? _parent->_children : Scene::_s.roots;
     auto it = std::find_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; });
     if (it == sib.end()) return;
     auto self = *it;
@@ -217,7 +217,7 @@ void GameObject::SetSiblingIndex(int index) {
 }
 
 void GameObject::SetAsLastSibling() {
-    auto& sib = _parent ? _parent->_children : Scene::_roots;
+    auto& sib = _parent ? _parent->_children : Scene::_s.roots;
     SetSiblingIndex(static_cast<int>(sib.size()) - 1);
 }
 
@@ -382,13 +382,13 @@ void GameObject::Destroy(GameObject* object) {
         keep = Scene::TakeRoot(object);
     }
     Scene::BumpVersion();
-    if (keep) Scene::_graveyard.push_back(std::move(keep));
+    if (keep) Scene::_s.graveyard.push_back(std::move(keep));
 }
 
 void GameObject::DestroyImmediate(GameObject* object) {
     if (!object) return;
     Destroy(object);
-    auto& g = Scene::_graveyard;
+    auto& g = Scene::_s.graveyard;
     g.erase(std::remove_if(g.begin(), g.end(), [&](const auto& p) { return p.get() == object; }), g.end());
 }
 
@@ -413,24 +413,24 @@ GameObject* Scene::Create(const std::string& name, GameObject* parent, bool rect
 
 std::vector<GameObject*> Scene::Roots() {
     std::vector<GameObject*> out;
-    for (auto& r : _roots) out.push_back(r.get());
+    for (auto& r : _s.roots) out.push_back(r.get());
     return out;
 }
 
-void Scene::AddRoot(std::shared_ptr<GameObject> object) { _roots.push_back(std::move(object)); }
+void Scene::AddRoot(std::shared_ptr<GameObject> object) { _s.roots.push_back(std::move(object)); }
 
 std::shared_ptr<GameObject> Scene::TakeRoot(GameObject* object) {
-    auto it = std::find_if(_roots.begin(), _roots.end(), [&](const auto& p) { return p.get() == object; });
-    if (it == _roots.end()) return nullptr;
+    auto it = std::find_if(_s.roots.begin(), _s.roots.end(), [&](const auto& p) { return p.get() == object; });
+    if (it == _s.roots.end()) return nullptr;
     auto keep = *it;
-    _roots.erase(it);
+    _s.roots.erase(it);
     return keep;
 }
 
 GameObject* Scene::FindByPathSuffix(const std::string& suffix) {
     if (suffix.empty()) return nullptr;
     GameObject* found = nullptr;
-    for (auto& r : _roots) {
+    for (auto& r : _s.roots) {
         r->Visit(false, [&](const GameObject& o) {
             if (!o.ActiveInHierarchy()) return true;
             std::string p = o.Path();
@@ -448,19 +448,21 @@ GameObject* Scene::FindByPathSuffix(const std::string& suffix) {
 
 void Scene::FlushDestroyed() {
     // Release may run component destructors that destroy more objects: loop until empty.
-    while (!_graveyard.empty()) {
-        auto batch = std::move(_graveyard);
-        _graveyard.clear();
+    while (!_s.graveyard.empty()) {
+        auto batch = std::move(_s.graveyard);
+        _s.graveyard.clear();
         batch.clear();
     }
 }
 
 void Scene::Reset() {
-    auto roots = _roots;
+    auto roots = _s.roots;
     for (auto& r : roots) GameObject::Destroy(r.get());
-    _roots.clear();
+    _s.roots.clear();
     FlushDestroyed();
-    BumpVersion();
+    const uint64_t version = _s.version;
+    _s = State{};
+    _s.version = version + 1;
 }
 
 }  // namespace engine

@@ -266,20 +266,26 @@ public:
     [[nodiscard]] static GameObject* FindByPathSuffix(const std::string& suffix);
     // Releases the memory of objects destroyed this frame.
     static void FlushDestroyed();
-    // Destroys everything (tests, a fresh app). Component hooks run.
+    // Destroys everything (tests, a fresh app). Component hooks run. The version carries on
+    // growing, so no cache keyed on it matches a scene from before.
     static void Reset();
     // Incremented whenever the tree structure or activity changes (caches use it).
-    [[nodiscard]] static uint64_t Version() { return _version; }
-    static void BumpVersion() { ++_version; }
+    [[nodiscard]] static uint64_t Version() { return _s.version; }
+    static void BumpVersion() { ++_s.version; }
 
 private:
     friend class GameObject;
     static void AddRoot(std::shared_ptr<GameObject> object);
     static std::shared_ptr<GameObject> TakeRoot(GameObject* object);
-    static inline std::vector<std::shared_ptr<GameObject>> _roots;
-    static inline std::vector<std::shared_ptr<GameObject>> _graveyard;
-    static inline uint64_t _version = 1;
+    struct State {
+        std::vector<std::shared_ptr<GameObject>> roots;
+        std::vector<std::shared_ptr<GameObject>> graveyard;
+        uint64_t version = 1;
+    };
+    static State _s;
 };
+
+inline Scene::State Scene::_s;
 
 // ---- template definitions ----
 

@@ -24,11 +24,17 @@ DrawCommand MakeCommand(DrawCommand::Kind kind) {
     c.kind = kind;
     return c;
 }
-std::vector<UiRuntime::DrawItem> g_items;
-uint64_t g_itemsVersion = 0;
-uint64_t g_layoutCount = 1;
-uint64_t g_itemsLayout = 0;
-std::vector<std::pair<void*, std::function<void(float)>>> g_tickers;
+// The runtime's whole class-wide state; ResetAll assigns a fresh one.
+struct RuntimeState {
+    Vec2i screen{1080, 1920};
+    UiRuntime::Measurer measurer;
+    std::vector<UiRuntime::DrawItem> items;
+    uint64_t itemsVersion = 0;  // the scene version the items were collected at
+    uint64_t layoutCount = 1;   // layouts run so far
+    uint64_t itemsLayout = 0;   // the layout the items were collected after
+    std::vector<std::pair<void*, std::function<void(float)>>> tickers;
+};
+RuntimeState g_state;
 
 Rect Intersect(Rect a, Rect b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -82,7 +88,7 @@ void FindGroups(GameObject& o, std::vector<Canvas*>& groups) {
 }
 
 void RebuildItems() {
-    g_items.clear();
+    g_state.items.clear();
     std::vector<Canvas*> groups;
     for (GameObject* r : Scene::Roots()) FindGroups(*r, groups);
     std::stable_sort(groups.begin(), groups.end(), [](Canvas* a, Canvas* b) {
@@ -97,17 +103,17 @@ void RebuildItems() {
         for (GameObject* p = c->gameObject()->Parent(); p; p = p->Parent()) chain.push_back(p);
         WalkState s;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) Enter(**it, s);
-        Collect(*c->gameObject(), s, true, g_items, selectables);
+        Collect(*c->gameObject(), s, true, g_state.items, selectables);
     }
     std::unordered_map<const Graphic*, size_t> index;
-    for (size_t i = 0; i < g_items.size(); ++i) index[g_items[i].graphic] = i;
+    for (size_t i = 0; i < g_state.items.size(); ++i) index[g_state.items[i].graphic] = i;
     for (Selectable* sel : selectables) {
         if (!sel->targetGraphic) continue;
         auto it = index.find(sel->targetGraphic);
-        if (it != index.end()) g_items[it->second].tint = sel;
+        if (it != index.end()) g_state.items[it->second].tint = sel;
     }
-    g_itemsVersion = Scene::Version();
-    g_itemsLayout = g_layoutCount;
+    g_state.itemsVersion = Scene::Version();
+    g_state.itemsLayout = g_state.layoutCount;
 }
 
 // Post-order: fitters of children first so groups see their final sizes.
@@ -127,10 +133,14 @@ void RunLayoutComponents(GameObject& o) {
 }
 }  // namespace
 
+Vec2i UiRuntime::ScreenSize() { return g_state.screen; }
+
+void UiRuntime::SetMeasurer(Measurer measurer) { g_state.measurer = std::move(measurer); }
+
 void UiRuntime::Layout(Vec2i screen) {
-    if (screen.x <= 0 || screen.y <= 0) screen = _screen;
-    if (!(screen == _screen) || !(RectTransform::ScreenRect() == Rect{0, 0, float(screen.x), float(screen.y)})) {
-        _screen = screen;
+    if (screen.x <= 0 || screen.y <= 0) screen = g_state.screen;
+    if (!(screen == g_state.screen) || !(RectTransform::ScreenRect() == Rect{0, 0, float(screen.x), float(screen.y)})) {
+        g_state.screen = screen;
         RectTransform::SetScreenRect({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)});
         for (GameObject* r : Scene::Roots()) r->MarkLayoutDirty();
     }
@@ -139,36 +149,36 @@ void UiRuntime::Layout(Vec2i screen) {
     // resolution of everything still dirty.
     for (GameObject* r : roots) RunLayoutComponents(*r);
     for (GameObject* r : roots) r->transform().ResolveSubtree();
-    ++g_layoutCount;
+    ++g_state.layoutCount;
 }
 
 void UiRuntime::Update(float dt) {
-    auto tickers = g_tickers;
+    auto tickers = g_state.tickers;
     for (auto& entry : tickers) {
         // A ticker removed by an earlier one during this update must not run.
         void* key = entry.first;
-        bool still = std::any_of(g_tickers.begin(), g_tickers.end(), [key](const auto& p) { return p.first == key; });
+        const auto& live = g_state.tickers;
+        bool still = std::any_of(live.begin(), live.end(), [key](const auto& p) { return p.first == key; });
         if (still && entry.second) entry.second(dt);
     }
 }
 
-bool UiRuntime::HasTickers() { return !g_tickers.empty(); }
+bool UiRuntime::HasTickers() { return !g_state.tickers.empty(); }
 
 void UiRuntime::AddTicker(void* key, std::function<void(float)> tick) {
     RemoveTicker(key);
-    g_tickers.emplace_back(key, std::move(tick));
+    g_state.tickers.emplace_back(key, std::move(tick));
 }
 
 void UiRuntime::RemoveTicker(void* key) {
-    g_tickers.erase(std::remove_if(g_tickers.begin(), g_tickers.end(), [&](const auto& p) { return p.first == key; }),
-                    g_tickers.end());
+    std::erase_if(g_state.tickers, [&](const auto& p) { return p.first == key; });
 }
 
 void UiRuntime::Dispatch(const InputEvent& event) { EventSystem::Dispatch(event); }
 
 const std::vector<UiRuntime::DrawItem>& UiRuntime::DrawOrder() {
-    if (g_itemsVersion != Scene::Version() || g_itemsLayout != g_layoutCount) RebuildItems();
-    return g_items;
+    if (g_state.itemsVersion != Scene::Version() || g_state.itemsLayout != g_state.layoutCount) RebuildItems();
+    return g_state.items;
 }
 
 void UiRuntime::BuildDrawList(DrawList& list) {
@@ -203,12 +213,12 @@ void UiRuntime::BuildDrawList(DrawList& list) {
 }
 
 void UiRuntime::Frame(DrawList& list) {
-    Layout(_screen);
+    Layout(g_state.screen);
     BuildDrawList(list);
 }
 
 Vec2 UiRuntime::MeasureText(const std::string& fontFile, float size, const std::string& text, float wrap) {
-    if (_measurer) return _measurer(fontFile, size, text, wrap);
+    if (g_state.measurer) return g_state.measurer(fontFile, size, text, wrap);
     // Estimate: Latin glyphs about half an em wide, CJK (multi-byte) glyphs a full em.
     float lineW = 0, maxW = 0;
     int lines = text.empty() ? 0 : 1;
@@ -250,12 +260,8 @@ void UiRuntime::ResetAll() {
     TemplateCache::Reset();
     SpriteCache::Reset();
     FontLibrary::Reset();
-    g_items.clear();
-    g_itemsVersion = 0;
-    g_tickers.clear();
-    _screen = {1080, 1920};
+    g_state = RuntimeState{};
     RectTransform::SetScreenRect({0, 0, 1080, 1920});
-    _measurer = nullptr;
 }
 
 }  // namespace engine

@@ -39,9 +39,9 @@ public:
     // Layout with the last screen size, then draw (what the render hook does).
     static void Frame(DrawList& list);
 
-    [[nodiscard]] static Vec2i ScreenSize() { return _screen; }
+    [[nodiscard]] static Vec2i ScreenSize();
     [[nodiscard]] static Vec2 MeasureText(const std::string& fontFile, float size, const std::string& text, float wrap);
-    static void SetMeasurer(Measurer measurer) { _measurer = std::move(measurer); }
+    static void SetMeasurer(Measurer measurer);
 
     // Graphics in draw order with their clip (world rect; w < 0 = none) and alpha, for the
     // hit test and the draw list. Cached until the scene changes.
@@ -72,10 +72,6 @@ public:
 
     // Scene, event system, sprite cache, font library, template cache and this system.
     static void ResetAll();
-
-private:
-    static inline Vec2i _screen{1080, 1920};
-    static inline Measurer _measurer;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/ui/UiRuntime.h"
+#include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
 #include "game/core/Global.h"
 #include "game/core/Observable.h"
@@ -65,7 +66,7 @@ void Global::EnterInitScene() {
 // ---- App --------------------------------------------------------------------------------
 
 void App::Start() {
-    _ins = this;
+    _s.ins = this;
     Observable::Delay(kFirstSaveSeconds, Action<>(&DataMgr::Serialize2Disk), 1);
     RegisterPanels();
     SdkManager::Ins().OnInitialize();
@@ -82,7 +83,7 @@ void App::OnApplicationQuit() {
 }
 
 void App::OnDestroy() {
-    if (_ins == this) _ins = nullptr;
+    if (_s.ins == this) _s.ins = nullptr;
 }
 
 void App::SaveIfLoaded() {
@@ -100,8 +101,8 @@ void App::RegisterPanels() {
 }
 
 void App::InstallServices() {
-    if (!_presenter) _presenter = std::make_unique<StoreSheetPresenter>();
-    StoreSDK::InstallAsStoreChannel(_presenter.get());
+    if (!_s.presenter) _s.presenter = std::make_unique<StoreSheetPresenter>();
+    StoreSDK::InstallAsStoreChannel(_s.presenter.get());
     DataMgr::SetArchiveRequester([](const std::string& path, DataMgr::ArchiveAnswer answer) {
         SdkManager::Ins().InitArchive(path, [answer = std::move(answer)](std::optional<std::string> json) {
             answer(std::move(json));
@@ -133,33 +134,24 @@ bool App::OnEscape() {
 }
 
 void App::InstallEscapeKey() {
-    if (_escapeListener) return;
-    _escapeListener = engine::EventSystem::AddKeyListener(
+    if (_s.escapeListener) return;
+    _s.escapeListener = engine::EventSystem::AddKeyListener(
         [](engine::KeyCode key, bool down) { return key == engine::KeyCode::Escape && down && OnEscape(); });
 }
 
 void App::Reset() {
-    _ins = nullptr;
-    if (_escapeListener) engine::EventSystem::RemoveKeyListener(_escapeListener);
-    _escapeListener = 0;
-    _presenter.reset();
+    if (_s.escapeListener) engine::EventSystem::RemoveKeyListener(_s.escapeListener);
+    _s = State{};
 }
 
 // ---- composition ------------------------------------------------------------------------
 
 // The systems, the services and the panels hold timers, sheets and scene objects kept in
-// other class-wide state; tearing them down in this order, while all of that state and
-// the engine are still alive, keeps every destructor on live objects.
-void ShutdownGame() {
-    SdkManager::Reset();
-    App::Reset();
-    Global::Reset();
-    // Tasks still waiting (a floating text's fade, a button's lock) own their coroutine
-    // frames: destroy them, or they leak at every exit.
-    tasks::Scheduler::Reset();
-    tween::TweenManager::Reset();
-    engine::UiRuntime::ResetAll();
-}
+// other class-wide state; the registry's phases tear them down before that state, while
+// the engine is still alive, so every destructor runs on live objects. Tasks still
+// waiting (a floating text's fade, a button's lock) own their coroutine frames: they go
+// first, or they leak at every exit.
+void ShutdownGame() { ResetGame(); }
 
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
     // Each run draws its own bonus chances unless a seed asks for a repeatable one.

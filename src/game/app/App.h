@@ -40,7 +40,7 @@ public:
     static constexpr float kFirstSaveSeconds = 60;
 
     // The instance whose start hook ran; null before.
-    [[nodiscard]] static App* Ins() { return _ins; }
+    [[nodiscard]] static App* Ins() { return _s.ins; }
 
     void Start() override;
     void OnApplicationPause(bool paused) override;
@@ -60,15 +60,20 @@ public:
     // Routes Escape key presses to OnEscape (once).
     static void InstallEscapeKey();
 
-    [[nodiscard]] static StoreSheetPresenter* Presenter() { return _presenter.get(); }
+    [[nodiscard]] static StoreSheetPresenter* Presenter() { return _s.presenter.get(); }
 
     static void Reset();
 
 private:
-    static inline App* _ins = nullptr;
-    static inline std::unique_ptr<StoreSheetPresenter> _presenter;
-    static inline int _escapeListener = 0;
+    struct State {
+        App* ins = nullptr;
+        std::unique_ptr<StoreSheetPresenter> presenter;
+        int escapeListener = 0;
+    };
+    static State _s;
 };
+
+inline App::State App::_s;
 
 // The composition of the game on a running engine (what `StartGame` does): the task
 // scheduler, tweens, the UI toolkit, the input script's path resolver, audio, the
@@ -80,8 +85,9 @@ struct StartOptions {
     std::optional<uint32_t> seed;  // the game's randomness; none: fresh from the OS
 };
 void InstallGame(engine::Engine& engine, const StartOptions& options);
-// Tears the game down in a safe order (services, App, systems and panels, pending tasks
-// and tweens, the scene). Call it once the frame loop has ended, with the engine alive.
+// Tears the game down in the reset registry's order (pending tasks, services, App,
+// systems and panels, pools and sound, data, tweens and the scene, settings and clock).
+// Call it once the frame loop has ended, with the engine alive.
 void ShutdownGame();
 
 }  // namespace game

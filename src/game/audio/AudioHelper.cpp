@@ -9,13 +9,13 @@ void AudioHelper::PlayBackground(const std::string& clipName) {
     StopBackground();
     std::string path = "Sound/Background/" + clipName;
     SoundManager::Play(path, soundTrack::BackgroundSound, true, 0.f);
-    _playingBackgroundClipName = std::move(path);
+    _s.playingBackground = std::move(path);
 }
 
 void AudioHelper::StopBackground() {
-    if (!_playingBackgroundClipName) return;
-    SoundManager::Stop(*_playingBackgroundClipName);
-    _playingBackgroundClipName.reset();
+    if (!_s.playingBackground) return;
+    SoundManager::Stop(*_s.playingBackground);
+    _s.playingBackground.reset();
 }
 
 void AudioHelper::PlayEffectAudio(const std::string& effectId, bool loop, float delay) {
@@ -34,18 +34,15 @@ void AudioHelper::ChangeEffect(bool mute) {
 }
 
 void AudioHelper::InitAudio() {
-    const int audio = _toggleReader ? _toggleReader(PropertyId::AudioToggle) : 1;
-    const int music = _toggleReader ? _toggleReader(PropertyId::MusicToggle) : 1;
+    const int audio = _s.toggleReader ? _s.toggleReader(PropertyId::AudioToggle) : 1;
+    const int music = _s.toggleReader ? _s.toggleReader(PropertyId::MusicToggle) : 1;
     SoundManager::bkgMuted(music == 0);
     SoundManager::efxMuted(audio == 0);
     SoundManager::voiceMuted(audio == 0);
 }
 
-void AudioHelper::SetToggleReader(ToggleReader reader) { _toggleReader = std::move(reader); }
+void AudioHelper::SetToggleReader(ToggleReader reader) { _s.toggleReader = std::move(reader); }
 
-void AudioHelper::Reset() {
-    _playingBackgroundClipName.reset();
-    _toggleReader = nullptr;
-}
+void AudioHelper::Reset() { _s = State{}; }
 
 }  // namespace game

@@ -43,7 +43,7 @@ public:
 
     static void SetToggleReader(ToggleReader reader);
     // The path of the background music now playing; none when stopped.
-    [[nodiscard]] static const std::optional<std::string>& PlayingBackground() { return _playingBackgroundClipName; }
+    [[nodiscard]] static const std::optional<std::string>& PlayingBackground() { return _s.playingBackground; }
 
     // Creates the SoundManager on the engine's audio device, runs its frame step after
     // every frame, and hands InitAudio and the switches of DataMgr their seams.
@@ -52,8 +52,13 @@ public:
     static void Reset();
 
 private:
-    static inline std::optional<std::string> _playingBackgroundClipName;
-    static inline ToggleReader _toggleReader;
+    struct State {
+        std::optional<std::string> playingBackground;
+        ToggleReader toggleReader;
+    };
+    static State _s;
 };
+
+inline AudioHelper::State AudioHelper::_s;
 
 }  // namespace game

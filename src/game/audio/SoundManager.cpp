@@ -40,17 +40,17 @@ void Sound::Stop() {
 }
 
 void Sound::Pause(bool value) {
-    if (currentSource < 0 || currentSource >= static_cast<int>(SoundManager::_pool.size())) return;
-    auto& player = SoundManager::_pool[static_cast<size_t>(currentSource)];
-    if (player.voice != 0 && SoundManager::_device) SoundManager::_device->SetPaused(player.voice, value);
+    if (currentSource < 0 || currentSource >= static_cast<int>(SoundManager::_s.pool.size())) return;
+    auto& player = SoundManager::_s.pool[static_cast<size_t>(currentSource)];
+    if (player.voice != 0 && SoundManager::_s.device) SoundManager::_s.device->SetPaused(player.voice, value);
 }
 
 Sound& Sound::SetEventTrigger(soundEventType type, std::string func) {
     functionForTrigger = std::move(func);
     canShootEvent = true;
     timeToTrigger = 0;
-    if (type == soundEventType::OnEnd && SoundManager::_device && clip != 0)
-        timeToTrigger = SoundManager::_device->ClipLength(clip);
+    if (type == soundEventType::OnEnd && SoundManager::_s.device && clip != 0)
+        timeToTrigger = SoundManager::_s.device->ClipLength(clip);
     return *this;
 }
 
@@ -64,70 +64,52 @@ Sound& Sound::SetEventTriggerCustom(std::string func, float seconds) {
 // ---- set-up -------------------------------------------------------------------------------
 
 void SoundManager::Create(engine::IAudioDevice* device, const Setup& setup) {
-    _device = device;
-    _created = true;
+    _s.device = device;
+    _s.created = true;
     if (!device || device->IsSilent())
         engine::Log::Warning("No audio device: the game runs without sound");
-    _AllPlaying.clear();
-    _currentPlaying = -1;
+    _s.allPlaying.clear();
+    _s.currentPlaying = -1;
     Volume(setup.bkgVolume, track::BackgroundSound);
     Volume(setup.efxVolume, track::EffectSound);
     Volume(setup.voiVolume, track::VoiceSound);
-    _useMultiLanguage = setup.useMultiLanguage;
-    _AllLanguages = setup.allLanguages;
-    if (_useMultiLanguage && _currentLanguage.empty()) _currentLanguage = setup.startingLanguage;
+    _s.useMultiLanguage = setup.useMultiLanguage;
+    _s.allLanguages = setup.allLanguages;
+    if (_s.useMultiLanguage && _s.currentLanguage.empty()) _s.currentLanguage = setup.startingLanguage;
     fps(setup.fpsInitial);
 }
 
 void SoundManager::Create(engine::IAudioDevice* device) { Create(device, Setup{}); }
 
 void SoundManager::Reset() {
-    if (_device) {
-        for (auto& player : _pool)
-            if (player.voice != 0) _device->Stop(player.voice);
-        for (auto& sound : _AllSounds)
-            if (sound->ownsClip && sound->clip != 0) _device->UnloadClip(sound->clip);
+    if (_s.device) {
+        for (auto& player : _s.pool)
+            if (player.voice != 0) _s.device->Stop(player.voice);
+        for (auto& sound : _s.allSounds)
+            if (sound->ownsClip && sound->clip != 0) _s.device->UnloadClip(sound->clip);
     }
-    _created = false;
-    _device = nullptr;
-    _AllSounds.clear();
-    _AllPlaying.clear();
-    _pool.clear();
-    _bkgVolumeHold = _efxVolumeHold = _voiceVolumeHold = _allVolumeHold = 1;
-    _bkgMuted = _efxMuted = _voiceMuted = _allMuted = false;
-    _currentPlaying = -1;
-    _fps = 60;
-    _useMultiLanguage = false;
-    _currentLanguage.clear();
-    _AllLanguages.clear();
-    _unloadRegistered = false;
-    _ownUnloadTimer = false;
-    _nextUnloadCheck = 0;
-    _resolver = nullptr;
-    _clock = nullptr;
-    _scheduler = nullptr;
-    _rng.seed(12345u);
+    _s = State{};
 }
 
-void SoundManager::SetFileResolver(FileResolver resolver) { _resolver = std::move(resolver); }
-void SoundManager::SetClock(Clock clock) { _clock = std::move(clock); }
-void SoundManager::SetRepeatScheduler(RepeatScheduler scheduler) { _scheduler = std::move(scheduler); }
+void SoundManager::SetFileResolver(FileResolver resolver) { _s.resolver = std::move(resolver); }
+void SoundManager::SetClock(Clock clock) { _s.clock = std::move(clock); }
+void SoundManager::SetRepeatScheduler(RepeatScheduler scheduler) { _s.scheduler = std::move(scheduler); }
 
-double SoundManager::Now() { return _clock ? _clock() : engine::Time::Now(); }
+double SoundManager::Now() { return _s.clock ? _s.clock() : engine::Time::Now(); }
 
 // ---- play ---------------------------------------------------------------------------------
 
 SoundPtr SoundManager::Play(const std::string& localPath, soundTrack trackOfSound, bool loop, float delay) {
-    if (!_created) return nullptr;
+    if (!_s.created) return nullptr;
     SoundPtr sound = GetSound(localPath);
     if (!sound) {
-        if (!_device) return nullptr;
+        if (!_s.device) return nullptr;
         std::optional<std::string> file =
-            _resolver ? _resolver(localPath) : engine::Resources::FindFile(localPath, {".wav", ".ogg"});
+            _s.resolver ? _s.resolver(localPath) : engine::Resources::FindFile(localPath, {".wav", ".ogg"});
         if (!file) return nullptr;
-        engine::ClipId clip = _device->LoadClip(*file);
+        engine::ClipId clip = _s.device->LoadClip(*file);
         if (clip == 0) return nullptr;
-        sound = AddSound(clip, localPath, trackOfSound, _currentLanguage.empty() ? "All" : _currentLanguage, loop);
+        sound = AddSound(clip, localPath, trackOfSound, _s.currentLanguage.empty() ? "All" : _s.currentLanguage, loop);
         sound->ownsClip = true;
     }
     Play(localPath, delay);
@@ -138,22 +120,22 @@ SoundPtr SoundManager::Play(const std::string& localPath, soundTrack trackOfSoun
 SoundPtr SoundManager::Play(const std::string& name, float delay) { return Play(name, delay, 0.f, -1.f); }
 
 SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, float stopAt) {
-    if (!_created) return nullptr;
+    if (!_s.created) return nullptr;
     std::vector<SoundPtr> found;
-    for (auto& s : _AllSounds)
+    for (auto& s : _s.allSounds)
         if (s->name == name) found.push_back(s);
     if (found.empty()) {
         engine::Log::Warning("You sent the wrong name, there's none : " + name + " Sound");
         return nullptr;
     }
 
-    auto languageOk = [](const Sound& s) { return s.language == _currentLanguage || s.language == "All"; };
+    auto languageOk = [](const Sound& s) { return s.language == _s.currentLanguage || s.language == "All"; };
     SoundPtr sound;
     if (found.size() > 1) {
         std::uniform_int_distribution<size_t> pick(0, found.size() - 1);
-        size_t start = pick(_rng);
-        if (_useMultiLanguage) {
-            if (_AllLanguages.empty())
+        size_t start = pick(_s.rng);
+        if (_s.useMultiLanguage) {
+            if (_s.allLanguages.empty())
                 engine::Log::Warning("You are using Multi Language Feature, but you have no language created.");
             for (size_t i = 0; i < found.size(); ++i) {
                 const SoundPtr& candidate = found[(start + i) % found.size()];
@@ -168,47 +150,47 @@ SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, 
         }
     } else {
         sound = found.front();
-        if (_useMultiLanguage && !languageOk(*sound)) return nullptr;
+        if (_s.useMultiLanguage && !languageOk(*sound)) return nullptr;
     }
 
     engine::ClipId clip = sound->clip;
-    if (sound->isResourceSound && clip == 0 && _device) {
-        std::optional<std::string> file = _resolver ? _resolver(sound->nameInResourceFolder)
+    if (sound->isResourceSound && clip == 0 && _s.device) {
+        std::optional<std::string> file = _s.resolver ? _s.resolver(sound->nameInResourceFolder)
                                                     : engine::Resources::FindFile(sound->nameInResourceFolder,
                                                                                   {".wav", ".ogg"});
         if (file) {
-            clip = _device->LoadClip(*file);
+            clip = _s.device->LoadClip(*file);
             sound->clip = clip;
             sound->ownsClip = clip != 0;
         }
     }
 
     int index = -1;
-    for (size_t i = 0; i < _pool.size(); ++i) {
-        if (!IsBusy(_pool[i])) {
+    for (size_t i = 0; i < _s.pool.size(); ++i) {
+        if (!IsBusy(_s.pool[i])) {
             index = static_cast<int>(i);
             break;
         }
     }
     if (index < 0) {
-        _pool.emplace_back();
-        index = static_cast<int>(_pool.size()) - 1;
+        _s.pool.emplace_back();
+        index = static_cast<int>(_s.pool.size()) - 1;
     }
-    Player& player = _pool[static_cast<size_t>(index)];
+    Player& player = _s.pool[static_cast<size_t>(index)];
     player.volume = Muted(sound->track) ? 0.f : Hold(sound->track);
     if (sound->fadeIn) player.volume = 0.f;
 
-    const float length = (_device && clip != 0) ? _device->ClipLength(clip) : 0.f;
+    const float length = (_s.device && clip != 0) ? _s.device->ClipLength(clip) : 0.f;
     player.loop = sound->loop;
     sound->stopAt = (stopAt > 0.f && stopAt < length) ? stopAt : 0.f;
     player.clip = clip;
     sound->currentSource = index;
-    _currentPlaying = index;
+    _s.currentPlaying = index;
 
     sound->canShootEvent = sound->timeToTrigger >= -1.f;
     if (sound->timeToTrigger == -1.f) sound->timeToTrigger = length;
 
-    _AllPlaying.push_back(sound);
+    _s.allPlaying.push_back(sound);
 
     if (sound->isStreamSound) {
         // No streamed data ever arrives on this engine: the player waits, busy, forever.
@@ -226,50 +208,50 @@ SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, 
 void SoundManager::StartPlayer(Player& player) {
     player.pending = false;
     player.startedAt = Now();
-    player.voice = (_device && player.clip != 0) ? _device->Play(player.clip, player.volume, player.loop) : 0;
+    player.voice = (_s.device && player.clip != 0) ? _s.device->Play(player.clip, player.volume, player.loop) : 0;
 }
 
 bool SoundManager::IsBusy(const Player& player) {
     if (player.pending) return true;
-    return player.voice != 0 && _device && _device->IsPlaying(player.voice);
+    return player.voice != 0 && _s.device && _s.device->IsPlaying(player.voice);
 }
 
 void SoundManager::StopPlayer(int index) {
-    if (index < 0 || index >= static_cast<int>(_pool.size())) return;
-    Player& player = _pool[static_cast<size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(_s.pool.size())) return;
+    Player& player = _s.pool[static_cast<size_t>(index)];
     player.pending = false;
-    if (player.voice != 0 && _device) _device->Stop(player.voice);
+    if (player.voice != 0 && _s.device) _s.device->Stop(player.voice);
     player.voice = 0;
 }
 
 void SoundManager::Stop(const std::string& name) {
-    for (auto& s : _AllPlaying)
+    for (auto& s : _s.allPlaying)
         if (s->name == name) StopPlayer(s->currentSource);
 }
 
 void SoundManager::Stop(soundTrack trackOfSound) {
-    for (auto& s : _AllPlaying)
+    for (auto& s : _s.allPlaying)
         if (s->track == trackOfSound) StopPlayer(s->currentSource);
 }
 
 void SoundManager::StopAllSounds() {
     std::vector<SoundPtr> kept;
-    for (auto& s : _AllPlaying) {
+    for (auto& s : _s.allPlaying) {
         if (s->currentSource < 0) continue;  // no player: dropped
-        Player& player = _pool[static_cast<size_t>(s->currentSource)];
+        Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
         if (IsBusy(player))
             StopPlayer(s->currentSource);
         else
             player.clip = 0;
         kept.push_back(s);
     }
-    _AllPlaying = std::move(kept);
+    _s.allPlaying = std::move(kept);
 }
 
 void SoundManager::PlayAllSounds() {
-    for (auto& s : _AllPlaying) {
+    for (auto& s : _s.allPlaying) {
         if (s->currentSource < 0) continue;
-        Player& player = _pool[static_cast<size_t>(s->currentSource)];
+        Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
         if (player.clip == 0) continue;
         StopPlayer(s->currentSource);
         StartPlayer(player);
@@ -279,91 +261,91 @@ void SoundManager::PlayAllSounds() {
 // ---- mute and volume ----------------------------------------------------------------------
 
 bool SoundManager::Muted(soundTrack t) {
-    if (_allMuted) return true;
+    if (_s.allMuted) return true;
     switch (t) {
-        case soundTrack::BackgroundSound: return _bkgMuted;
-        case soundTrack::EffectSound: return _efxMuted;
-        case soundTrack::VoiceSound: return _voiceMuted;
+        case soundTrack::BackgroundSound: return _s.bkgMuted;
+        case soundTrack::EffectSound: return _s.efxMuted;
+        case soundTrack::VoiceSound: return _s.voiceMuted;
     }
     return false;
 }
 
 float SoundManager::Hold(soundTrack t) {
     switch (t) {
-        case soundTrack::BackgroundSound: return _bkgVolumeHold;
-        case soundTrack::EffectSound: return _efxVolumeHold;
-        case soundTrack::VoiceSound: return _voiceVolumeHold;
+        case soundTrack::BackgroundSound: return _s.bkgVolumeHold;
+        case soundTrack::EffectSound: return _s.efxVolumeHold;
+        case soundTrack::VoiceSound: return _s.voiceVolumeHold;
     }
-    return _allVolumeHold;
+    return _s.allVolumeHold;
 }
 
 void SoundManager::Mute(bool mute, track t) {
     switch (t) {
-        case track::BackgroundSound: _bkgMuted = mute; break;
-        case track::EffectSound: _efxMuted = mute; break;
-        case track::VoiceSound: _voiceMuted = mute; break;
-        case track::All: _bkgMuted = _efxMuted = _voiceMuted = mute; break;
+        case track::BackgroundSound: _s.bkgMuted = mute; break;
+        case track::EffectSound: _s.efxMuted = mute; break;
+        case track::VoiceSound: _s.voiceMuted = mute; break;
+        case track::All: _s.bkgMuted = _s.efxMuted = _s.voiceMuted = mute; break;
     }
-    _allMuted = _bkgMuted && _efxMuted && _voiceMuted;
+    _s.allMuted = _s.bkgMuted && _s.efxMuted && _s.voiceMuted;
     float volume = 0.f;
-    if (!mute) volume = t == track::All ? _allVolumeHold : Hold(static_cast<soundTrack>(t));
+    if (!mute) volume = t == track::All ? _s.allVolumeHold : Hold(static_cast<soundTrack>(t));
     InternalVolume(volume, t);
 }
 
 void SoundManager::Volume(float volume, track t) {
     volume = Clamp01(volume);
     switch (t) {
-        case track::BackgroundSound: _bkgVolumeHold = volume; break;
-        case track::EffectSound: _efxVolumeHold = volume; break;
-        case track::VoiceSound: _voiceVolumeHold = volume; break;
-        case track::All: _bkgVolumeHold = _efxVolumeHold = _voiceVolumeHold = _allVolumeHold = volume; break;
+        case track::BackgroundSound: _s.bkgVolumeHold = volume; break;
+        case track::EffectSound: _s.efxVolumeHold = volume; break;
+        case track::VoiceSound: _s.voiceVolumeHold = volume; break;
+        case track::All: _s.bkgVolumeHold = _s.efxVolumeHold = _s.voiceVolumeHold = _s.allVolumeHold = volume; break;
     }
     // A muted track stays silent: the new hold is heard once it is unmuted.
-    for (auto& s : _AllPlaying) {
+    for (auto& s : _s.allPlaying) {
         if (!TrackMatches(s->track, t) || s->currentSource < 0) continue;
-        Player& player = _pool[static_cast<size_t>(s->currentSource)];
+        Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
         player.volume = Muted(s->track) ? 0.f : volume;
-        if (player.voice != 0 && _device) _device->SetVolume(player.voice, player.volume);
+        if (player.voice != 0 && _s.device) _s.device->SetVolume(player.voice, player.volume);
     }
 }
 
 void SoundManager::InternalVolume(float volume, track t) {
     volume = Clamp01(volume);
-    for (auto& s : _AllPlaying) {
+    for (auto& s : _s.allPlaying) {
         if (!TrackMatches(s->track, t) || s->currentSource < 0) continue;
-        Player& player = _pool[static_cast<size_t>(s->currentSource)];
+        Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
         player.volume = volume;
-        if (player.voice != 0 && _device) _device->SetVolume(player.voice, volume);
+        if (player.voice != 0 && _s.device) _s.device->SetVolume(player.voice, volume);
     }
 }
 
 void SoundManager::language(const std::string& name) {
-    if (std::find(_AllLanguages.begin(), _AllLanguages.end(), name) == _AllLanguages.end()) {
+    if (std::find(_s.allLanguages.begin(), _s.allLanguages.end(), name) == _s.allLanguages.end()) {
         engine::Log::Warning("Couldn't find " + name + " language. Please check the typo.");
         return;
     }
-    _currentLanguage = name;
+    _s.currentLanguage = name;
 }
 
 // ---- frame step and unload ----------------------------------------------------------------
 
 void SoundManager::LateUpdate() {
-    if (!_created) return;
+    if (!_s.created) return;
     const double now = Now();
-    if (!_unloadRegistered) {
-        _unloadRegistered = true;
-        if (_scheduler) {
-            _scheduler(UnloadCheckSeconds, [] { CheckUnload(); });
+    if (!_s.unloadRegistered) {
+        _s.unloadRegistered = true;
+        if (_s.scheduler) {
+            _s.scheduler(UnloadCheckSeconds, [] { CheckUnload(); });
         } else {
-            _ownUnloadTimer = true;
-            _nextUnloadCheck = now + UnloadCheckSeconds;
+            _s.ownUnloadTimer = true;
+            _s.nextUnloadCheck = now + UnloadCheckSeconds;
         }
     }
 
-    for (auto& player : _pool)
+    for (auto& player : _s.pool)
         if (player.pending && player.startAt <= now) StartPlayer(player);
 
-    for (auto& player : _pool) {
+    for (auto& player : _s.pool) {
         if (!IsBusy(player) && player.clip != 0) {
             player.clip = 0;
             player.voice = 0;
@@ -371,8 +353,8 @@ void SoundManager::LateUpdate() {
     }
 
     std::vector<SoundPtr> kept;
-    kept.reserve(_AllPlaying.size());
-    for (auto& s : _AllPlaying) {
+    kept.reserve(_s.allPlaying.size());
+    for (auto& s : _s.allPlaying) {
         if (s->pauseEffect) {
             kept.push_back(s);
             continue;
@@ -381,7 +363,7 @@ void SoundManager::LateUpdate() {
             if (s->loop) kept.push_back(s);
             continue;
         }
-        Player& player = _pool[static_cast<size_t>(s->currentSource)];
+        Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
         if (s->stopAt > 0.f && !player.pending && now - player.startedAt + player.playAt >= s->stopAt)
             StopPlayer(s->currentSource);
         if (!IsBusy(player)) {
@@ -391,11 +373,11 @@ void SoundManager::LateUpdate() {
         }
         kept.push_back(s);
     }
-    _AllPlaying = std::move(kept);
+    _s.allPlaying = std::move(kept);
 
     // One check per frame at most: a long frame never runs it twice.
-    if (_ownUnloadTimer && now >= _nextUnloadCheck) {
-        while (_nextUnloadCheck <= now) _nextUnloadCheck += UnloadCheckSeconds;
+    if (_s.ownUnloadTimer && now >= _s.nextUnloadCheck) {
+        while (_s.nextUnloadCheck <= now) _s.nextUnloadCheck += UnloadCheckSeconds;
         CheckUnload();
     }
 }
@@ -403,9 +385,9 @@ void SoundManager::LateUpdate() {
 void SoundManager::CheckUnload() {
     const double now = Now();
     std::vector<SoundPtr> idle;
-    for (auto& s : _AllSounds) {
-        bool busy = s->currentSource >= 0 && s->currentSource < static_cast<int>(_pool.size()) &&
-                    IsBusy(_pool[static_cast<size_t>(s->currentSource)]);
+    for (auto& s : _s.allSounds) {
+        bool busy = s->currentSource >= 0 && s->currentSource < static_cast<int>(_s.pool.size()) &&
+                    IsBusy(_s.pool[static_cast<size_t>(s->currentSource)]);
         if (busy) continue;
         if (!s->lastPlayTime || now - *s->lastPlayTime >= IdleSecondsBeforeUnload) idle.push_back(s);
     }
@@ -433,7 +415,7 @@ SoundPtr SoundManager::AddSound(engine::ClipId clip, const std::string& name, so
     s->trigger = isTrigger;
     s->timeToTrigger = triggerTime;
     s->functionForTrigger = functionForTrigger;
-    _AllSounds.push_back(s);
+    _s.allSounds.push_back(s);
     return s;
 }
 
@@ -454,20 +436,20 @@ SoundPtr SoundManager::AddResourceSound(const std::string& resourcePath, const s
 }
 
 void SoundManager::DestroyRecord(const SoundPtr& sound) {
-    if (sound->ownsClip && sound->clip != 0 && _device) {
-        for (auto& player : _pool)
+    if (sound->ownsClip && sound->clip != 0 && _s.device) {
+        for (auto& player : _s.pool)
             if (player.clip == sound->clip) player.clip = 0;
-        _device->UnloadClip(sound->clip);
+        _s.device->UnloadClip(sound->clip);
     }
     sound->clip = 0;
     sound->ownsClip = false;
-    std::erase(_AllSounds, sound);
-    std::erase(_AllPlaying, sound);
+    std::erase(_s.allSounds, sound);
+    std::erase(_s.allPlaying, sound);
 }
 
 void SoundManager::RemoveWhere(const std::function<bool(const Sound&)>& match) {
     std::vector<SoundPtr> matching;
-    for (auto& s : _AllSounds)
+    for (auto& s : _s.allSounds)
         if (match(*s)) matching.push_back(s);
     for (auto& s : matching) DestroyRecord(s);
 }
@@ -486,11 +468,11 @@ void SoundManager::RemoveAllResourceSounds() {
 }
 void SoundManager::RemoveAllSounds() {
     RemoveWhere([](const Sound&) { return true; });
-    _AllPlaying.clear();
+    _s.allPlaying.clear();
 }
 
 SoundPtr SoundManager::GetSound(const std::string& clipName) {
-    for (auto& s : _AllSounds)
+    for (auto& s : _s.allSounds)
         if (s->name == clipName) return s;
     return nullptr;
 }
@@ -512,16 +494,16 @@ std::vector<SoundPtr> ByTrack(const std::vector<SoundPtr>& list, track t) {
 }
 }  // namespace
 
-std::vector<SoundPtr> SoundManager::GetSounds(const std::string& clipName) { return ByName(_AllSounds, clipName); }
-std::vector<SoundPtr> SoundManager::GetSounds(track t) { return ByTrack(_AllSounds, t); }
+std::vector<SoundPtr> SoundManager::GetSounds(const std::string& clipName) { return ByName(_s.allSounds, clipName); }
+std::vector<SoundPtr> SoundManager::GetSounds(track t) { return ByTrack(_s.allSounds, t); }
 std::vector<SoundPtr> SoundManager::GetSoundPlaying(const std::string& clipName) {
-    return ByName(_AllPlaying, clipName);
+    return ByName(_s.allPlaying, clipName);
 }
-std::vector<SoundPtr> SoundManager::GetSoundPlaying(track t) { return ByTrack(_AllPlaying, t); }
+std::vector<SoundPtr> SoundManager::GetSoundPlaying(track t) { return ByTrack(_s.allPlaying, t); }
 
 engine::VoiceId SoundManager::VoiceOf(int player) {
-    if (player < 0 || player >= static_cast<int>(_pool.size())) return 0;
-    return _pool[static_cast<size_t>(player)].voice;
+    if (player < 0 || player >= static_cast<int>(_s.pool.size())) return 0;
+    return _s.pool[static_cast<size_t>(player)].voice;
 }
 
 }  // namespace game

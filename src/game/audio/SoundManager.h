@@ -111,13 +111,13 @@ public:
     // next Reset); null or silent logs one warning and plays nothing.
     static void Create(engine::IAudioDevice* device, const Setup& setup);
     static void Create(engine::IAudioDevice* device);
-    [[nodiscard]] static bool IsCreated() { return _created; }
+    [[nodiscard]] static bool IsCreated() { return _s.created; }
     static void Reset();
 
     static void SetFileResolver(FileResolver resolver);  // default: engine::Resources
     static void SetClock(Clock clock);                   // default: engine::Time::Now
     static void SetRepeatScheduler(RepeatScheduler scheduler);
-    static void SetRandomSeed(uint32_t seed) { _rng.seed(seed); }
+    static void SetRandomSeed(uint32_t seed) { _s.rng.seed(seed); }
 
     // ---- [SECTION] play -----------------------------------------------------------------
 
@@ -134,20 +134,20 @@ public:
 
     // ---- [SECTION] mute and volume ------------------------------------------------------
 
-    [[nodiscard]] static bool bkgMuted() { return _bkgMuted; }
-    [[nodiscard]] static bool efxMuted() { return _efxMuted; }
-    [[nodiscard]] static bool voiceMuted() { return _voiceMuted; }
-    [[nodiscard]] static bool allMuted() { return _allMuted; }
+    [[nodiscard]] static bool bkgMuted() { return _s.bkgMuted; }
+    [[nodiscard]] static bool efxMuted() { return _s.efxMuted; }
+    [[nodiscard]] static bool voiceMuted() { return _s.voiceMuted; }
+    [[nodiscard]] static bool allMuted() { return _s.allMuted; }
     static void bkgMuted(bool value) { Mute(value, track::BackgroundSound); }
     static void efxMuted(bool value) { Mute(value, track::EffectSound); }
     static void voiceMuted(bool value) { Mute(value, track::VoiceSound); }
     static void allMuted(bool value) { Mute(value, track::All); }
     static void Mute(bool mute, track t);
 
-    [[nodiscard]] static float backgroundVolume() { return _bkgVolumeHold; }
-    [[nodiscard]] static float effectsVolume() { return _efxVolumeHold; }
-    [[nodiscard]] static float voiceVolume() { return _voiceVolumeHold; }
-    [[nodiscard]] static float allVolume() { return _allVolumeHold; }
+    [[nodiscard]] static float backgroundVolume() { return _s.bkgVolumeHold; }
+    [[nodiscard]] static float effectsVolume() { return _s.efxVolumeHold; }
+    [[nodiscard]] static float voiceVolume() { return _s.voiceVolumeHold; }
+    [[nodiscard]] static float allVolume() { return _s.allVolumeHold; }
     static void backgroundVolume(float v) { Volume(v, track::BackgroundSound); }
     static void effectsVolume(float v) { Volume(v, track::EffectSound); }
     static void voiceVolume(float v) { Volume(v, track::VoiceSound); }
@@ -157,11 +157,11 @@ public:
     // Sets the volume of the players of the playing entries of a track (All: every one).
     static void InternalVolume(float volume, track t);
 
-    [[nodiscard]] static const std::string& language() { return _currentLanguage; }
+    [[nodiscard]] static const std::string& language() { return _s.currentLanguage; }
     // Accepts only a known language name; else the warning "Couldn't find …".
     static void language(const std::string& name);
-    [[nodiscard]] static int fps() { return _fps; }
-    static void fps(int value) { _fps = value < 2 ? 1 : value; }
+    [[nodiscard]] static int fps() { return _s.fps; }
+    static void fps(int value) { _s.fps = value < 2 ? 1 : value; }
 
     // ---- [SECTION] frame step and unload ------------------------------------------------
 
@@ -197,12 +197,12 @@ public:
 
     // ---- [SECTION] test access ----------------------------------------------------------
 
-    [[nodiscard]] static size_t PoolSize() { return _pool.size(); }
-    [[nodiscard]] static size_t RegisteredCount() { return _AllSounds.size(); }
-    [[nodiscard]] static size_t PlayingCount() { return _AllPlaying.size(); }
+    [[nodiscard]] static size_t PoolSize() { return _s.pool.size(); }
+    [[nodiscard]] static size_t RegisteredCount() { return _s.allSounds.size(); }
+    [[nodiscard]] static size_t PlayingCount() { return _s.allPlaying.size(); }
     // The voice of a player; 0 when it has none (yet).
     [[nodiscard]] static engine::VoiceId VoiceOf(int player);
-    [[nodiscard]] static int CurrentPlaying() { return _currentPlaying; }
+    [[nodiscard]] static int CurrentPlaying() { return _s.currentPlaying; }
 
 private:
     friend struct Sound;
@@ -225,27 +225,34 @@ private:
     static bool Muted(soundTrack t);
     static float Hold(soundTrack t);
     static double Now();
-    static engine::IAudioDevice* Device() { return _device; }
+    static engine::IAudioDevice* Device() { return _s.device; }
 
-    static inline bool _created = false;
-    static inline engine::IAudioDevice* _device = nullptr;
-    static inline std::vector<SoundPtr> _AllSounds;
-    static inline std::vector<SoundPtr> _AllPlaying;
-    static inline std::vector<Player> _pool;
-    static inline float _bkgVolumeHold = 1, _efxVolumeHold = 1, _voiceVolumeHold = 1, _allVolumeHold = 1;
-    static inline bool _bkgMuted = false, _efxMuted = false, _voiceMuted = false, _allMuted = false;
-    static inline int _currentPlaying = -1;
-    static inline int _fps = 60;
-    static inline bool _useMultiLanguage = false;
-    static inline std::string _currentLanguage;
-    static inline std::vector<std::string> _AllLanguages;
-    static inline bool _unloadRegistered = false;
-    static inline double _nextUnloadCheck = 0;
-    static inline bool _ownUnloadTimer = false;
-    static inline FileResolver _resolver;
-    static inline Clock _clock;
-    static inline RepeatScheduler _scheduler;
-    static inline std::mt19937 _rng{12345u};
+    // The manager's whole class-wide state: Reset assigns a fresh one, so a field added
+    // here can never outlive a reset.
+    struct State {
+        bool created = false;
+        engine::IAudioDevice* device = nullptr;
+        std::vector<SoundPtr> allSounds;
+        std::vector<SoundPtr> allPlaying;
+        std::vector<Player> pool;
+        float bkgVolumeHold = 1, efxVolumeHold = 1, voiceVolumeHold = 1, allVolumeHold = 1;
+        bool bkgMuted = false, efxMuted = false, voiceMuted = false, allMuted = false;
+        int currentPlaying = -1;
+        int fps = 60;
+        bool useMultiLanguage = false;
+        std::string currentLanguage;
+        std::vector<std::string> allLanguages;
+        bool unloadRegistered = false;
+        double nextUnloadCheck = 0;
+        bool ownUnloadTimer = false;
+        FileResolver resolver;
+        Clock clock;
+        RepeatScheduler scheduler;
+        std::mt19937 rng{12345u};
+    };
+    static State _s;
 };
+
+inline SoundManager::State SoundManager::_s;
 
 }  // namespace game

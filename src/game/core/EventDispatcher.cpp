@@ -1,5 +1,7 @@
 #include "game/core/EventDispatcher.h"
 
+#include <utility>
+
 #include "engine/Log.h"
 
 namespace game {
@@ -120,10 +122,8 @@ void EventDispatcher::ClearArgs() {
 }
 
 void EventDispatcher::Reset() {
-    auto& state = GetState();
-    state.argDic.clear();
-    state.argsDelegatesDic.clear();
-    state.eventDelegatesDic.clear();
+    // Listeners die after the swap: their captures' destructors see a fresh state.
+    State old = std::exchange(GetState(), State{});
 }
 
 }  // namespace game

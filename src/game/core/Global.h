@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/core/BaseSystem.h"
@@ -23,9 +24,16 @@ namespace game {
 class UISystem;
 
 class Global {
+    struct State {
+        UISystem* ui = nullptr;
+        std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>> systems;
+        std::vector<std::unique_ptr<BaseSystem>> retired;
+    };
+    static State _s;
+
 public:
     // The panel manager, set by StartUp; null before.
-    static inline UISystem* UI = nullptr;
+    static inline UISystem*& UI = _s.ui;
 
     // Start-up of the screens (defined with the application, src/game/app): StartUp adds
     // the UI system, waits one frame, then EnterInitScene opens the background panel and
@@ -33,7 +41,7 @@ public:
     static void StartUp();
     static void EnterInitScene();
 
-    static inline std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>> Systems;
+    static inline std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>>& Systems = _s.systems;
 
     // Creates a T, calls its RegisterEvents() when `isRegisterEvent`, stores it under T.
     template <typename T>
@@ -43,7 +51,7 @@ public:
         T* raw = system.get();
         if (isRegisterEvent) raw->RegisterEvents();
         auto& slot = Systems[typeid(T)];
-        if (slot) _retired.push_back(std::move(slot));
+        if (slot) _s.retired.push_back(std::move(slot));
         slot = std::move(system);
         return raw;
     }
@@ -57,15 +65,15 @@ public:
 
     static void Quit();
 
-    // Destroys every system, retired ones too (tests).
+    // Destroys every system, retired ones too (tests). Their destructors see an empty
+    // registry.
     static void Reset() {
-        UI = nullptr;
-        Systems.clear();
-        _retired.clear();
+        State old = std::exchange(_s, State{});
+        old.systems.clear();
+        old.retired.clear();
     }
-
-private:
-    static inline std::vector<std::unique_ptr<BaseSystem>> _retired;
 };
+
+inline Global::State Global::_s;
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "engine/Log.h"
 
@@ -12,11 +13,16 @@ namespace game {
 
 namespace {
 
-struct PoolState {
-    std::unordered_map<std::type_index, std::function<std::unique_ptr<ObjectPoolItem>()>> factories;
+// What a reset forgets; the factories, registered once per type, stay.
+struct PoolRun {
     // Ordered by first use so that the profiler text is stable.
     std::vector<std::type_index> order;
     std::unordered_map<std::type_index, std::deque<std::unique_ptr<ObjectPoolItem>>> queues;
+};
+
+struct PoolState {
+    std::unordered_map<std::type_index, std::function<std::unique_ptr<ObjectPoolItem>()>> factories;
+    PoolRun run;
 };
 
 PoolState& State() {
@@ -50,8 +56,8 @@ bool ObjectPool::IsRegistered(std::type_index type) {
 ObjectPoolItem* ObjectPool::Get(std::type_index type, const Args& args) {
     auto& state = State();
     std::unique_ptr<ObjectPoolItem> item;
-    auto queue = state.queues.find(type);
-    if (queue != state.queues.end() && !queue->second.empty()) {
+    auto queue = state.run.queues.find(type);
+    if (queue != state.run.queues.end() && !queue->second.empty()) {
         item = std::move(queue->second.front());
         queue->second.pop_front();
     } else {
@@ -71,7 +77,7 @@ void ObjectPool::Retrieve(ObjectPoolItem* obj) {
     if (!obj) return;
     auto& state = State();
     const std::type_index type = typeid(*obj);
-    if (auto found = state.queues.find(type); found != state.queues.end()) {
+    if (auto found = state.run.queues.find(type); found != state.run.queues.end()) {
         for (const auto& idle : found->second) {
             if (idle.get() == obj) {
                 engine::Log::Error("ObjectPool: " + ShortName(type) + " given back while already idle");
@@ -82,39 +88,36 @@ void ObjectPool::Retrieve(ObjectPoolItem* obj) {
     std::unique_ptr<ObjectPoolItem> owned(obj);
     // OnRetrieve may give children back to the pool, so the queue is looked up after it.
     owned->OnRetrieve();
-    auto [it, created] = state.queues.try_emplace(type);
-    if (created) state.order.push_back(type);
+    auto [it, created] = state.run.queues.try_emplace(type);
+    if (created) state.run.order.push_back(type);
     if (it->second.size() >= MaxIdlePerClass) return;  // destroyed here: the queue is full
     it->second.push_back(std::move(owned));
 }
 
 void ObjectPool::ClearQueue(std::type_index type) {
     auto& state = State();
-    state.queues.erase(type);
-    state.order.erase(std::remove(state.order.begin(), state.order.end(), type), state.order.end());
+    state.run.queues.erase(type);
+    state.run.order.erase(std::remove(state.run.order.begin(), state.run.order.end(), type), state.run.order.end());
 }
 
 std::size_t ObjectPool::IdleCount(std::type_index type) {
-    auto& queues = State().queues;
+    auto& queues = State().run.queues;
     auto it = queues.find(type);
     return it == queues.end() ? 0 : it->second.size();
 }
 
 void ObjectPool::GetBuildProfilerInfo(std::string& builder) {
     auto& state = State();
-    for (const auto& type : state.order) {
-        auto it = state.queues.find(type);
-        if (it == state.queues.end()) continue;
+    for (const auto& type : state.run.order) {
+        auto it = state.run.queues.find(type);
+        if (it == state.run.queues.end()) continue;
         builder += " " + ShortName(type) + "   queue:" + std::to_string(it->second.size()) + "\n";
     }
 }
 
 void ObjectPool::Reset() {
-    auto& state = State();
-    // Move out first: a destructor that touches the pool must see a consistent state.
-    auto queues = std::move(state.queues);
-    state.queues.clear();
-    state.order.clear();
+    // Swap first: a destructor that touches the pool must see a consistent state.
+    PoolRun old = std::exchange(State().run, PoolRun{});
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/core/Observable.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/Time.h"
 
@@ -23,17 +24,17 @@ int64_t Observable::GetGuid() {
     // Ids only need checking against live timers once the counter has wrapped (after four
     // billion timers in one run).
     do {
-        ++_lastGuid;
-        if (_lastGuid == 0) {
-            _lastGuid = 1;
-            _guidWrapped = true;
+        ++_s.lastGuid;
+        if (_s.lastGuid == 0) {
+            _s.lastGuid = 1;
+            _s.guidWrapped = true;
         }
-    } while (_guidWrapped && HasTimer(_lastGuid));
-    return _lastGuid;
+    } while (_s.guidWrapped && HasTimer(_s.lastGuid));
+    return _s.lastGuid;
 }
 
 bool Observable::HasTimer(int64_t guid) {
-    return std::any_of(_timerInfos.begin(), _timerInfos.end(), [guid](const auto& t) { return t->guid == guid; });
+    return std::any_of(_s.timerInfos.begin(), _s.timerInfos.end(), [guid](const auto& t) { return t->guid == guid; });
 }
 
 std::shared_ptr<TimerInfo> Observable::AddTimer(float count, Action<> callback, int loopCount, bool isFrame,
@@ -45,7 +46,7 @@ std::shared_ptr<TimerInfo> Observable::AddTimer(float count, Action<> callback, 
     timer->loopCount = loopCount;
     timer->isFrame = isFrame;
     timer->flag = std::move(flag);
-    _timerInfos.push_back(timer);
+    _s.timerInfos.push_back(timer);
     return timer;
 }
 
@@ -75,20 +76,20 @@ bool RemoveWhere(std::vector<std::shared_ptr<TimerInfo>>& timers, Pred pred) {
 }  // namespace
 
 bool Observable::RemoveTimer(int64_t guid) {
-    return RemoveWhere(_timerInfos, [guid](const TimerInfo& t) { return t.guid == guid; });
+    return RemoveWhere(_s.timerInfos, [guid](const TimerInfo& t) { return t.guid == guid; });
 }
 
 bool Observable::RemoveTimer(const Action<>& callback) {
-    return RemoveWhere(_timerInfos, [&callback](const TimerInfo& t) { return t.callback == callback; });
+    return RemoveWhere(_s.timerInfos, [&callback](const TimerInfo& t) { return t.callback == callback; });
 }
 
 void Observable::RemoveTimersByFlag(const std::string& flag) {
     if (flag.empty()) return;
-    RemoveWhere(_timerInfos, [&flag](const TimerInfo& t) { return t.flag == flag; });
+    RemoveWhere(_s.timerInfos, [&flag](const TimerInfo& t) { return t.flag == flag; });
 }
 
 void Observable::SetPause(int64_t guid, bool isPause) {
-    for (const auto& t : _timerInfos) {
+    for (const auto& t : _s.timerInfos) {
         if (t->guid == guid) {
             t->isPuase = isPause;
             return;
@@ -97,17 +98,17 @@ void Observable::SetPause(int64_t guid, bool isPause) {
 }
 
 void Observable::SetPauseAll(bool isPause) {
-    for (const auto& t : _timerInfos) t->isPuase = isPause;
+    for (const auto& t : _s.timerInfos) t->isPuase = isPause;
 }
 
 void Observable::OnUpdateTimer() {
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(_timerInfos.size()); ++i) {
-        TimerInfo& countdown = *_timerInfos[static_cast<std::size_t>(i)];
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(_s.timerInfos.size()); ++i) {
+        TimerInfo& countdown = *_s.timerInfos[static_cast<std::size_t>(i)];
         if (countdown.isPuase) continue;
         countdown.current -= countdown.isFrame ? 1.f : engine::Time::DeltaTime();
         if (countdown.current > 0) continue;
         // Held from here: the last firing removes the timer before its callback runs.
-        const std::shared_ptr<TimerInfo> t = _timerInfos[static_cast<std::size_t>(i)];
+        const std::shared_ptr<TimerInfo> t = _s.timerInfos[static_cast<std::size_t>(i)];
         const int old = t->loopCount;
         t->loopCount = old - 1;
         t->current = t->target;
@@ -123,24 +124,24 @@ void Observable::OnUpdateTimer() {
 
 Observable::KeyState& Observable::Key(engine::KeyCode key) {
     const auto index = static_cast<std::size_t>(key);
-    if (_keys.size() <= index) _keys.resize(index + 1);
-    return _keys[index];
+    if (_s.keys.size() <= index) _s.keys.resize(index + 1);
+    return _s.keys[index];
 }
 
 void Observable::FeedInput(const engine::InputEvent& event) {
     const int64_t frame = engine::Time::FrameCount();
     switch (event.type) {
         case engine::InputEventType::PointerDown:
-            _mousePos = event.position;
-            if (!_pointer.held) _pointer.downFrame = frame;
-            _pointer.held = true;
+            _s.mousePos = event.position;
+            if (!_s.pointer.held) _s.pointer.downFrame = frame;
+            _s.pointer.held = true;
             break;
         case engine::InputEventType::PointerUp:
-            _mousePos = event.position;
-            if (_pointer.held) _pointer.upFrame = frame;
-            _pointer.held = false;
+            _s.mousePos = event.position;
+            if (_s.pointer.held) _s.pointer.upFrame = frame;
+            _s.pointer.held = false;
             break;
-        case engine::InputEventType::PointerMove: _mousePos = event.position; break;
+        case engine::InputEventType::PointerMove: _s.mousePos = event.position; break;
         case engine::InputEventType::KeyDown: {
             KeyState& k = Key(event.key);
             if (!k.held) k.downFrame = frame;  // auto-repeat is not a new press
@@ -160,25 +161,15 @@ void Observable::FeedInput(const engine::InputEvent& event) {
 bool Observable::GetKey(engine::KeyCode key) { return Key(key).held; }
 bool Observable::GetKeyDown(engine::KeyCode key) { return Key(key).downFrame == engine::Time::FrameCount(); }
 bool Observable::GetKeyUp(engine::KeyCode key) { return Key(key).upFrame == engine::Time::FrameCount(); }
-bool Observable::GetMouseButton(int index) { return index == 0 && _pointer.held; }
+bool Observable::GetMouseButton(int index) { return index == 0 && _s.pointer.held; }
 bool Observable::GetMouseButtonDown(int index) {
-    return index == 0 && _pointer.downFrame == engine::Time::FrameCount();
+    return index == 0 && _s.pointer.downFrame == engine::Time::FrameCount();
 }
-bool Observable::GetMouseButtonUp(int index) { return index == 0 && _pointer.upFrame == engine::Time::FrameCount(); }
+bool Observable::GetMouseButtonUp(int index) { return index == 0 && _s.pointer.upFrame == engine::Time::FrameCount(); }
 
 void Observable::Reset() {
-    _timerInfos.clear();
-    _lastGuid = 0;
-    _guidWrapped = false;
-    OnUpdate.Clear();
-    OnLateUpdate.Clear();
-    OnFixedUpdate.Clear();
-    OnAppPause.Clear();
-    OnAppFocus.Clear();
-    OnAppQuit.Clear();
-    _mousePos = {};
-    _keys.clear();
-    _pointer = {};
+    // Timers and subscribers die after the swap: a callback's captures see a fresh state.
+    State old = std::exchange(_s, State{});
 }
 
 }  // namespace game

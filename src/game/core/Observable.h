@@ -86,6 +86,23 @@ private:
 };
 
 class Observable : public engine::Behaviour {
+    using KeyState = detail::InputKeyState;
+    struct State {
+        FrameEvent<> onUpdate;
+        FrameEvent<> onLateUpdate;
+        FrameEvent<> onFixedUpdate;
+        FrameEvent<bool> onAppPause;
+        FrameEvent<bool> onAppFocus;
+        FrameEvent<> onAppQuit;
+        std::vector<std::shared_ptr<TimerInfo>> timerInfos;
+        uint32_t lastGuid = 0;
+        bool guidWrapped = false;
+        engine::Vec2 mousePos;
+        std::vector<KeyState> keys;
+        KeyState pointer;
+    };
+    static State _s;
+
 public:
     // Engine hooks.
     void Update() override;
@@ -96,12 +113,12 @@ public:
     static void RaiseFixedUpdate();
 
     // Frame events.
-    static inline FrameEvent<> OnUpdate;
-    static inline FrameEvent<> OnLateUpdate;
-    static inline FrameEvent<> OnFixedUpdate;
-    static inline FrameEvent<bool> OnAppPause;
-    static inline FrameEvent<bool> OnAppFocus;
-    static inline FrameEvent<> OnAppQuit;
+    static inline FrameEvent<>& OnUpdate = _s.onUpdate;
+    static inline FrameEvent<>& OnLateUpdate = _s.onLateUpdate;
+    static inline FrameEvent<>& OnFixedUpdate = _s.onFixedUpdate;
+    static inline FrameEvent<bool>& OnAppPause = _s.onAppPause;
+    static inline FrameEvent<bool>& OnAppFocus = _s.onAppFocus;
+    static inline FrameEvent<>& OnAppQuit = _s.onAppQuit;
 
     // Timers. All but AddTimer return the new timer's id.
     static std::shared_ptr<TimerInfo> AddTimer(float count, Action<> callback, int loopCount, bool isFrame,
@@ -121,12 +138,12 @@ public:
     static void SetPause(int64_t guid, bool isPause);
     static void SetPauseAll(bool isPause);
     static void OnUpdateTimer();
-    [[nodiscard]] static std::size_t TimerCount() { return _timerInfos.size(); }
+    [[nodiscard]] static std::size_t TimerCount() { return _s.timerInfos.size(); }
     [[nodiscard]] static bool HasTimer(int64_t guid);
 
     // Input shortcuts.
     static void FeedInput(const engine::InputEvent& event);
-    [[nodiscard]] static engine::Vec2 MousePos() { return _mousePos; }
+    [[nodiscard]] static engine::Vec2 MousePos() { return _s.mousePos; }
     [[nodiscard]] static bool GetKey(engine::KeyCode key);
     [[nodiscard]] static bool GetKeyDown(engine::KeyCode key);
     [[nodiscard]] static bool GetKeyUp(engine::KeyCode key);
@@ -137,15 +154,9 @@ public:
     static void Reset();
 
 private:
-    using KeyState = detail::InputKeyState;
     static KeyState& Key(engine::KeyCode key);
-
-    static inline std::vector<std::shared_ptr<TimerInfo>> _timerInfos;
-    static inline uint32_t _lastGuid = 0;
-    static inline bool _guidWrapped = false;
-    static inline engine::Vec2 _mousePos;
-    static inline std::vector<KeyState> _keys;
-    static inline KeyState _pointer;
 };
+
+inline Observable::State Observable::_s;
 
 }  // namespace game

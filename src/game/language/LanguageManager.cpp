@@ -35,7 +35,7 @@ std::string NameOf(LanguageType type) {
 }
 }  // namespace
 
-void LanguageManager::SetPrefStore(PrefStore store) { _prefs = std::move(store); }
+void LanguageManager::SetPrefStore(PrefStore store) { _s.prefs = std::move(store); }
 
 static int ReadPref(const LanguageManager::PrefStore& prefs, std::map<std::string, int>& memory, const std::string& key,
              int fallback) {
@@ -45,58 +45,50 @@ static int ReadPref(const LanguageManager::PrefStore& prefs, std::map<std::strin
 }
 
 void LanguageManager::Create(const std::optional<std::string>& config) {
-    _phrases.clear();
+    _s.phrases.clear();
     InitConfig(config);
 }
 
 void LanguageManager::Start() {
-    const int stored = ReadPref(_prefs, _memoryPrefs, SaveLanguageKey, static_cast<int>(LanguageType::Chinese));
+    const int stored = ReadPref(_s.prefs, _s.memoryPrefs, SaveLanguageKey, static_cast<int>(LanguageType::Chinese));
     ChangeLanguage(static_cast<LanguageType>(stored));
 }
 
-void LanguageManager::Reset() {
-    _phrases.clear();
-    _elements.clear();
-    _language = "Chinese";
-    _isDefault = true;
-    _type = LanguageType::Chinese;
-    _prefs = {};
-    _memoryPrefs.clear();
-}
+void LanguageManager::Reset() { _s = State{}; }
 
 std::optional<std::string> LanguageManager::Phrase(const std::string& table, const std::string& key) {
-    auto t = _phrases.find(table);
-    if (t == _phrases.end()) return std::nullopt;
+    auto t = _s.phrases.find(table);
+    if (t == _s.phrases.end()) return std::nullopt;
     auto p = t->second.find(key);
     if (p == t->second.end()) return std::nullopt;
     return p->second;
 }
 
 std::string LanguageManager::GetLanguageText(const std::string& key) {
-    if (_isDefault) return key;
-    auto phrase = Phrase(_language, key);
+    if (_s.isDefault) return key;
+    auto phrase = Phrase(_s.language, key);
     return phrase && !phrase->empty() ? *phrase : key;
 }
 
 std::string LanguageManager::GetConfigText(const std::string& table, const std::string& id, const std::string& field,
                                            const std::string& chineseText) {
-    if (_isDefault) return chineseText;
-    auto phrase = Phrase(_language, table + "." + id + "." + field);
+    if (_s.isDefault) return chineseText;
+    auto phrase = Phrase(_s.language, table + "." + id + "." + field);
     if (phrase && !phrase->empty()) return *phrase;
     return GetLanguageText(chineseText);
 }
 
 void LanguageManager::ChangeLanguage(LanguageType type) {
-    _language = NameOf(type);
-    _type = type;
-    _isDefault = type == LanguageType::Chinese;
-    if (_prefs.set)
-        _prefs.set(SaveLanguageKey, static_cast<int>(type));
+    _s.language = NameOf(type);
+    _s.type = type;
+    _s.isDefault = type == LanguageType::Chinese;
+    if (_s.prefs.set)
+        _s.prefs.set(SaveLanguageKey, static_cast<int>(type));
     else
-        _memoryPrefs[SaveLanguageKey] = static_cast<int>(type);
-    const std::vector<ILanguageElement*> snapshot = _elements;
+        _s.memoryPrefs[SaveLanguageKey] = static_cast<int>(type);
+    const std::vector<ILanguageElement*> snapshot = _s.elements;
     for (ILanguageElement* element : snapshot)
-        if (std::find(_elements.begin(), _elements.end(), element) != _elements.end()) OnUpdateElement(element);
+        if (std::find(_s.elements.begin(), _s.elements.end(), element) != _s.elements.end()) OnUpdateElement(element);
 }
 
 bool LanguageManager::SetLanguage(std::string_view code) {
@@ -114,11 +106,11 @@ bool LanguageManager::SetLanguage(std::string_view code) {
 
 void LanguageManager::RegisterElement(ILanguageElement* element, bool isUpdateNow) {
     if (!element) return;
-    if (std::find(_elements.begin(), _elements.end(), element) == _elements.end()) _elements.push_back(element);
+    if (std::find(_s.elements.begin(), _s.elements.end(), element) == _s.elements.end()) _s.elements.push_back(element);
     if (isUpdateNow) OnUpdateElement(element);
 }
 
-void LanguageManager::UnRegisterElement(ILanguageElement* element) { std::erase(_elements, element); }
+void LanguageManager::UnRegisterElement(ILanguageElement* element) { std::erase(_s.elements, element); }
 
 void LanguageManager::OnUpdateElement(ILanguageElement* element) {
     if (element) element->OnChanged(GetLanguageText(element->Key()));
@@ -130,8 +122,8 @@ bool LanguageManager::AddLanguageValue(LanguageType type, const std::string& key
 }
 
 bool LanguageManager::AddLanguageValue(const std::string& type, const std::string& key, const std::string& value) {
-    auto t = _phrases.find(type);
-    if (t == _phrases.end()) return false;
+    auto t = _s.phrases.find(type);
+    if (t == _s.phrases.end()) return false;
     t->second[key] = value;
     return true;
 }
@@ -143,14 +135,14 @@ void LanguageManager::InitConfig(const std::optional<std::string>& content) {
     std::string header = lines[0];
     if (header.rfind("\xEF\xBB\xBF", 0) == 0) header.erase(0, 3);  // byte-order mark
     const std::vector<std::string> headers = SplitTabs(header);
-    for (const auto& name : headers) _phrases.try_emplace(name);
+    for (const auto& name : headers) _s.phrases.try_emplace(name);
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> fields = SplitTabs(lines[i]);
         if (IsSkippedKey(fields[0])) continue;
         // Fields beyond the header's columns name no table and are ignored.
         for (size_t f = 1; f < fields.size() && f < headers.size(); ++f) {
-            auto t = _phrases.find(headers[f]);
-            if (t != _phrases.end()) t->second[fields[0]] = fields[f];
+            auto t = _s.phrases.find(headers[f]);
+            if (t != _s.phrases.end()) t->second[fields[0]] = fields[f];
         }
     }
 }

@@ -65,9 +65,9 @@ public:
     static void Install(engine::Engine& engine);
     static void Reset();
 
-    [[nodiscard]] static const std::string& Language() { return _language; }
-    [[nodiscard]] static bool IsDefault() { return _isDefault; }
-    [[nodiscard]] static LanguageType Type() { return _type; }
+    [[nodiscard]] static const std::string& Language() { return _s.language; }
+    [[nodiscard]] static bool IsDefault() { return _s.isDefault; }
+    [[nodiscard]] static LanguageType Type() { return _s.type; }
 
     [[nodiscard]] static std::string GetLanguageText(const std::string& key);
     // A config row's name: the English phrase under "<table>.<id>.<field>" while English,
@@ -86,25 +86,30 @@ public:
     static void RegisterElement(ILanguageElement* element, bool isUpdateNow);
     static void UnRegisterElement(ILanguageElement* element);
     static void OnUpdateElement(ILanguageElement* element);
-    [[nodiscard]] static size_t ElementCount() { return _elements.size(); }
+    [[nodiscard]] static size_t ElementCount() { return _s.elements.size(); }
 
     // True when the value was stored (both given and the table exists).
     static bool AddLanguageValue(LanguageType type, const std::string& key, const std::string& value);
     static bool AddLanguageValue(const std::string& type, const std::string& key, const std::string& value);
     static void InitConfig(const std::optional<std::string>& content);
     [[nodiscard]] static std::vector<std::string> ReadLines(const std::string& content);
-    [[nodiscard]] static bool HasTable(const std::string& name) { return _phrases.count(name) > 0; }
+    [[nodiscard]] static bool HasTable(const std::string& name) { return _s.phrases.count(name) > 0; }
     // The phrase of `key` in table `table`; none when absent.
     [[nodiscard]] static std::optional<std::string> Phrase(const std::string& table, const std::string& key);
 
 private:
-    static inline std::map<std::string, std::map<std::string, std::string>> _phrases;
-    static inline std::vector<ILanguageElement*> _elements;
-    static inline std::string _language = "Chinese";
-    static inline bool _isDefault = true;
-    static inline LanguageType _type = LanguageType::Chinese;
-    static inline PrefStore _prefs;
-    static inline std::map<std::string, int> _memoryPrefs;
+    struct State {
+        std::map<std::string, std::map<std::string, std::string>> phrases;
+        std::vector<ILanguageElement*> elements;
+        std::string language = "Chinese";
+        bool isDefault = true;
+        LanguageType type = LanguageType::Chinese;
+        PrefStore prefs;
+        std::map<std::string, int> memoryPrefs;
+    };
+    static State _s;
 };
+
+inline LanguageManager::State LanguageManager::_s;
 
 }  // namespace game

@@ -5,22 +5,19 @@
 namespace game {
 
 void RuntimePermissions::Request(const std::vector<std::string>& permissions) {
-    if (_requester) {
-        _requester(permissions);
+    if (_s.requester) {
+        _s.requester(permissions);
         return;
     }
-    if (_logged) return;
-    _logged = true;
+    if (_s.logged) return;
+    _s.logged = true;
     std::string text = "Runtime permissions granted on desktop:";
     for (const auto& p : permissions) text += " " + p;
     engine::Log::Info(text);
 }
 
-void RuntimePermissions::SetRequester(Requester requester) { _requester = std::move(requester); }
+void RuntimePermissions::SetRequester(Requester requester) { _s.requester = std::move(requester); }
 
-void RuntimePermissions::Reset() {
-    _requester = nullptr;
-    _logged = false;
-}
+void RuntimePermissions::Reset() { _s = State{}; }
 
 }  // namespace game

@@ -18,8 +18,13 @@ public:
     static void Reset();
 
 private:
-    static inline Requester _requester;
-    static inline bool _logged = false;
+    struct State {
+        Requester requester;
+        bool logged = false;
+    };
+    static State _s;
 };
+
+inline RuntimePermissions::State RuntimePermissions::_s;
 
 }  // namespace game

@@ -21,29 +21,27 @@ const std::vector<std::string>& SdkManager::Permissions() {
 }
 
 SdkManager& SdkManager::Ins() {
-    if (!_ins) _ins = std::make_unique<SdkManager>();
-    return *_ins;
+    if (!_s.ins) _s.ins = std::make_unique<SdkManager>();
+    return *_s.ins;
 }
 
 void SdkManager::Reset() {
-    _ins.reset();
-    isPlayingAd = false;
-    _channelFactory = nullptr;
-    _adsFactory = nullptr;
-    _poster = nullptr;
+    // The instance goes first, while the seams it may still call are set.
+    _s.ins.reset();
+    _s = State{};
     RuntimePermissions::Reset();
 }
 
 SdkManager::SdkManager() {
-    _channel = _channelFactory ? _channelFactory() : nullptr;
+    _channel = _s.channelFactory ? _s.channelFactory() : nullptr;
     if (!_channel) _channel = std::make_unique<Sdk::DevelopmentChannel>();
 }
 
 SdkManager::~SdkManager() = default;
 
 void SdkManager::Post(std::function<void()> fn) {
-    if (_poster)
-        _poster(std::move(fn));
+    if (_s.poster)
+        _s.poster(std::move(fn));
     else
         DefaultPost(std::move(fn));
 }
@@ -64,7 +62,7 @@ std::optional<std::string> SdkManager::Username() const {
 void SdkManager::OnInitialize() {
     if (isInit) return;
     RuntimePermissions::Request(Permissions());
-    if (_adsFactory) _adsChannel = _adsFactory();
+    if (_s.adsFactory) _adsChannel = _s.adsFactory();
     if (_adsChannel) _adsChannel->OnInitialize();
     if (_channel) {
         _channel->OnInitialize();

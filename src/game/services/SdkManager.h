@@ -57,6 +57,17 @@ public:
     using AdsFactory = std::function<std::unique_ptr<Sdk::IAdsChannel>()>;
     using Poster = std::function<void(std::function<void()>)>;
 
+private:
+    struct State {
+        std::unique_ptr<SdkManager> ins;
+        ChannelFactory channelFactory;
+        AdsFactory adsFactory;
+        Poster poster;
+        bool isPlayingAd = false;
+    };
+    static State _s;
+
+public:
     // The eight runtime permissions asked at initialisation, in order.
     static const std::vector<std::string>& Permissions();
 
@@ -64,16 +75,16 @@ public:
     static void Reset();
 
     // ---- seams --------------------------------------------------------------------------
-    static void SetChannelFactory(ChannelFactory factory) { _channelFactory = std::move(factory); }
-    static void SetAdsChannelFactory(AdsFactory factory) { _adsFactory = std::move(factory); }
-    static void SetPoster(Poster poster) { _poster = std::move(poster); }
+    static void SetChannelFactory(ChannelFactory factory) { _s.channelFactory = std::move(factory); }
+    static void SetAdsChannelFactory(AdsFactory factory) { _s.adsFactory = std::move(factory); }
+    static void SetPoster(Poster poster) { _s.poster = std::move(poster); }
     // Runs `fn` later on the main thread.
     static void Post(std::function<void()> fn);
     // Replaces the store channel; ignored with an error after OnInitialize.
     void SetChannel(std::unique_ptr<Sdk::IChannel> store);
 
     // ---- state --------------------------------------------------------------------------
-    static inline bool isPlayingAd = false;
+    static inline bool& isPlayingAd = _s.isPlayingAd;
     SdkEvent<const Sdk::LoginResult&> OnLoginResponseEvent;
     SdkEvent<> OnLogoutEvent;
     bool isInit = false;
@@ -119,10 +130,8 @@ private:
     Sdk::ILeaderBoardChannel* _leaderBoard = nullptr;
     Sdk::IAntiAddiction* _antiAddiction = nullptr;
 
-    static inline std::unique_ptr<SdkManager> _ins;
-    static inline ChannelFactory _channelFactory;
-    static inline AdsFactory _adsFactory;
-    static inline Poster _poster;
 };
+
+inline SdkManager::State SdkManager::_s;
 
 }  // namespace game

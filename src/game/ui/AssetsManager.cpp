@@ -38,17 +38,14 @@ const SpriteAtlas* AssetsManager::GetAtlas(const std::string& atlasName) {
 }
 
 std::optional<std::string> AssetsManager::LoadFont(const std::string& fontName) {
-    if (auto it = _fontsDic.find(fontName); it != _fontsDic.end()) return it->second;
+    if (auto it = _s.fontsDic.find(fontName); it != _s.fontsDic.end()) return it->second;
     const std::string resource = "Font/" + fontName;
     if (!engine::Resources::FindFile(resource, {"", ".json", ".txt"})) return std::nullopt;
     std::string file = engine::FontLibrary::Resolve(resource);
-    _fontsDic[fontName] = file;
+    _s.fontsDic[fontName] = file;
     return file;
 }
 
-void AssetsManager::Reset() {
-    AtlasDic.clear();
-    _fontsDic.clear();
-}
+void AssetsManager::Reset() { _s = State{}; }
 
 }  // namespace game

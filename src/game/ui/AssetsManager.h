@@ -35,6 +35,12 @@ struct SpriteAtlas {
 };
 
 class AssetsManager {
+    struct State {
+        std::map<std::string, SpriteAtlas> atlasDic;
+        std::map<std::string, std::string> fontsDic;
+    };
+    static State _s;
+
 public:
     static constexpr const char* BundleBaseDir = "Assets/Bundles/";
 
@@ -47,10 +53,9 @@ public:
 
     static void Reset();
 
-    static inline std::map<std::string, SpriteAtlas> AtlasDic;
-
-private:
-    static inline std::map<std::string, std::string> _fontsDic;
+    static inline std::map<std::string, SpriteAtlas>& AtlasDic = _s.atlasDic;
 };
+
+inline AssetsManager::State AssetsManager::_s;
 
 }  // namespace game

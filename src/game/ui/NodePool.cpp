@@ -47,15 +47,15 @@ void NodePool::PoolInfo::Clear() {
 }
 
 engine::GameObject* NodePool::Get(const std::string& localPath, engine::GameObject* parent) {
-    auto it = _poolInfoDic.find(localPath);
-    if (it == _poolInfoDic.end()) {
+    auto it = _s.poolInfoDic.find(localPath);
+    if (it == _s.poolInfoDic.end()) {
         if (!Load(localPath)) {
             engine::Log::Error("get go error: " + localPath);
             return nullptr;
         }
         PoolInfo info;
         info.localPath = localPath;
-        it = _poolInfoDic.emplace(localPath, std::move(info)).first;
+        it = _s.poolInfoDic.emplace(localPath, std::move(info)).first;
     }
     engine::GameObject* node = it->second.GetInstances();
     if (!node) {
@@ -68,8 +68,8 @@ engine::GameObject* NodePool::Get(const std::string& localPath, engine::GameObje
 
 void NodePool::Put(const std::string& localPath, engine::GameObject* node) {
     if (!node || node->IsDestroyed()) return;
-    auto it = _poolInfoDic.find(localPath);
-    if (it == _poolInfoDic.end()) {
+    auto it = _s.poolInfoDic.find(localPath);
+    if (it == _s.poolInfoDic.end()) {
         engine::Log::Warning(" Not Found Pool :" + localPath);
         // No queue could ever hand it out again: parking it would keep it forever.
         engine::GameObject::Destroy(node);
@@ -80,19 +80,19 @@ void NodePool::Put(const std::string& localPath, engine::GameObject* node) {
 }
 
 bool NodePool::ClearPool(const std::string& localPath) {
-    auto it = _poolInfoDic.find(localPath);
-    if (it == _poolInfoDic.end()) {
+    auto it = _s.poolInfoDic.find(localPath);
+    if (it == _s.poolInfoDic.end()) {
         engine::Log::Error(" Not Found Pool :" + localPath);
         return false;
     }
     it->second.Clear();
-    _poolInfoDic.erase(it);
+    _s.poolInfoDic.erase(it);
     return true;
 }
 
 void NodePool::CheckClearPool() {
     std::vector<std::string> paths;
-    for (const auto& [path, info] : _poolInfoDic)
+    for (const auto& [path, info] : _s.poolInfoDic)
         if (info.RefCount <= 0) paths.push_back(path);
     for (const auto& path : paths) (void)ClearPool(path);
 }
@@ -112,32 +112,29 @@ void NodePool::GetAsync(const std::string& localPath, const std::function<void(e
 }
 
 void NodePool::BuildProfilerInfo(std::string& builder) {
-    for (const auto& [path, info] : _poolInfoDic)
+    for (const auto& [path, info] : _s.poolInfoDic)
         builder += path + "   RefCount:" + std::to_string(info.RefCount) + " PoolCount:" + std::to_string(info.Count()) +
                    "\n";
 }
 
 engine::GameObject* NodePool::Root() {
-    if (engine::GameObject* root = _root.Get()) return root;
+    if (engine::GameObject* root = _s.root.Get()) return root;
     engine::GameObject* root = engine::Scene::Create("NodePool", nullptr, true);
     root->SetActive(false);
-    _root = root;
+    _s.root = root;
     return root;
 }
 
 void NodePool::SetRoot(engine::GameObject* root) {
     if (root) root->SetActive(false);
-    _root = root;
+    _s.root = root;
 }
 
 const NodePool::PoolInfo* NodePool::Info(const std::string& localPath) {
-    auto it = _poolInfoDic.find(localPath);
-    return it == _poolInfoDic.end() ? nullptr : &it->second;
+    auto it = _s.poolInfoDic.find(localPath);
+    return it == _s.poolInfoDic.end() ? nullptr : &it->second;
 }
 
-void NodePool::Reset() {
-    _poolInfoDic.clear();
-    _root = nullptr;
-}
+void NodePool::Reset() { _s = State{}; }
 
 }  // namespace game

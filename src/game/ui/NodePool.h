@@ -66,8 +66,13 @@ public:
     static void Reset();
 
 private:
-    static inline std::map<std::string, PoolInfo> _poolInfoDic;
-    static inline engine::ObjectRef _root;
+    struct State {
+        std::map<std::string, PoolInfo> poolInfoDic;
+        engine::ObjectRef root;
+    };
+    static State _s;
 };
+
+inline NodePool::State NodePool::_s;
 
 }  // namespace game

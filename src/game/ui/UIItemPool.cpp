@@ -1,6 +1,7 @@
 #include "game/ui/UIItemPool.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/Log.h"
@@ -17,7 +18,7 @@ UIBaseComp* UIItemPool::TakeIdle(const Key& key, engine::GameObject* parent) {
         engine::GameObject* node = item->node();
         if (!node) {
             // Its scene object was destroyed while parked: it can never show again.
-            _owned.erase(item);
+            _s.owned.erase(item);
             continue;
         }
         node->SetParent(parent, true);
@@ -26,7 +27,7 @@ UIBaseComp* UIItemPool::TakeIdle(const Key& key, engine::GameObject* parent) {
     return nullptr;
 }
 
-void UIItemPool::Adopt(UIBaseComp* item) { _owned[item] = std::unique_ptr<UIBaseComp>(item); }
+void UIItemPool::Adopt(UIBaseComp* item) { _s.owned[item] = std::unique_ptr<UIBaseComp>(item); }
 
 void UIItemPool::Show(UIBaseComp* item) {
     item->Enable();
@@ -35,7 +36,7 @@ void UIItemPool::Show(UIBaseComp* item) {
 
 void UIItemPool::Put(const std::string& type, UIBaseComp* comp) {
     if (!comp) return;
-    if (!_owned.count(comp)) {
+    if (!_s.owned.count(comp)) {
         engine::Log::Error("UIItemPool::Put(" + type + "): the item was not handed out by the item pool");
         return;
     }
@@ -56,10 +57,10 @@ void UIItemPool::Clear(const std::string& itemName) {
         for (UIBaseComp* item : it->second) {
             item->Destroy();
             if (engine::GameObject* node = item->node()) NodePool::Put(itemName, node);
-            auto owned = _owned.find(item);
-            if (owned != _owned.end()) {
+            auto owned = _s.owned.find(item);
+            if (owned != _s.owned.end()) {
                 ObjectPool::Retrieve(owned->second.release());
-                _owned.erase(owned);
+                _s.owned.erase(owned);
             }
         }
         it = ItemPool.erase(it);
@@ -81,8 +82,8 @@ int UIItemPool::IdleCount(const std::string& itemName) {
 }
 
 void UIItemPool::Reset() {
-    ItemPool.clear();
-    _owned.clear();
+    // The items die after the swap, so their destructors see an empty pool.
+    State old = std::exchange(_s, State{});
 }
 
 }  // namespace game

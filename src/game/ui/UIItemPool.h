@@ -37,6 +37,14 @@ class UIItemPool {
 public:
     using Key = std::pair<std::string, std::type_index>;
 
+private:
+    struct State {
+        std::map<Key, std::deque<UIBaseComp*>> itemPool;
+        std::map<UIBaseComp*, std::unique_ptr<UIBaseComp>> owned;
+    };
+    static State _s;
+
+public:
     template <typename T>
     static T* Get(const std::string& itemName, engine::GameObject* parent, const Args& args = {}) {
         static_assert(std::is_base_of_v<UIBaseComp, T>, "items derive from UIBaseComp");
@@ -60,13 +68,14 @@ public:
     [[nodiscard]] static int IdleCount(const std::string& itemName);
     static void Reset();
 
-    static inline std::map<Key, std::deque<UIBaseComp*>> ItemPool;
+    static inline std::map<Key, std::deque<UIBaseComp*>>& ItemPool = _s.itemPool;
 
 private:
     static UIBaseComp* TakeIdle(const Key& key, engine::GameObject* parent);
     static void Adopt(UIBaseComp* item);
     static void Show(UIBaseComp* item);
-    static inline std::map<UIBaseComp*, std::unique_ptr<UIBaseComp>> _owned;
 };
+
+inline UIItemPool::State UIItemPool::_s;
 
 }  // namespace game

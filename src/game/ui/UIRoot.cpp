@@ -14,7 +14,7 @@
 namespace game {
 
 engine::RectTransform* UIRoot::CanvasRect() {
-    auto* canvas = _canvas.Get();
+    auto* canvas = _s.canvas.Get();
     return canvas ? canvas->gameObject()->rectTransform() : nullptr;
 }
 
@@ -35,8 +35,8 @@ bool UIRoot::Setup() {
                            (canvas ? "" : " Canvas") + (camera ? "" : " Camera") + (scaler ? "" : " CanvasScaler"));
         return false;
     }
-    _canvas = canvas;
-    _camera = camera;
+    _s.canvas = canvas;
+    _s.camera = camera;
     const engine::Vec2i size = ComputeSize(scaler->referenceResolution.y, engine::Platform::ScreenSize());
     Width = size.x;
     Height = size.y;
@@ -45,7 +45,7 @@ bool UIRoot::Setup() {
 
 void UIRoot::InitLayers() {
     layerNodeDic.clear();
-    engine::Canvas* canvas = _canvas.Get();
+    engine::Canvas* canvas = _s.canvas.Get();
     engine::GameObject* parent = canvas ? canvas->gameObject() : gameObject();
     for (UILayer layer : kAllLayers) {
         engine::GameObject* container = engine::Scene::Create(LayerName(layer), nullptr, true);
@@ -75,14 +75,14 @@ engine::Canvas* UIRoot::InitPanelCanvas(engine::GameObject* node, UILayer layer)
 
 bool UIRoot::World2UI(engine::Vec3 world, engine::Vec2& local) {
     local = {0, 0};
-    const engine::Camera* camera = _camera.Get();
+    const engine::Camera* camera = _s.camera.Get();
     const engine::Vec2 screen = engine::RectUtility::WorldToScreenPoint(camera, world);
     if (auto* rect = CanvasRect()) (void)engine::RectUtility::ScreenPointToLocalPointInRectangle(*rect, screen, camera, local);
     return true;
 }
 
 engine::Vec3 UIRoot::UI2World(engine::Vec2 point, float z) {
-    const engine::Camera* camera = _camera.Get();
+    const engine::Camera* camera = _s.camera.Get();
     const engine::Vec3 screen = camera ? camera->WorldToScreenPoint({point.x, point.y, 0}) : engine::Vec3{point.x, point.y, 0};
     return camera ? camera->ScreenToWorldPoint({screen.x, screen.y, z}) : engine::Vec3{screen.x, screen.y, z};
 }
@@ -98,7 +98,7 @@ engine::Vec2 UIRoot::mousePosition() {
 void UIRoot::ShakeCamera(float duration, float strength, int vibrato, float randomness, bool fadeOut) {
     // The UI camera is the identity, so the visible equivalent of shaking it is shaking
     // what it shows: the layer containers, which all move together.
-    engine::Canvas* canvas = _canvas.Get();
+    engine::Canvas* canvas = _s.canvas.Get();
     if (!canvas) return;
     for (engine::GameObject* child : canvas->gameObject()->Children()) {
         engine::ObjectRef ref(child);
@@ -135,12 +135,7 @@ void UIRoot::RegisterTemplateComponents() {
         });
 }
 
-void UIRoot::Reset() {
-    _canvas = nullptr;
-    _camera = nullptr;
-    Height = 1920;
-    Width = 1080;
-}
+void UIRoot::Reset() { _s = State{}; }
 
 std::shared_ptr<engine::Component> UIRoot::Clone() const {
     auto copy = std::make_shared<UIRoot>();

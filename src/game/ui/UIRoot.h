@@ -28,15 +28,23 @@
 namespace game {
 
 class UIRoot : public engine::Component {
+    struct State {
+        engine::Ref<engine::Canvas> canvas;
+        engine::Ref<engine::Camera> camera;
+        int height = 1920;
+        int width = 1080;
+    };
+    static State _s;
+
 public:
     static constexpr const char* TemplatePath = "Prefab/UI/UIRoot";
 
     // ---- statics read by the UI ----
-    [[nodiscard]] static engine::Canvas* UICanvas() { return _canvas.Get(); }
-    [[nodiscard]] static engine::Camera* UICamera() { return _camera.Get(); }
+    [[nodiscard]] static engine::Canvas* UICanvas() { return _s.canvas.Get(); }
+    [[nodiscard]] static engine::Camera* UICamera() { return _s.camera.Get(); }
     [[nodiscard]] static engine::RectTransform* CanvasRect();
-    static inline int Height = 1920;
-    static inline int Width = 1080;
+    static inline int& Height = _s.height;
+    static inline int& Width = _s.width;
 
     // Height and Width for a reference height and a screen in pixels.
     [[nodiscard]] static engine::Vec2i ComputeSize(float referenceHeight, engine::Vec2i screen);
@@ -64,10 +72,8 @@ public:
     static void Reset();
 
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
-
-private:
-    static inline engine::Ref<engine::Canvas> _canvas;
-    static inline engine::Ref<engine::Camera> _camera;
 };
+
+inline UIRoot::State UIRoot::_s;
 
 }  // namespace game

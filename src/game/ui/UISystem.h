@@ -44,6 +44,8 @@ public:
     // Translates tip texts before they are shown (the language layer sets it; identity
     // when unset).
     static inline std::function<std::string(const std::string&)> Translate;
+    // Translate is the system's only class-wide state.
+    static void ResetTranslate() { Translate = nullptr; }
 
     UISystem();
     ~UISystem() override;

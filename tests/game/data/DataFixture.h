@@ -8,9 +8,11 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "game/config/ConfigManager.h"
+#include "game/core/ResetRegistry.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
 #include "game/rules/Common.h"
+#include "game/rules/DataResets.h"
 #include "support/TestSupport.h"
 
 namespace pbtest {
@@ -19,23 +21,17 @@ inline constexpr const char* kTestKey = "3f9a1c7e5b2d8064";
 
 class DataFixture : public ::testing::Test {
 protected:
+    // The libraries these tests link: the engine layer, game/core and the data library.
+    static void ResetEverything() { game::RunResets({game::CoreResets(), game::DataResets()}); }
+
     void SetUp() override {
-        game::DataMgr::Reset();
-        game::ConfigManager::Reset();
-        game::Common::Reset();
-        game::JsonSaver::Reset();
+        ResetEverything();
         game::JsonSaver::SetFolder(dir.Path());
         game::JsonSaver::SetClock([] { return std::time_t{1767225600}; });  // 2026-01-01 00:00:00 UTC
         engine::Resources::SetRoot(AssetsDir());
-        engine::Settings::Reset();
         engine::Settings::Set("save.codeKey", kTestKey);
     }
-    void TearDown() override {
-        game::DataMgr::Reset();
-        game::ConfigManager::Reset();
-        game::JsonSaver::Reset();
-        engine::Settings::Reset();
-    }
+    void TearDown() override { ResetEverything(); }
 
     TempDir dir;
 };

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "game/app/GameReset.h"
 #include "game/core/Observable.h"
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
@@ -69,12 +70,7 @@ protected:
         game::SdkManager::SetPoster(queue.Poster());
     }
     void TearDown() override { ResetAll(); }
-    static void ResetAll() {
-        game::SdkManager::Reset();
-        game::Observable::Reset();
-        engine::Settings::Reset();
-        engine::Platform::Reset();
-    }
+    static void ResetAll() { game::ResetGame(); }
 
     // A started channel over the TempDir, as one run of the game makes it.
     std::unique_ptr<game::StoreSDK> MakeChannel(store::ISheetPresenter* presenter,

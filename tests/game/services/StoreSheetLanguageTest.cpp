@@ -33,19 +33,13 @@ class StoreSheetLanguageTest : public StoreSDKTestBase {
 protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
-        engine::UiRuntime::ResetAll();
-        LanguageManager::Reset();
         engine::Resources::SetRoot(pbtest::AssetsDir());
         engine::UiRuntime::Layout({1080, 1920});
         auto phrases = engine::Resources::LoadText("TextAsset/Language/Language");
         ASSERT_TRUE(phrases.has_value());
         LanguageManager::Create(phrases);
     }
-    void TearDown() override {
-        engine::UiRuntime::ResetAll();
-        LanguageManager::Reset();
-        StoreSDKTestBase::TearDown();
-    }
+    void TearDown() override { StoreSDKTestBase::TearDown(); }
 
     static void Send(InputEventType type, engine::Vec2 at = {}, const std::string& text = "") {
         InputEvent e;

@@ -24,14 +24,10 @@ class StoreSheetTest : public StoreSDKTestBase {
 protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
-        engine::UiRuntime::ResetAll();
         engine::Resources::SetRoot(pbtest::AssetsDir());
         engine::UiRuntime::Layout({1080, 1920});
     }
-    void TearDown() override {
-        engine::UiRuntime::ResetAll();
-        StoreSDKTestBase::TearDown();
-    }
+    void TearDown() override { StoreSDKTestBase::TearDown(); }
 
     static void Send(InputEventType type, Vec2 at = {}, const std::string& text = "",
                      engine::KeyCode key = engine::KeyCode::Unknown) {

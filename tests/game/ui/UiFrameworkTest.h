@@ -16,10 +16,12 @@
 #include "game/core/Global.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/Observable.h"
+#include "game/core/ResetRegistry.h"
 #include "game/ui/AssetsManager.h"
 #include "game/ui/NodePool.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UIItemPool.h"
+#include "game/ui/UIResets.h"
 #include "game/ui/UIRoot.h"
 #include "game/ui/UISystem.h"
 #include "support/TestSupport.h"
@@ -28,20 +30,8 @@
 
 namespace uifw {
 
-inline void ResetEverything() {
-    game::Global::Reset();
-    game::UIItemPool::Reset();
-    game::NodePool::Reset();
-    game::UIConfig::Reset();
-    game::UIRoot::Reset();
-    game::AssetsManager::Reset();
-    game::UISystem::Translate = nullptr;
-    game::Observable::Reset();
-    game::ObjectPool::Reset();
-    tween::TweenManager::Reset();
-    engine::UiRuntime::ResetAll();
-    engine::Time::Reset();
-}
+// The libraries these tests link: the engine layer, game/core and game/ui.
+inline void ResetEverything() { game::RunResets({game::CoreResets(), game::UiResets()}); }
 
 class UiFrameworkTest : public ::testing::Test {
 protected:
