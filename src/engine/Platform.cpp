@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/BoundedJson.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -61,21 +62,17 @@ void LoadPrefs() {
         st.prefsFileMalformed = true;
         return;
     }
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // byte offset -> line number, for a message a person can act on
-        size_t upTo = std::min<size_t>(e.byte, text->size());
-        int line = 1;
-        for (size_t i = 0; i < upTo; ++i) {
-            if ((*text)[i] == '\n') ++line;
-        }
-        Log::Warning("malformed preferences " + file + " line " + std::to_string(line) +
-                     ": starting with none (the file is kept)");
+    // Every failure (bad JSON, a number beyond double range, nesting too deep) is treated
+    // alike: the file is kept for the first rewrite to copy aside.
+    JsonReadError error;
+    auto parsed = ParseBoundedJson<nlohmann::json>(*text, &error);
+    if (!parsed) {
+        Log::Warning("malformed preferences " + file + " line " + std::to_string(error.Line(*text)) + ": " +
+                     error.what + "; starting with none (the file is kept)");
         st.prefsFileMalformed = true;
         return;
     }
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) {
         Log::Warning("malformed preferences " + file + " line 1: not a JSON object; starting with none (the file is kept)");
         st.prefsFileMalformed = true;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/BoundedJson.h"
 #include "engine/Resources.h"
 
 namespace engine {
@@ -47,13 +48,16 @@ std::optional<std::string> Flatten(const Json& node, const std::string& prefix, 
 }  // namespace
 
 std::optional<std::string> Settings::LoadText(const std::string& text, const std::string& fileName) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return fileName + ":" + std::to_string(LineOfOffset(text, e.byte == 0 ? 0 : e.byte - 1)) +
-               ": not valid JSON (" + e.what() + ")";
+    JsonReadError error;
+    auto parsed = ParseBoundedJson<Json>(text, &error);
+    if (!parsed) {
+        if (!error.key.empty() && error.offset == 0) {
+            const std::string leaf = error.key.substr(error.key.rfind('.') + 1);
+            return fileName + ":" + std::to_string(LineOfKey(text, leaf)) + ": key \"" + error.key + "\": " + error.what;
+        }
+        return fileName + ":" + std::to_string(error.Line(text)) + ": not valid JSON (" + error.what + ")";
     }
+    const Json& doc = *parsed;
     if (!doc.is_object()) return fileName + ":1: the settings must be a JSON object";
     std::map<std::string, std::string> values = _values;
     if (auto err = Flatten(doc, "", text, fileName, values)) return err;

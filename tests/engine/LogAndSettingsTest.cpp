@@ -53,19 +53,24 @@ TEST(Settings, UserFileOverridesAndNestedKeysFlatten) {
 
 TEST(Settings, MalformedFilesNameFileLineAndKey) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* expectedPart;
     };
     const Case cases[] = {
         {"{\n  \"a\": \"x\",\n  \"b\": \n}", ":4: not valid JSON"},
         {"{\n  \"list\": [1, 2]\n}", ":2: key \"list\": expected a string, number or boolean"},
         {"[1]", ":1: the settings must be a JSON object"},
+        {"{\n  \"save\": {\n    \"slot\": 1e400\n  }\n}", ":3: key \"save.slot\": a number out of range"},
+        {"{\"a\": -1e999}", ":1: key \"a\": a number out of range"},
+        // Flattening walks the nesting: 10,000 levels must be refused before it.
+        {"{\"a\":" + std::string(10000, '[') + std::string(10000, ']') + "}", ":1: not valid JSON (nested deeper than"},
+        {"\n{\"a\":" + std::string(20000, '['), ":2: not valid JSON (nested deeper than"},
     };
     for (const auto& c : cases) {
         Settings::Reset();
         Settings::Set("kept", "yes");
         auto err = Settings::LoadText(c.text, "settings.json");
-        ASSERT_TRUE(err) << c.text;
+        ASSERT_TRUE(err) << c.text.substr(0, 60);
         EXPECT_NE(err->find(std::string("settings.json") + c.expectedPart), std::string::npos) << *err;
         EXPECT_EQ(Settings::GetString("kept"), "yes");  // nothing loaded before is lost
     }

@@ -126,19 +126,33 @@ TEST_F(PlatformFixture, PrefsRoundTripAcrossReloadAndRewriteAtomically) {
 
 TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
     const std::string file = dir.File("data/nested/prefs.json");
-    fs::create_directories(dir.File("data/nested"));
-    const std::string bad = "{\n  \"LanguageType\": 2,\n  oops\n}\n";
-    pbtest::WriteFile(file, bad);
-    {
-        LogCapture log;
-        EXPECT_EQ(Platform::GetPrefInt("LanguageType", -1), -1);
-        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "malformed preferences " + file + " line 3"), 1);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"bad JSON", "{\n  \"LanguageType\": 2,\n  oops\n}\n", " line 3"},
+        {"beyond double range", "{\n  \"LanguageType\": 1e400\n}\n", " line 1"},
+        {"deeply nested", "{\"LanguageType\": 2, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         " line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.File("data"));
+        fs::create_directories(dir.File("data/nested"));
+        Platform::SetDataFolder(dir.File("data/nested"));
+        pbtest::WriteFile(file, c.text);
+        {
+            LogCapture log;
+            EXPECT_EQ(Platform::GetPrefInt("LanguageType", -1), -1);
+            EXPECT_EQ(log.CountContaining(LogLevel::Warning, "malformed preferences " + file + c.line), 1);
+        }
+        EXPECT_EQ(pbtest::ReadFile(file), c.text);  // reading alone changes nothing
+        Platform::SetPrefInt("Vibrate", 1);
+        EXPECT_EQ(pbtest::ReadFile(file + ".bad"), c.text);
+        Platform::SetDataFolder(dir.File("data/nested"));
+        EXPECT_EQ(Platform::GetPrefInt("Vibrate"), 1);
     }
-    EXPECT_EQ(pbtest::ReadFile(file), bad);  // reading alone changes nothing
-    Platform::SetPrefInt("Vibrate", 1);
-    EXPECT_EQ(pbtest::ReadFile(file + ".bad"), bad);
-    Platform::SetDataFolder(dir.File("data/nested"));
-    EXPECT_EQ(Platform::GetPrefInt("Vibrate"), 1);
 }
 
 TEST_F(PlatformFixture, NonIntegerPrefsAreSkippedWithAWarning) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -30,7 +31,7 @@ std::string FontLibrary::Resolve(const std::string& resource) {
     std::string file;
     std::string why;
     if (auto text = Resources::LoadText(resource)) {
-        auto j = nlohmann::json::parse(*text, nullptr, false);
+        auto j = ParseBoundedJson<nlohmann::json>(*text).value_or(nlohmann::json());
         if (j.is_object() && j.contains("file") && j["file"].is_string()) {
             std::string f = j["file"].get<std::string>();
             std::error_code ec;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -107,8 +108,8 @@ const Sprite* SpriteCache::Load(const std::string& path) {
     s->rect = {0, 0, size->x, size->y};
     if (auto side = Resources::FindFile(path + ".border", {".json"})) {
         auto text = ReadFileText(*side);
-        auto j = nlohmann::json::parse(text ? *text : "", nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !ReadBorder(j.value("border", nlohmann::json()), s->border))
+        auto j = ParseBoundedJson<nlohmann::json>(text ? *text : "").value_or(nlohmann::json());
+        if (!j.is_object() || !ReadBorder(j.value("border", nlohmann::json()), s->border))
             Log::Warning("Sprite \"" + path + "\": " + *side + ": field \"border\" must be [left, bottom, right, top]");
     }
     const Sprite* raw = s.get();
@@ -129,8 +130,8 @@ const Sprite* SpriteCache::GetFromAtlas(const std::string& atlas, const std::str
         return nullptr;
     }
     auto text = ReadFileText(*jsonFile);
-    auto j = nlohmann::json::parse(text ? *text : "", nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) {
+    auto j = ParseBoundedJson<nlohmann::json>(text ? *text : "").value_or(nlohmann::json());
+    if (!j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) {
         WarnOnce(key, *jsonFile + ": field \"sprites\" must be an object");
         return nullptr;
     }

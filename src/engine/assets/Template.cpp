@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/scene/Canvas.h"
@@ -42,8 +43,12 @@ public:
     }
 
     std::shared_ptr<GameObject> Parse(const std::string& text, const std::string& defaultName) {
-        Json j = Json::parse(text, nullptr, false);
-        if (j.is_discarded()) throw TemplateError(_file + ": not valid JSON");
+        JsonReadError error;
+        auto parsed = ParseBoundedJson<Json>(text, &error);
+        if (!parsed)
+            throw TemplateError(_file + ": line " + std::to_string(error.Line(text)) + ": " +
+                                (error.tooDeep ? error.what : "not valid JSON"));
+        const Json& j = *parsed;
         if (!j.is_object()) throw TemplateError(_file + ": the top level must be an object");
         auto root = std::make_shared<GameObject>(defaultName);
         root->EnsureRectTransform();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -85,12 +86,13 @@ int Encode(const std::string& docFile, const std::string& file, std::ostream& er
         err << docFile << ": cannot be read\n";
         return 1;
     }
-    auto doc = nlohmann::ordered_json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) {
-        err << docFile << ": not JSON\n";
+    engine::JsonReadError jsonError;
+    auto doc = engine::ParseBoundedJson<nlohmann::ordered_json>(*text, &jsonError);
+    if (!doc) {
+        err << docFile << ":" << jsonError.Line(*text) << ": not JSON (" << jsonError.what << ")\n";
         return 1;
     }
-    const std::string compact = doc.dump();
+    const std::string compact = doc->dump();
     engine::LogCapture capture;
     int skipped = 0;
     if (auto error = DataMgr::TryDeserialize(compact, &skipped)) {

@@ -47,7 +47,8 @@ struct BadCase {
 TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
     const BadCase cases[] = {
         {"[1]", "the top level must be an object"},
-        {"{", "not valid JSON"},
+        {"{", "line 1: not valid JSON"},
+        {"{\n\"name\":\"P\",\n\"x\":\n1e400}", "line 1: not valid JSON"},
         {R"({"name":"P","colour":1})", "P: colour: unknown field"},
         {R"({"name":"P","children":[{"rect":{}}]})", "P/?: name: missing"},
         {R"({"name":"P","children":[{"name":"A","rect":{"pos":"x"}}]})", "P/A: rect.pos: must be [x, y] or [x, y, z]"},
@@ -75,6 +76,25 @@ TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
         EXPECT_TRUE(capture.Has(LogLevel::Error, r.error));
         EXPECT_EQ(Scene::Roots().size(), before);
     }
+}
+
+TEST_F(TemplateTest, ATreeNestedTooDeepIsRefusedBeforeItIsBuilt) {
+    // Building walks the children recursively: 20,000 levels must never reach it.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += R"({"name":"N","children":[)";
+    deep += "{\"name\":\"Leaf\"}";
+    for (int i = 0; i < 20000; ++i) deep += "]}";
+    LogCapture capture;
+    auto r = TemplateCache::InstantiateText(deep, "deep.json");
+    EXPECT_EQ(r.object, nullptr);
+    EXPECT_EQ(r.error, "deep.json: line 1: nested deeper than 64 levels");
+    // A tree as deep as the shipped ones still builds.
+    std::string fine;
+    for (int i = 0; i < 12; ++i) fine += R"({"name":"N","children":[)";
+    fine += "{\"name\":\"Leaf\"}";
+    for (int i = 0; i < 12; ++i) fine += "]}";
+    auto ok = TemplateCache::InstantiateText(fine, "fine.json");
+    ASSERT_NE(ok.object, nullptr);
 }
 
 TEST_F(TemplateTest, MissingTemplateAndSpriteAreReportedNotFatal) {

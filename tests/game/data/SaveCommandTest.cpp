@@ -85,6 +85,8 @@ TEST_F(SaveCommand, BadInputGetsAClearMessageAndAFailure) {
     pbtest::WriteFile(dir.File("notdoc"), *JsonSaver::EncryptStr("{\"a\":1}", pbtest::kTestKey));
     pbtest::WriteFile(dir.File("bad.json"), R"([{"TypeName":"Server.Beads","Elements":[{"id":1,"value":"x"}]}])");
     pbtest::WriteFile(dir.File("notjson.json"), "[");
+    // Writing the document back out walks its nesting; 100,000 levels must be refused first.
+    pbtest::WriteFile(dir.File("deep.json"), std::string(100000, '[') + std::string(100000, ']'));
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -98,7 +100,8 @@ TEST_F(SaveCommand, BadInputGetsAClearMessageAndAFailure) {
         {{"check", dir.File("plain")}, "does not decrypt"},
         {{"check", dir.File("notdoc")}, "not a save document"},
         {{"encode", dir.File("missing.json"), dir.File("out")}, "cannot be read"},
-        {{"encode", dir.File("notjson.json"), dir.File("out")}, "not JSON"},
+        {{"encode", dir.File("notjson.json"), dir.File("out")}, "notjson.json:1: not JSON"},
+        {{"encode", dir.File("deep.json"), dir.File("out")}, "deep.json:1: not JSON (nested deeper than 64 levels)"},
         {{"encode", dir.File("bad.json"), dir.File("out")}, "would not load"},
     };
     for (const auto& c : cases) {
