@@ -2,8 +2,10 @@
 //
 // Preferences are read lazily on first use. Every change rewrites "prefs.json" through a
 // temporary file in the same folder (write, fsync, rename), so a crash mid-write leaves
-// the previous file. A malformed file is kept: it is copied to "prefs.json.bad" before
-// the first rewrite, so whatever it held can still be recovered by hand.
+// the previous file. A malformed or unreadable file is kept: it is moved to
+// "prefs.json.bad" at the first rewrite, so whatever it held can still be recovered by
+// hand. Only a regular file is read (a named pipe never stalls the start), and a symbolic
+// link only when it ends inside the data folder.
 #include "engine/Platform.h"
 
 #include <fcntl.h>
@@ -54,11 +56,11 @@ void LoadPrefs() {
     st.prefsLoaded = true;
     st.prefs.clear();
     const std::string file = PrefsFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return;
-    std::optional<std::string> text = ReadFileText(file);
+    std::string why;
+    std::optional<std::string> text = ReadDataFileText(file, Platform::DataFolder(), &why);
+    if (!text && why.empty()) return;  // none yet
     if (!text) {
-        Log::Warning("cannot read preferences " + file + "; starting with none");
+        Log::Warning("cannot read preferences " + file + " (" + why + "); starting with none (the file is kept)");
         st.prefsFileMalformed = true;
         return;
     }
@@ -107,16 +109,18 @@ void SavePrefs() {
     PlatformState& st = State();
     const std::string file = PrefsFile();
     if (st.prefsFileMalformed) {
-        std::error_code ec;
-        std::filesystem::copy_file(file, file + ".bad", std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) Log::Warning("cannot keep a copy of malformed preferences " + file + ": " + ec.message());
+        // Moved, not copied: what is there may be no regular file (a named pipe would
+        // block a copy), and the rewrite below replaces it anyway.
+        if (std::rename(file.c_str(), (file + ".bad").c_str()) != 0 && errno != ENOENT)
+            Log::Warning("cannot keep malformed preferences " + file + " aside: " + std::strerror(errno));
         st.prefsFileMalformed = false;
     }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : st.prefs) doc[key] = value;
     const std::string text = doc.dump(2) + "\n";
-    const std::string tmp = file + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own for each write: a stray file or folder cannot block the rewrite.
+    std::string tmp = file + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         Log::Error("cannot write preferences " + tmp + ": " + std::strerror(errno));
         return;

@@ -1,8 +1,13 @@
 #include "engine/Resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -46,13 +51,77 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     return ReadFileText(*file);
 }
 
-std::optional<std::string> ReadFileText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+namespace {
+
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+std::optional<std::string> Refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileText(const std::string& file, std::string* why) {
+    if (why) why->clear();
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever. The type is
+    // checked on the opened descriptor, so nothing can be swapped in after the check.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return Refuse(why, std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Refuse(why, std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Refuse(why, "it is " + KindOf(st.st_mode));
+    }
+    std::string text;
+    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            return Refuse(why, std::strerror(err));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<std::string> ReadDataFileText(const std::string& file, const std::string& folder, std::string* why) {
+    if (why) why->clear();
+    struct stat link {};
+    if (::lstat(file.c_str(), &link) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return Refuse(why, std::strerror(errno));
+    }
+    if (S_ISLNK(link.st_mode)) {
+        std::error_code ec;
+        const auto target = std::filesystem::weakly_canonical(file, ec);
+        const auto root = std::filesystem::weakly_canonical(folder.empty() ? "." : folder, ec);
+        const auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+        if (ec || rootEnd != root.end() || targetAt == target.end())
+            return Refuse(why, "it is a symbolic link out of the data folder");
+    }
+    return ReadFileText(file, why);
 }
 
 }  // namespace engine

@@ -32,7 +32,14 @@ private:
     static inline std::vector<std::string> _extraRoots;
 };
 
-// Whole-file helpers used across the engine. None when the file cannot be read.
-[[nodiscard]] std::optional<std::string> ReadFileText(const std::string& file);
+// Whole-file helpers used across the engine. None when the file cannot be read; `why`
+// (when given) is then "" for a file that does not exist, else the reason.
+// Only a regular file is read, and it is opened without blocking: a named pipe, a device
+// or a folder under the name is refused at once instead of stalling the caller.
+[[nodiscard]] std::optional<std::string> ReadFileText(const std::string& file, std::string* why = nullptr);
+// ReadFileText for a file the game keeps in its data folder `folder`: a symbolic link is
+// followed only when it ends inside that folder.
+[[nodiscard]] std::optional<std::string> ReadDataFileText(const std::string& file, const std::string& folder,
+                                                          std::string* why = nullptr);
 
 }  // namespace engine

@@ -66,12 +66,18 @@ std::optional<std::string> Settings::LoadText(const std::string& text, const std
 }
 
 std::optional<std::string> Settings::Load(const std::string& buildFile, const std::string& userFile) {
-    auto build = ReadFileText(buildFile);
-    if (!build) return buildFile + ": cannot be read";
+    std::string why;
+    auto build = ReadFileText(buildFile, &why);
+    if (!build) return buildFile + ": cannot be read" + (why.empty() ? "" : " (" + why + ")");
     auto saved = _values;
     if (auto err = LoadText(*build, buildFile)) return err;
     if (!userFile.empty()) {
-        if (auto user = ReadFileText(userFile)) {
+        auto user = ReadFileText(userFile, &why);
+        if (!user && !why.empty()) {
+            _values = std::move(saved);
+            return userFile + ": cannot be read (" + why + ")";
+        }
+        if (user) {
             if (auto err = LoadText(*user, userFile)) {
                 _values = std::move(saved);
                 return err;

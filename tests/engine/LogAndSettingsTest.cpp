@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -89,4 +91,53 @@ TEST(Resources, FindsByPathWithoutExtensionAndRefusesEscapes) {
     Resources::SetRoot(dir.Path() + "/root");
     EXPECT_FALSE(Resources::LoadText("../secret"));
     EXPECT_FALSE(Resources::LoadText(dir.Path() + "/secret"));
+}
+
+// A named pipe with no writer would block a plain open for ever; nothing but a regular
+// file is read, and a data file's link must stay inside its folder.
+TEST(Resources, OnlyRegularFilesAreReadAndDataLinksStayInTheirFolder) {
+    namespace fs = std::filesystem;
+    pbtest::TempDir dir;
+    const std::string data = dir.File("data");
+    fs::create_directories(data + "/folder");
+    pbtest::WriteFile(data + "/plain", "text");
+    pbtest::WriteFile(dir.File("outside"), "secret");
+    ASSERT_EQ(::mkfifo((data + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink(data + "/plain", data + "/link-in");
+    fs::create_symlink(dir.File("outside"), data + "/link-out");
+    fs::create_symlink("../outside", data + "/link-up");
+    fs::create_symlink(data + "/pipe", data + "/link-to-pipe");
+    struct Case {
+        const char* name;
+        const char* text;  // nullptr: refused
+        const char* why;   // ReadFileText's reason, then ReadDataFileText's
+        const char* dataWhy;
+    } cases[] = {
+        {"plain", "text", "", ""},
+        {"missing", nullptr, "", ""},
+        {"folder", nullptr, "it is a folder", "it is a folder"},
+        {"pipe", nullptr, "it is a named pipe", "it is a named pipe"},
+        {"link-in", "text", "", ""},
+        {"link-to-pipe", nullptr, "it is a named pipe", "it is a named pipe"},
+        {"link-out", "secret", "", "it is a symbolic link out of the data folder"},
+        {"link-up", "secret", "", "it is a symbolic link out of the data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = data + "/" + c.name;
+        std::string why = "unset";
+        auto text = ReadFileText(file, &why);
+        EXPECT_EQ(text.value_or("<none>"), c.text && !(std::string(c.why).size()) ? c.text : "<none>");
+        EXPECT_EQ(why, c.why);
+        auto dataText = ReadDataFileText(file, data, &why);
+        EXPECT_EQ(dataText.value_or("<none>"), c.text && !std::string(c.dataWhy).size() ? c.text : "<none>");
+        EXPECT_EQ(why, c.dataWhy);
+    }
+    // A user settings file that is a pipe stops the start with its name, not a hang.
+    Settings::Reset();
+    pbtest::WriteFile(dir.File("build.json"), R"({"a": "b"})");
+    auto err = Settings::Load(dir.File("build.json"), data + "/pipe");
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, data + "/pipe: cannot be read (it is a named pipe)");
+    Settings::Reset();
 }

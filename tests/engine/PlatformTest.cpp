@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,21 +136,34 @@ TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
         {"beyond double range", "{\n  \"LanguageType\": 1e400\n}\n", " line 1"},
         {"deeply nested", "{\"LanguageType\": 2, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
          " line 1"},
+        {"a folder", "", " (it is a folder)"},
+        {"a named pipe", "", " (it is a named pipe)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir.File("data"));
         fs::create_directories(dir.File("data/nested"));
         Platform::SetDataFolder(dir.File("data/nested"));
-        pbtest::WriteFile(file, c.text);
+        const bool special = c.text.empty();
+        if (std::string(c.what) == "a folder") fs::create_directories(file);
+        else if (special) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else pbtest::WriteFile(file, c.text);
         {
             LogCapture log;
             EXPECT_EQ(Platform::GetPrefInt("LanguageType", -1), -1);
-            EXPECT_EQ(log.CountContaining(LogLevel::Warning, "malformed preferences " + file + c.line), 1);
+            EXPECT_EQ(log.CountContaining(LogLevel::Warning, (special ? "cannot read preferences " : "malformed preferences ") +
+                                                                 file + c.line),
+                      1);
         }
-        EXPECT_EQ(pbtest::ReadFile(file), c.text);  // reading alone changes nothing
+        if (!special) {
+            EXPECT_EQ(pbtest::ReadFile(file), c.text);  // reading alone changes nothing
+        }
         Platform::SetPrefInt("Vibrate", 1);
-        EXPECT_EQ(pbtest::ReadFile(file + ".bad"), c.text);
+        if (special) {
+            EXPECT_FALSE(fs::is_regular_file(file + ".bad"));  // moved aside as it was
+        } else {
+            EXPECT_EQ(pbtest::ReadFile(file + ".bad"), c.text);
+        }
         Platform::SetDataFolder(dir.File("data/nested"));
         EXPECT_EQ(Platform::GetPrefInt("Vibrate"), 1);
     }

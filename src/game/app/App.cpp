@@ -1,5 +1,6 @@
 #include "game/app/App.h"
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -109,6 +110,29 @@ void App::InstallServices() {
         });
     });
     DataMgr::SetOnLoadCompleted(&UILoginPanel::NotifyLoadCompleted);
+    DataMgr::SetSaveNoticeHook(&App::OnSaveNotice);
+}
+
+void App::OnSaveNotice(const DataMgr::SaveNotice& notice) {
+    using Kind = DataMgr::SaveNotice::Kind;
+    std::string tip;
+    switch (notice.kind) {
+        case Kind::WriteFailed: tip = SettingPanel::SaveLineText(); break;
+        case Kind::Written:
+            if (_s.lastWriteFailed) tip = LanguageExtension::ToLanguage("存档已恢复正常");
+            break;
+        case Kind::SetAside: {
+            const std::string kept = std::filesystem::path(notice.detail).filename().string();
+            tip = LanguageExtension::ToLanguage("存档无法读取，已保留为 {0}", kept);
+            break;
+        }
+    }
+    if (notice.kind != Kind::SetAside) _s.lastWriteFailed = notice.kind == Kind::WriteFailed;
+    UISystem* ui = UISystem::Ins();
+    if (!ui) return;
+    if (!tip.empty()) ui->ShowTips(tip, kSaveTipSeconds);
+    if (UIPanel* game = ui->GetShowingPanel(UIPanelType::Game))
+        game->ForComps<SettingPanel>([](SettingPanel* view) { view->ShowSaveLine(); });
 }
 
 bool App::OnEscape() {

@@ -12,6 +12,10 @@
 // writes only when an account has logged in and its load has completed (DataMgr
 // skips a save otherwise), so quitting never loses beads and never shadows a cloud copy.
 //
+// Save notices (installed by InstallServices): a write that failed, a write that works
+// again after one failed, and a save file set aside as unreadable are told at once with a
+// tip; the settings view's save line follows the latest write.
+//
 // Escape (installed by Install): hides the settings view when it is shown, else closes
 // the topmost dialog (the skin panel, then the consent panel); otherwise it is not used.
 //
@@ -25,6 +29,7 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Input.h"
+#include "game/data/DataMgr.h"
 #include "game/services/StoreSheetPresenter.h"
 
 namespace engine {
@@ -55,6 +60,9 @@ public:
     static void InstallServices();
     // Writes the save when an account has logged in and its load has completed.
     static void SaveIfLoaded();
+    // What the player is told about `notice` (see above).
+    static void OnSaveNotice(const DataMgr::SaveNotice& notice);
+    static constexpr float kSaveTipSeconds = 5;
     // The Escape rule above; true when it closed something.
     static bool OnEscape();
     // Routes Escape key presses to OnEscape (once).
@@ -69,6 +77,7 @@ private:
         App* ins = nullptr;
         std::unique_ptr<StoreSheetPresenter> presenter;
         int escapeListener = 0;
+        bool lastWriteFailed = false;
     };
     static State _s;
 };

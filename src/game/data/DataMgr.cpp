@@ -10,9 +10,11 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "game/data/FileHelper.h"
@@ -43,6 +45,8 @@ struct MgrState {
     // Save paths whose content failed to load (wholly or in part) in this run: moved aside
     // before anything is written over them.
     std::set<std::string> preserve;
+    std::function<void(const DataMgr::SaveNotice&)> onSaveNotice;
+    std::optional<DataMgr::SaveNotice> lastWrite;
 };
 
 MgrState& S() {
@@ -51,6 +55,46 @@ MgrState& S() {
 }
 
 std::string CodeKey() { return engine::Settings::GetString("save.codeKey"); }
+
+void Tell(DataMgr::SaveNotice notice) {
+    if (notice.kind != DataMgr::SaveNotice::Kind::SetAside) S().lastWrite = notice;
+    if (S().onSaveNotice) S().onSaveNotice(notice);
+}
+
+std::string AsideName(const std::string& path) {
+    std::time_t now = JsonSaver::Now();
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string name = path + ".unreadable-" + stamp;
+    for (int n = 2; FileHelper::Exists(name); ++n) name = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves `path` to a fresh ".unreadable-<time>" name and tells the player where it went;
+// on failure it stays marked, for the next write to try again before replacing it.
+bool SetAside(const std::string& path, const char* what) {
+    const std::string aside = AsideName(path);
+    if (!FileHelper::Move(path, aside)) {
+        S().preserve.insert(path);
+        return false;
+    }
+    S().preserve.erase(path);
+    engine::Log::Warning(std::string(what) + " " + path + " could not be read in full; kept as " + aside);
+    Tell({DataMgr::SaveNotice::Kind::SetAside, path, aside});
+    return true;
+}
+
+// Something under the name that a rename cannot replace and that is no save to keep as
+// the backup: a folder, a named pipe, a socket, a device.
+bool IsSpecialFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_symlink(status);
+}
 
 }  // namespace
 
@@ -328,7 +372,8 @@ const Kind* KindOfTag(std::string_view tag) {
     return nullptr;
 }
 
-std::string ValueText(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+// A value comes from outside: the log line quotes only its start.
+std::string ValueText(const Json& v) { return engine::Excerpt(v.is_string() ? v.get<std::string>() : v.dump()); }
 
 void LogObjectError(int id, const std::string& type, const Json& value) {
     engine::Log::Error("DeserializeObjectError: id=" + std::to_string(id) + "  type=" + type +
@@ -338,8 +383,11 @@ void LogObjectError(int id, const std::string& type, const Json& value) {
 // The general reader (nlohmann/json): reads the document into the (already emptied)
 // store; a message on structural failure.
 std::optional<std::string> ReadDocumentReference(const std::string& json, int& skipped) {
-    Json doc = Json::parse(json, nullptr, false);
-    if (doc.is_discarded()) return std::string("the save document is not JSON");
+    engine::JsonReadError jsonError;
+    auto parsed = engine::ParseBoundedJson<Json>(json, &jsonError);
+    if (!parsed)
+        return jsonError.tooDeep ? "the save document is " + jsonError.what : std::string("the save document is not JSON");
+    const Json& doc = *parsed;
     if (!doc.is_array()) return std::string("the save document is not a JSON array");
     for (size_t e = 0; e < doc.size(); ++e) {
         const Json& entry = doc[e];
@@ -592,7 +640,9 @@ namespace {
 enum class FileLoad { Missing, Loaded, Unreadable };
 
 FileLoad LoadFile(const std::string& path) {
-    auto text = JsonSaver::ReadAllText(path);
+    std::string why;
+    auto text = JsonSaver::ReadAllText(path, &why);
+    if (!text && !why.empty()) return FileLoad::Unreadable;  // a folder, a pipe, a link out (logged)
     if (!text || text->empty()) return FileLoad::Missing;
     auto plain = JsonSaver::DecryptStr(*text, CodeKey());
     if (!plain) {
@@ -639,13 +689,15 @@ void DataMgr::LocalReadData() {
     ++s.loadGeneration;
     s.loadPending = false;
     const std::string path = JsonSaver::GetPath(s.fileName);
+    // A file that cannot be read goes aside at once, so that the player hears where it
+    // was kept before whatever game the load ends in starts.
     const FileLoad main = LoadFile(path);
     if (main == FileLoad::Loaded) return FinishLoad();
-    if (main == FileLoad::Unreadable) s.preserve.insert(path);
+    if (main == FileLoad::Unreadable) (void)SetAside(path, "save file");
 
     const std::string backup = path + ".bak";
     const FileLoad fromBackup = LoadFile(backup);
-    if (fromBackup == FileLoad::Unreadable) s.preserve.insert(backup);
+    if (fromBackup == FileLoad::Unreadable) (void)SetAside(backup, "save backup");
     if (fromBackup == FileLoad::Loaded) {
         engine::Log::Warning("save file " + path + " could not be read; its backup was loaded");
         return FinishLoad();
@@ -682,40 +734,36 @@ bool DataMgr::IsLoadPending() { return S().loadPending; }
 void DataMgr::SetOnLoadCompleted(std::function<void()> callback) { S().onLoadCompleted = std::move(callback); }
 void DataMgr::SetArchiveRequester(ArchiveRequester requester) { S().archiveRequester = std::move(requester); }
 void DataMgr::SetInitAudioHook(std::function<void()> hook) { S().initAudio = std::move(hook); }
+void DataMgr::SetSaveNoticeHook(std::function<void(const SaveNotice&)> hook) { S().onSaveNotice = std::move(hook); }
+const std::optional<DataMgr::SaveNotice>& DataMgr::LastWrite() { return S().lastWrite; }
 
 // ---- [SECTION] Writing ------------------------------------------------------------------
 
 namespace {
 
-std::string AsideName(const std::string& path) {
-    std::time_t now = JsonSaver::Now();
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string name = path + ".unreadable-" + stamp;
-    for (int n = 2; FileHelper::Exists(name); ++n) name = path + ".unreadable-" + stamp + "-" + std::to_string(n);
-    return name;
-}
-
 bool WriteSave(const std::string& text) {
     auto& s = S();
+    const std::string path = JsonSaver::GetPath(s.fileName);
+    auto fail = [&](const std::string& why) {
+        engine::Log::Error("save not written: " + path + ": " + why);
+        Tell({DataMgr::SaveNotice::Kind::WriteFailed, path, why});
+        return false;
+    };
     const std::string key = CodeKey();
     auto cipher = JsonSaver::EncryptStr(text, key);
-    if (!cipher) return false;  // the previous file stays as it is
-    const std::string path = JsonSaver::GetPath(s.fileName);
-    if (!FileHelper::CreateFileDir(path)) return false;
+    if (!cipher) return fail("the save key cannot encrypt it");  // the previous file stays as it is
+    if (!FileHelper::CreateFileDir(path)) return fail("its folder cannot be created");
+    const std::string backup = path + ".bak";
+    if (IsSpecialFile(path)) s.preserve.insert(path);
+    if (IsSpecialFile(backup)) s.preserve.insert(backup);
+    // The backup is replaced below; one that did not load goes aside first, whether or
+    // not the save over it still reads.
+    bool backupFree = true;
+    if (s.preserve.count(backup) && FileHelper::Exists(backup)) backupFree = SetAside(backup, "save backup");
     if (FileHelper::Exists(path)) {
         if (s.preserve.count(path)) {
-            const std::string aside = AsideName(path);
-            if (!FileHelper::Move(path, aside)) {
-                engine::Log::Error("save not written: " + path + " could not be moved aside");
-                return false;
-            }
-            engine::Log::Warning("save file " + path + " did not load fully; kept as " + aside);
-            s.preserve.erase(path);
-        } else {
+            if (!SetAside(path, "save file")) return fail("the file there could not be moved aside");
+        } else if (backupFree) {
             // Only a save that still reads is worth keeping as the backup (the store channel
             // may have left the plain document there after an upload).
             bool readsBack = false;
@@ -723,22 +771,13 @@ bool WriteSave(const std::string& text) {
                 engine::LogCapture quiet;
                 readsBack = JsonSaver::DecryptStr(*current, key).has_value();
             }
-            // The backup is replaced next; one that did not load fully goes aside first.
-            const std::string backup = path + ".bak";
-            if (readsBack && s.preserve.count(backup) && FileHelper::Exists(backup)) {
-                const std::string aside = AsideName(backup);
-                if (FileHelper::Move(backup, aside)) {
-                    engine::Log::Warning("save backup " + backup + " did not load fully; kept as " + aside);
-                    s.preserve.erase(backup);
-                } else {
-                    engine::Log::Error("save backup not replaced: " + backup + " could not be moved aside");
-                    readsBack = false;
-                }
-            }
             if (readsBack) (void)FileHelper::KeepCopy(path, backup);
         }
     }
-    return JsonSaver::WriteAllText(path, *cipher);
+    std::string why;
+    if (!JsonSaver::WriteAllText(path, *cipher, &why)) return fail(why);
+    Tell({DataMgr::SaveNotice::Kind::Written, path, ""});
+    return true;
 }
 
 bool CanWrite() {

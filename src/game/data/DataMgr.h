@@ -166,7 +166,8 @@ public:
     static void OnCompleted(const std::optional<std::string>& json);
     static void TryInitProperty();
     // Writes the save file; nothing when nobody has logged in, the store is empty, or a
-    // load is pending. Failures are logged; the store is unchanged.
+    // load is pending. Failures are logged and told through the save-notice hook; the
+    // store is unchanged and the next save moment tries again.
     static void Serialize2Disk();
     // Writes the save file and returns the plain document ("" when nothing was written).
     [[nodiscard]] static std::string GetSerialize2DiskArchive();
@@ -186,6 +187,19 @@ public:
     // TryDeserialize through the general reader only (tests compare the two).
     [[nodiscard]] static std::optional<std::string> TryDeserializeReference(const std::string& json,
                                                                             int* skipped = nullptr);
+
+    // What the player must be told about their save file: each write's outcome, and each
+    // file set aside because it could not be read (at the load, before the game it
+    // leads to starts, or before the first write over it).
+    struct SaveNotice {
+        enum class Kind { Written, WriteFailed, SetAside };
+        Kind kind;
+        std::string file;    // the save file (or its backup) concerned
+        std::string detail;  // WriteFailed: why; SetAside: where the file is kept now
+    };
+    static void SetSaveNoticeHook(std::function<void(const SaveNotice&)> hook);
+    // The outcome of the latest write in this run; none before the first.
+    [[nodiscard]] static const std::optional<SaveNotice>& LastWrite();
 
     // True from a login whose save must come from the cloud archive until its answer.
     [[nodiscard]] static bool IsLoadPending();

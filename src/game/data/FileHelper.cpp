@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -73,48 +75,39 @@ void FileHelper::CopyDirectory(const std::string& sourceDirPath, const std::stri
     if (ec) engine::Log::Error("CopyDirectory " + sourceDirPath + " -> " + saveDirPath + ": " + ec.message());
 }
 
-std::optional<std::string> FileHelper::ReadAllText(const std::string& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return std::nullopt;
-    if (fs::is_directory(path, ec)) {
-        Warn("cannot read", path, "it is a folder");
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Warn("cannot read", path, std::strerror(errno));
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        Warn("cannot read", path, "read error");
-        return std::nullopt;
-    }
-    return text.str();
+std::optional<std::string> FileHelper::ReadAllText(const std::string& path, std::string* why, bool inFolderOnly) {
+    std::string reason;
+    auto text = inFolderOnly ? engine::ReadDataFileText(path, fs::path(path).parent_path().string(), &reason)
+                             : engine::ReadFileText(path, &reason);
+    if (!text && !reason.empty()) Warn("cannot read", path, reason);
+    if (why) *why = reason;
+    return text;
 }
 
-bool FileHelper::WriteAllText(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Warn("cannot write", path, std::strerror(errno));
+bool FileHelper::WriteAllText(const std::string& path, const std::string& text, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        Warn("cannot write", path, reason);
+        if (why) *why = reason;
         return false;
-    }
+    };
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail(std::strerror(errno));
+    (void)::fchmod(fd, 0644);
     bool ok = WriteAllFd(fd, text) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     if (::close(fd) != 0) ok = false;
     if (!ok) {
-        Warn("cannot write", path, std::strerror(writeErrno));
         ::unlink(tmp.c_str());
-        return false;
+        return fail(std::strerror(writeErrno));
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        Warn("cannot write", path, std::strerror(errno));
+        const int renameErrno = errno;
         ::unlink(tmp.c_str());
-        return false;
+        return fail(std::strerror(renameErrno));
     }
     SyncFolder(fs::path(path).parent_path().string());
+    if (why) why->clear();
     return true;
 }
 
@@ -127,8 +120,15 @@ bool FileHelper::Move(const std::string& from, const std::string& to) {
 }
 
 bool FileHelper::KeepCopy(const std::string& path, const std::string& copy) {
-    const std::string tmp = copy + ".tmp";
-    ::unlink(tmp.c_str());
+    // A name of its own, so that a stray file or folder under a fixed one cannot block it.
+    std::string tmp = copy + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Warn("cannot copy", path, std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(tmp.c_str());  // link() needs the name free; mkostemp only found one
     if (::link(path.c_str(), tmp.c_str()) != 0) {
         std::error_code ec;
         fs::copy_file(path, tmp, fs::copy_options::overwrite_existing, ec);

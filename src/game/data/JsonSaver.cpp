@@ -145,10 +145,16 @@ std::string JsonSaver::LegacyHexString(std::string_view s) {
 
 std::string JsonSaver::GetPath(const std::string& fileName) { return AppDataPath() + StringToHexString(fileName); }
 
-std::optional<std::string> JsonSaver::ReadAllText(const std::string& path) { return FileHelper::ReadAllText(path); }
+std::optional<std::string> JsonSaver::ReadAllText(const std::string& path, std::string* why) {
+    return FileHelper::ReadAllText(path, why, true);
+}
 
-bool JsonSaver::WriteAllText(const std::string& path, const std::string& text) {
-    return FileHelper::CreateFileDir(path) && FileHelper::WriteAllText(path, text);
+bool JsonSaver::WriteAllText(const std::string& path, const std::string& text, std::string* why) {
+    if (!FileHelper::CreateFileDir(path)) {
+        if (why) *why = "its folder cannot be created";
+        return false;
+    }
+    return FileHelper::WriteAllText(path, text, why);
 }
 
 std::string JsonSaver::Base64Encode(std::string_view bytes) {

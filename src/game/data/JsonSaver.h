@@ -26,10 +26,13 @@ public:
     // The name older builds gave: bytes below 0x10 as a single digit (read-only fallback).
     [[nodiscard]] static std::string LegacyHexString(std::string_view s);
 
-    // The whole text; none when the file does not exist or cannot be read (warning).
-    [[nodiscard]] static std::optional<std::string> ReadAllText(const std::string& path);
-    // Creates the folder, then replaces the file atomically (temporary file, fsync, rename).
-    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text);
+    // The whole text; none when the file does not exist or cannot be read (warning; the
+    // reason in `why`, "" for a missing file). Only a regular file is read, and a symbolic
+    // link only when it ends in the save's own folder.
+    [[nodiscard]] static std::optional<std::string> ReadAllText(const std::string& path, std::string* why = nullptr);
+    // Creates the folder, then replaces the file atomically (temporary file, fsync, rename);
+    // on failure `why` says what went wrong.
+    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text, std::string* why = nullptr);
 
     // None (and an error logged) when the key is not 16 bytes or the cipher fails.
     [[nodiscard]] static std::optional<std::string> EncryptStr(std::string_view value, std::string_view key);

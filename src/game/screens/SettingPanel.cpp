@@ -8,12 +8,14 @@
 #include "game/core/Global.h"
 #include "game/data/DataMgr.h"
 #include "game/data/PropertyId.h"
+#include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/screens/LanguageText.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
 #include "game/ui/UISystem.h"
+#include "game/ui/UITextComp.h"
 #include "game/ui/UIWidgets.h"
 
 namespace game {
@@ -44,6 +46,7 @@ void SettingPanel::InitProperties() {
     _musicComp = AddSliderComp("Music");
     _soundEffectComp = AddSliderComp("SoundEffect");
     _vibrateComp = AddSliderComp("Vibrate");
+    if (FindNode("SaveLine")) _saveLine = AddTextComp("SaveLine");
 
     if (auto* area = FindNode("ClickMusic"))
         UIClickListener::Get(area, [this](engine::PointerEventData& e) { OnClickMusic(e); });
@@ -69,6 +72,19 @@ void SettingPanel::Setting() {
     if (_soundEffectComp) _soundEffectComp->SetValue(static_cast<float>(DataMgr::Get<int>(PropertyId::AudioToggle)));
     if (_vibrateComp) _vibrateComp->SetValue(static_cast<float>(DataMgr::Get<int>(PropertyId::Vibrate)));
     ShowLanguage();
+    ShowSaveLine();
+}
+
+std::string SettingPanel::SaveLineText() {
+    const auto& last = DataMgr::LastWrite();
+    if (!last) return LanguageExtension::ToLanguage("本次尚未存档");
+    if (last->kind == DataMgr::SaveNotice::Kind::WriteFailed)
+        return LanguageExtension::ToLanguage("存档失败：{0}。下次存档时会再试", last->detail);
+    return LanguageExtension::ToLanguage("进度已存档");
+}
+
+void SettingPanel::ShowSaveLine() {
+    if (_saveLine) _saveLine->SetText(SaveLineText());
 }
 
 bool SettingPanel::Flip(UISliderComp* slider, int id) {
@@ -127,6 +143,7 @@ void SettingPanel::OnClickCloseBtn() {
 void SettingPanel::OnClickLanguage(bool english) {
     LanguageManager::ChangeLanguage(english ? LanguageType::English : LanguageType::Chinese);
     ShowLanguage();
+    ShowSaveLine();
     AudioHelper::PlaySoundEffectAudio("Click");
 }
 

@@ -7,7 +7,8 @@
 // or unmutes music / effects. "LanguageRow/ChineseBtn" and "LanguageRow/EnglishBtn"
 // switch the interface language. "BackBtn" logs out (the save is written first when an
 // account's load has completed), "QuitBtn" quits (the application's quit hook saves),
-// "CloseBtn" hides the view.
+// "CloseBtn" hides the view. "SaveLine" tells how the latest save went in this run (a
+// failure with its reason, and that the next save moment tries again).
 //
 // The game panel owns the view: it builds it with Build(gamePanelNode) (the node of the
 // panel's own "SettingPanel" child, or a new one from the template "Prefab/UI/Main/
@@ -28,6 +29,7 @@ namespace game {
 
 class UISliderComp;
 class UIImageComp;
+class UITextComp;
 
 class SettingPanel : public UIBaseView {
 public:
@@ -55,6 +57,10 @@ public:
     void OnClickQuitBtn();
     void OnClickCloseBtn();
     void OnClickLanguage(bool english);
+    // Shows DataMgr::LastWrite() on "SaveLine" (the app calls it on every save notice).
+    void ShowSaveLine();
+    // The line's text for the latest write (none yet, written, or failed and why).
+    [[nodiscard]] static std::string SaveLineText();
 
     [[nodiscard]] UISliderComp* MusicComp() const { return _musicComp; }
     [[nodiscard]] UISliderComp* SoundEffectComp() const { return _soundEffectComp; }
@@ -68,6 +74,7 @@ private:
     UISliderComp* _musicComp = nullptr;
     UISliderComp* _soundEffectComp = nullptr;
     UISliderComp* _vibrateComp = nullptr;
+    UITextComp* _saveLine = nullptr;
 };
 
 }  // namespace game

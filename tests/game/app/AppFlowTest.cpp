@@ -158,6 +158,30 @@ TEST_F(AppTest, APauseSavesOnlyOnceSomeoneHasLoggedIn) {
     EXPECT_TRUE(SaveExists());
 }
 
+std::string TipText() {
+    auto* text = engine::Scene::FindByPathSuffix("BlueLightTipsPanel/Image/Text");
+    return text && text->ActiveInHierarchy() ? text->GetComponent<engine::Text>()->GetText() : "";
+}
+
+// A save that cannot be read is moved aside, and the player reads where it went before
+// the new game's menu shows.
+TEST_F(AppTest, AnUnreadableSaveIsToldWithItsNewNameBeforeTheMenuShows) {
+    SignUp("regular");
+    ASSERT_TRUE(Showing(UIPanelType::Main));
+    const std::string path = SavePath();
+    Shutdown();
+    pbtest::WriteFile(path, "damaged");
+    Boot();
+    std::string tipWhenMenuOpened = "<menu never opened>";
+    for (int i = 0; i < 80 && tipWhenMenuOpened == "<menu never opened>"; ++i) {
+        Frames(1);
+        if (Showing(UIPanelType::Main)) tipWhenMenuOpened = TipText();
+    }
+    const std::string kept = std::filesystem::path(path).filename().string() + ".unreadable-";
+    EXPECT_EQ(tipWhenMenuOpened.rfind("存档无法读取，已保留为 " + kept, 0), 0u) << tipWhenMenuOpened;
+    EXPECT_EQ(pbtest::ReadFile(path + tipWhenMenuOpened.substr(tipWhenMenuOpened.find(".unreadable-"))), "damaged");
+}
+
 class SettingsTest : public AppTest {
 protected:
     game::SettingPanel* OpenSettings() {
@@ -203,6 +227,27 @@ TEST_F(SettingsTest, EachSwitchFlipsItsStoredToggleBothWays) {
     game::DataMgr::SetValue<int>(game::PropertyId::Vibrate, 0);
     view->Setting();
     EXPECT_EQ(view->VibrateComp()->Value(), 0.f);
+}
+
+// A save that fails is told at once (a tip and the view's save line); the next save moment
+// tries again and says so when it works.
+TEST_F(SettingsTest, AFailedSaveShowsOnTheTipAndTheSaveLineUntilAWriteWorks) {
+    ASSERT_NE(OpenSettings(), nullptr);
+    auto saveLine = [] { return engine::Scene::FindByPathSuffix("SettingPanel/SaveLine")->GetComponent<engine::Text>()->GetText(); };
+    pbtest::WriteFile(dir.File("blocked"), "a file where the save folder should be");
+    game::JsonSaver::SetFolder(dir.File("blocked/saves"));
+    eng->SendPause(true);
+    Frames(2);
+    const std::string failed = "存档失败：its folder cannot be created。下次存档时会再试";
+    EXPECT_EQ(TipText(), failed);
+    EXPECT_EQ(saveLine(), failed);
+    std::filesystem::remove(dir.File("blocked"));
+    Run(6);  // the first tip is over
+    eng->SendPause(true);
+    Frames(2);
+    EXPECT_EQ(TipText(), "存档已恢复正常");
+    EXPECT_EQ(saveLine(), "进度已存档");
+    EXPECT_TRUE(std::filesystem::is_regular_file(SavePath()));
 }
 
 TEST_F(SettingsTest, CloseButtonAndEscapeHideTheView) {

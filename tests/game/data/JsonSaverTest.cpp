@@ -106,7 +106,10 @@ TEST_F(JsonSaverTest, WritingCreatesTheFolderAndLeavesNoTemporaryFile) {
     JsonSaver::SetFolder(dir.File("deeper/still"));
     ASSERT_TRUE(JsonSaver::WriteDecryptFile("ab1", pbtest::kTestKey, "[]"));
     EXPECT_TRUE(std::filesystem::exists(dir.File("deeper/still/616231")));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("deeper/still/616231.tmp")));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("deeper/still")))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"616231"});
 }
 
 TEST_F(JsonSaverTest, ByteHelperXorIsItsOwnInverseAndHexRoundTrips) {

@@ -1,7 +1,10 @@
 // The save document, the load chain at login and what is kept when something is wrong.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "DataFixture.h"
@@ -416,6 +419,92 @@ TEST_F(SaveFile, AFailedWriteLeavesThePreviousSave) {
     EXPECT_EQ(log.CountContaining(LogLevel::Error, "must be 16 bytes"), 1);
 }
 
+// ---- What the player is told ---------------------------------------------------------------
+
+TEST_F(SaveFile, AnUnreadableSaveIsToldWhereItWasKeptBeforeTheGameStarts) {
+    pbtest::WriteFile(SavePath(), "damaged main");
+    pbtest::WriteFile(SavePath() + ".bak", "damaged backup");
+    std::vector<std::string> heard;
+    DataMgr::SetSaveNoticeHook([&](const DataMgr::SaveNotice& n) {
+        ASSERT_EQ(n.kind, DataMgr::SaveNotice::Kind::SetAside);
+        heard.push_back(n.file + " -> " + n.detail);
+    });
+    DataMgr::SetOnLoadCompleted([&] { heard.push_back("game starts"); });
+    LogCapture log;
+    DataMgr::OnGameStartup("ab1");
+    const std::string aside = SavePath() + ".unreadable-20260101-000000";
+    const std::string backupAside = SavePath() + ".bak.unreadable-20260101-000000";
+    EXPECT_EQ(heard, (std::vector<std::string>{SavePath() + " -> " + aside, SavePath() + ".bak -> " + backupAside,
+                                               "game starts"}));
+    EXPECT_EQ(pbtest::ReadFile(aside), "damaged main");
+    EXPECT_EQ(pbtest::ReadFile(backupAside), "damaged backup");
+}
+
+// Both files garbage: the next start reads the new save, and the garbage backup (set
+// aside at the first start) is never written over by later ones.
+TEST_F(SaveFile, AnUnreadableBackupSurvivesTheNextStarts) {
+    pbtest::WriteFile(SavePath(), "damaged main");
+    pbtest::WriteFile(SavePath() + ".bak", "damaged backup");
+    for (int start = 0; start < 3; ++start) {
+        DataMgr::Reset();
+        JsonSaver::SetFolder(dir.Path());
+        LogCapture log;
+        DataMgr::OnGameStartup("ab1");
+        ExpectPlayable();
+        for (int i = 0; i < 2; ++i) DataMgr::Serialize2Disk();
+    }
+    int backups = 0, mains = 0;
+    for (const auto& name : FilesIn(dir.Path())) {
+        backups += pbtest::ReadFile(dir.File(name)) == "damaged backup";
+        mains += pbtest::ReadFile(dir.File(name)) == "damaged main";
+    }
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(mains, 1);
+}
+
+TEST_F(SaveFile, AFailedWriteIsToldAtOnceAndTriedAgainAtTheNextSave) {
+    DataMgr::OnGameStartup("ab1");
+    PlaySomething();
+    std::vector<DataMgr::SaveNotice> heard;
+    DataMgr::SetSaveNoticeHook([&](const DataMgr::SaveNotice& n) { heard.push_back(n); });
+    // The save's folder cannot be made: a file stands where it should be.
+    pbtest::WriteFile(dir.File("blocked"), "a file");
+    JsonSaver::SetFolder(dir.File("blocked/saves"));
+    LogCapture log;
+    DataMgr::Serialize2Disk();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].kind, DataMgr::SaveNotice::Kind::WriteFailed);
+    EXPECT_EQ(heard[0].detail, "its folder cannot be created");
+    EXPECT_EQ(DataMgr::LastWrite()->kind, DataMgr::SaveNotice::Kind::WriteFailed);
+    // Nothing latches: once the way is clear, the next save moment writes.
+    fs::remove(dir.File("blocked"));
+    DataMgr::Serialize2Disk();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].kind, DataMgr::SaveNotice::Kind::Written);
+    DataMgr::Reset();
+    JsonSaver::SetFolder(dir.File("blocked/saves"));
+    DataMgr::OnGameStartup("ab1");
+    ExpectPlayedGame();
+}
+
+TEST_F(SaveFile, StrayFilesUnderTemporaryNamesCannotBlockAWrite) {
+    DataMgr::OnGameStartup("ab1");
+    PlaySomething();
+    for (const char* stray : {"616231.tmp", "616231.tmp-000000", "616231.bak.tmp"}) fs::create_directories(dir.File(stray));
+    pbtest::WriteFile(dir.File("616231.tmp-AAAAAA"), "stray");
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) DataMgr::Serialize2Disk();
+    EXPECT_EQ(DataMgr::LastWrite()->kind, DataMgr::SaveNotice::Kind::Written);
+    EXPECT_TRUE(fs::is_regular_file(dir.File("616231.bak")));
+    DataMgr::Reset();
+    JsonSaver::SetFolder(dir.Path());
+    DataMgr::OnGameStartup("ab1");
+    ExpectPlayedGame();
+    // Each write's own temporary file is gone again; the strays are left as they were.
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"616231", "616231.bak", "616231.bak.tmp", "616231.tmp",
+                                                             "616231.tmp-000000", "616231.tmp-AAAAAA"}));
+}
+
 TEST_F(SaveFile, AFileOfAnOlderBuildsNameIsStillFound) {
     const std::string uid = "\x05" "a";
     DataMgr::TryInitProperty();
@@ -440,11 +529,30 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
     const std::string goodCipher = *JsonSaver::EncryptStr(good, pbtest::kTestKey);
     const std::string beads12 = Json::parse(good)[1]["Elements"][0]["value"].get<std::string>();
     auto enc = [](const std::string& doc) { return *JsonSaver::EncryptStr(doc, pbtest::kTestKey); };
+    // Hostile things under the save's name that are no file's text: each made in place.
+    const std::string outside = dir.File("../" + fs::path(dir.Path()).filename().string() + "-outside");
+    pbtest::WriteFile(outside, goodCipher);
+    auto folder = [](const std::string& path) { fs::create_directories(path + "/inner"); };
+    auto pipe = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    auto linkOut = [&](const std::string& path) { fs::create_symlink(outside, path); };
     struct Case {
         const char* what;
         std::string file;
+        std::function<void(const std::string&)> make = {};  // instead of writing `file`
     } cases[] = {
         {"empty file", ""},
+        {"a folder", "", folder},
+        {"a named pipe", "", pipe},
+        {"a link out of the data folder", "", linkOut},
+        {"deep value of a record",
+         enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":)" + std::string(80000, '[') +
+             std::string(80000, ']') + "}]}]")},
+        {"deep value of a number",
+         enc(R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":)" + std::string(80000, '[') +
+             std::string(80000, ']') + "}]}]")},
+        {"deep document", enc(std::string(100000, '[') + std::string(100000, ']'))},
+        {"huge record value",
+         enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":[")" + std::string(1000000, 'x') + "\"]}]}]")},
         {"truncated base64", goodCipher.substr(0, goodCipher.size() / 2 + 1)},
         {"cut at a block", goodCipher.substr(0, 64)},
         {"wrong key", *JsonSaver::EncryptStr(good, "0123456789abcdef")},
@@ -484,11 +592,14 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         fs::remove_all(dir.Path());
         fs::create_directories(dir.Path());
         JsonSaver::SetFolder(dir.Path());
-        pbtest::WriteFile(SavePath(), c.file);
+        if (c.make) c.make(SavePath());
+        else pbtest::WriteFile(SavePath(), c.file);
         LogCapture log;
         DataMgr::OnGameStartup("ab1");
         EXPECT_FALSE(DataMgr::IsLoadPending());
         ExpectPlayable();
+        // Whatever the file held, no log line quotes an unbounded part of it.
+        for (const auto& e : log.Entries()) EXPECT_LT(e.text.size(), 1000u) << e.text.substr(0, 200);
         EXPECT_EQ(PrayerBeadsInterface::GetBraceletIndex(), 0);
         for (int i = 0; i < 4; ++i) {
             PrayerBeadsInterface::ChangeBraceletIndex(i);
@@ -497,10 +608,15 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         }
         PrayerBeadsInterface::ChangeBraceletIndex(0);
         DataMgr::Serialize2Disk();
+        ASSERT_TRUE(DataMgr::LastWrite());
+        EXPECT_EQ(DataMgr::LastWrite()->kind, DataMgr::SaveNotice::Kind::Written);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SavePath())));
         // The file as it was is still there, beside or under the new save.
-        bool kept = c.file.empty();
-        for (const auto& name : FilesIn(dir.Path())) kept = kept || pbtest::ReadFile(dir.File(name)) == c.file;
+        bool kept = c.file.empty() && !c.make;
+        for (const auto& name : FilesIn(dir.Path()))
+            kept = kept || (c.make ? name.rfind("616231.unreadable-", 0) == 0 : pbtest::ReadFile(dir.File(name)) == c.file);
         EXPECT_TRUE(kept);
+        EXPECT_EQ(pbtest::ReadFile(outside), goodCipher);  // a link is moved, never its target
         // And what was written reads back cleanly.
         DataMgr::Reset();
         JsonSaver::SetFolder(dir.Path());
@@ -508,6 +624,7 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         DataMgr::OnGameStartup("ab1");
         EXPECT_EQ(again.CountContaining(LogLevel::Error, ""), 0);
     }
+    fs::remove(outside);
 }
 
 TEST_F(SaveFile, RepairsAreLoggedOneByOne) {
