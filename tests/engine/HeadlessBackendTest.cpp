@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "support/SignalQuit.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -155,4 +156,18 @@ TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
     LogCapture log;
     EXPECT_FALSE(b->SaveScreenshot("x.png"));
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST(HeadlessBackend, TerminationSignalsQuitThroughTheQuitPath) {
+    pbtest::ExpectSignalsQuitThroughTheQuitPath([] { return std::make_unique<HeadlessBackend>(); });
+}
+
+TEST(HeadlessBackend, SignalsAreLeftAloneUnlessAsked) {
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    HeadlessBackend backend;
+    ASSERT_TRUE(backend.Init(BackendConfig{}));
+    struct sigaction during {};
+    sigaction(SIGTERM, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, before.sa_handler);
 }

@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "support/SignalQuit.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -297,4 +298,8 @@ TEST(SdlWindow, DummyVideoWindowPresentsAndReadsBack) {
     EXPECT_TRUE(Near(backend.ReadPixel({1, 1}), Color::Hex(0x336699)));
     std::vector<InputEvent> events;
     backend.PumpEvents(events, 0.001);  // returns on its own with nothing pending
+}
+
+TEST(SdlOffscreen, TerminationSignalsQuitThroughTheQuitPath) {
+    pbtest::ExpectSignalsQuitThroughTheQuitPath([] { return std::make_unique<SdlBackend>(); });
 }

@@ -110,6 +110,9 @@ struct BackendConfig {
     std::string title = "prayer-beads";
     Vec2i size = {540, 960};   // window or offscreen size in pixels
     bool renderOffscreen = false;  // headless: render into an offscreen software target
+    // INT, TERM and HUP become a Quit event (TerminationSignals) while the driver runs.
+    // Off by default: a test's engine leaves the process's signals alone.
+    bool quitOnSignals = false;
 };
 
 class IBackend {

@@ -1,5 +1,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 
+#include "engine/backend/TerminationSignals.h"
+
 #include <algorithm>
 
 #include "engine/Engine.h"
@@ -17,10 +19,24 @@ bool HeadlessBackend::Init(const BackendConfig& config) {
         return false;
     }
     _size = config.size;
+    _quitOnSignals = config.quitOnSignals;
+    if (_quitOnSignals) TerminationSignals::Install();
     return true;
 }
 
+void HeadlessBackend::Shutdown() {
+    if (_quitOnSignals) TerminationSignals::Uninstall();
+    _quitOnSignals = false;
+}
+
+HeadlessBackend::~HeadlessBackend() { Shutdown(); }
+
 void HeadlessBackend::PumpEvents(std::vector<InputEvent>& out, double waitSeconds) {
+    if (_quitOnSignals && TerminationSignals::Take() != 0) {
+        InputEvent quit;
+        quit.type = InputEventType::Quit;
+        _queue.push_back(quit);
+    }
     if (_queue.empty()) {
         // Nothing will ever arrive while we "block": the wait passes in full.
         if (waitSeconds > 0) _clock += waitSeconds;

@@ -20,11 +20,12 @@ namespace engine {
 class HeadlessBackend final : public IBackend {
 public:
     HeadlessBackend();
+    ~HeadlessBackend() override;
 
     // [SECTION] IBackend
     [[nodiscard]] const char* Name() const override { return "headless"; }
     [[nodiscard]] bool Init(const BackendConfig& config) override;
-    void Shutdown() override {}
+    void Shutdown() override;
     [[nodiscard]] double NowSeconds() override { return _clock; }
     void BeginFrame(double dt) override { _clock += dt; }
     void PumpEvents(std::vector<InputEvent>& out, double waitSeconds) override;
@@ -76,6 +77,7 @@ public:
 private:
     double _clock = 0;
     Vec2i _size = {540, 960};
+    bool _quitOnSignals = false;
     bool _hasSafeArea = false;
     Rect _safeArea;
     std::deque<InputEvent> _queue;

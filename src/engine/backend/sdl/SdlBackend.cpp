@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/backend/TerminationSignals.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 
@@ -221,11 +222,14 @@ bool SdlBackend::Init(const BackendConfig& config) {
     }
     // Offscreen needs no video driver at all, so it runs on a machine without a display.
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (im.offscreen ? 0 : SDL_INIT_VIDEO);
+    // SDL's own handlers cover INT and TERM only; ours cover HUP as well, in both drivers.
+    if (config.quitOnSignals) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(systems) != 0) {
         Log::Error(std::string("cannot start SDL: ") + SDL_GetError());
         return false;
     }
     im.initialised = true;
+    if (config.quitOnSignals) TerminationSignals::Install();
     if (TTF_Init() != 0) {
         Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
         Shutdown();
@@ -288,6 +292,7 @@ void SdlBackend::Shutdown() {
     IMG_Quit();
     if (TTF_WasInit() != 0) TTF_Quit();
     SDL_Quit();
+    if (im.config.quitOnSignals) TerminationSignals::Uninstall();
     im.initialised = false;
 }
 
@@ -305,6 +310,11 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out, double waitSeconds) {
     im.ReapChildren();
     SDL_Event e;
     size_t before = out.size();
+    if (im.config.quitOnSignals && TerminationSignals::Take() != 0) {
+        InputEvent quit;
+        quit.type = InputEventType::Quit;
+        out.push_back(quit);
+    }
     while (SDL_PollEvent(&e) != 0) im.Translate(e, out);
     if (out.size() == before && waitSeconds > 0) {
         int ms = std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000)));
