@@ -6,6 +6,7 @@
 // uncaught exception); 2 bad command line, settings or input script file.
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "engine/Settings.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "game/data/JsonSaver.h"
 
 namespace {
 
@@ -54,17 +56,25 @@ std::string SetUpEnvironment(const engine::CommandLine& cl) {
     if (auto err = engine::Settings::Load(assets + "/settings.json", data + "/settings.json")) {
         return "prayer-beads: " + *err;
     }
+    if (auto err = game::JsonSaver::CheckCodeKey()) return "prayer-beads: " + *err;
     return "";
 }
 
 int RunGame(const engine::CommandLine& cl) {
     engine::BackendConfig config;
     if (cl.size) config.size = *cl.size;
+    config.quitOnSignals = true;  // INT, TERM, HUP: the quit button's path, which saves
     engine::InputScript script;
     const bool hasScript = !cl.inputFile.empty();
     if (hasScript) {
         if (auto err = engine::InputScript::Load(cl.inputFile, script)) {
             std::fprintf(stderr, "prayer-beads: %s\n", err->c_str());
+            return 2;
+        }
+        // A headless run plays the script out frame by frame; the count must fit.
+        if (cl.headless && !cl.frames && std::ceil(script.EndTime() / cl.dt) + 2 > INT_MAX) {
+            std::fprintf(stderr, "prayer-beads: %s: the script lasts %.0f s, more frames of %g s than one run plays\n",
+                         cl.inputFile.c_str(), script.EndTime(), cl.dt);
             return 2;
         }
     }

@@ -28,6 +28,8 @@ std::optional<double> ParseNumber(const std::string& token) {
     return v;
 }
 
+std::string FormatSeconds(double seconds) { return std::to_string(static_cast<long long>(seconds)); }
+
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
@@ -70,6 +72,8 @@ std::optional<std::string> InputScript::Parse(const std::string& text, const std
         words >> timeText >> verb;
         auto time = ParseNumber(timeText);
         if (!time || *time < 0) return where("bad time '" + timeText + "' (expected seconds >= 0)");
+        if (*time > kMaxSeconds)
+            return where("time '" + timeText + "' is past the longest script (" + FormatSeconds(kMaxSeconds) + " s)");
         if (verb.empty()) return where("missing action after the time");
         // The rest after the verb, for actions whose argument may hold spaces.
         std::string rest;
@@ -104,6 +108,8 @@ std::optional<std::string> InputScript::Parse(const std::string& text, const std
         } else if (verb == "drag") {
             if (auto err = numbers(5, v)) return err;
             if (v[4] < 0) return where("bad drag duration '" + args[4] + "' (expected seconds >= 0)");
+            if (a.time + v[4] > kMaxSeconds)
+                return where("drag ends past the longest script (" + FormatSeconds(kMaxSeconds) + " s)");
             a.kind = Action::Kind::Drag;
             a.from = {static_cast<float>(v[0]), static_cast<float>(v[1])};
             a.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
@@ -139,8 +145,9 @@ std::optional<std::string> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<std::string> InputScript::Load(const std::string& file, InputScript& out) {
-    auto text = ReadFileText(file);
-    if (!text) return "cannot read input script " + file;
+    std::string why;
+    auto text = ReadFileText(file, &why);
+    if (!text) return "cannot read input script " + file + (why.empty() ? " (no such file)" : " (" + why + ")");
     return Parse(*text, file, out);
 }
 

@@ -31,6 +31,10 @@ class Engine;
 
 class InputScript {
 public:
+    // The latest time (and drag end) a script may name: a week of game time. Later ones
+    // are refused when the script is read (their frame count would not fit a run).
+    static constexpr double kMaxSeconds = 7 * 24 * 3600;
+
     // Finds the centre of the object whose scene path ends with the given path, in window
     // pixels with y up; none when there is no such (active) object.
     using PathResolver = std::function<std::optional<Vec2>(const std::string&)>;

@@ -59,9 +59,12 @@ std::optional<std::string> Settings::LoadText(const std::string& text, const std
     }
     const Json& doc = *parsed;
     if (!doc.is_object()) return fileName + ":1: the settings must be a JSON object";
-    std::map<std::string, std::string> values = _values;
+    std::map<std::string, std::string> values;
     if (auto err = Flatten(doc, "", text, fileName, values)) return err;
-    _values = std::move(values);
+    for (auto& [key, value] : values) {
+        _values[key] = std::move(value);
+        _origins[key] = fileName;
+    }
     return std::nullopt;
 }
 
@@ -70,16 +73,19 @@ std::optional<std::string> Settings::Load(const std::string& buildFile, const st
     auto build = ReadFileText(buildFile, &why);
     if (!build) return buildFile + ": cannot be read" + (why.empty() ? "" : " (" + why + ")");
     auto saved = _values;
+    auto savedOrigins = _origins;
     if (auto err = LoadText(*build, buildFile)) return err;
     if (!userFile.empty()) {
         auto user = ReadFileText(userFile, &why);
         if (!user && !why.empty()) {
             _values = std::move(saved);
+            _origins = std::move(savedOrigins);
             return userFile + ": cannot be read (" + why + ")";
         }
         if (user) {
             if (auto err = LoadText(*user, userFile)) {
                 _values = std::move(saved);
+                _origins = std::move(savedOrigins);
                 return err;
             }
         }
@@ -130,7 +136,18 @@ bool Settings::GetBool(const std::string& key, bool fallback) {
     return fallback;
 }
 
-void Settings::Set(const std::string& key, const std::string& value) { _values[key] = value; }
-void Settings::Reset() { _values.clear(); }
+std::string Settings::Origin(const std::string& key) {
+    auto it = _origins.find(key);
+    return it == _origins.end() ? "" : it->second;
+}
+
+void Settings::Set(const std::string& key, const std::string& value) {
+    _values[key] = value;
+    _origins.erase(key);
+}
+void Settings::Reset() {
+    _values.clear();
+    _origins.clear();
+}
 
 }  // namespace engine

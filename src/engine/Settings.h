@@ -27,11 +27,15 @@ public:
     [[nodiscard]] static int GetInt(const std::string& key, int fallback = 0);
     [[nodiscard]] static double GetDouble(const std::string& key, double fallback = 0);
     [[nodiscard]] static bool GetBool(const std::string& key, bool fallback = false);
+    // Where the value of `key` came from: the file that set it last ("" when it was Set()
+    // in code or is absent), for messages about a value that is not usable.
+    [[nodiscard]] static std::string Origin(const std::string& key);
     static void Set(const std::string& key, const std::string& value);
     static void Reset();
 
 private:
     static inline std::map<std::string, std::string> _values;
+    static inline std::map<std::string, std::string> _origins;
 };
 
 }  // namespace engine

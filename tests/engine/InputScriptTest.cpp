@@ -116,6 +116,11 @@ TEST(InputScript, ParseErrorsNameFileAndLine) {
         {"1 text", "f line 1: 'text' needs the text"},
         {"1 quit now", "f line 1: 'quit' takes no arguments"},
         {"1 screenshot", "f line 1: 'screenshot' takes one file name"},
+        // Past a week of game time a run's frame count would overflow and play nothing.
+        {"1 tap 1 2\n3.7e7 tap 1 2", "f line 2: time '3.7e7' is past the longest script (604800 s)"},
+        {"604801 key Space", "f line 1: time '604801' is past the longest script"},
+        {"604000 drag 0 0 1 1 900", "f line 1: drag ends past the longest script (604800 s)"},
+        {"1e400 tap 1 2", "f line 1: bad time '1e400'"},
     };
     for (const auto& c : cases) {
         InputScript script;
@@ -126,7 +131,13 @@ TEST(InputScript, ParseErrorsNameFileAndLine) {
     InputScript script;
     auto err = InputScript::Load("/nonexistent/script.txt", script);
     ASSERT_TRUE(err);
-    EXPECT_EQ(*err, "cannot read input script /nonexistent/script.txt");
+    EXPECT_EQ(*err, "cannot read input script /nonexistent/script.txt (no such file)");
+    // A folder read as a script was an empty script: a run that played nothing and passed.
+    pbtest::TempDir dir;
+    err = InputScript::Load(dir.Path(), script);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "cannot read input script " + dir.Path() + " (it is a folder)");
+    EXPECT_TRUE(InputScript::Parse("604800 key Space", "f", script) == std::nullopt);
 }
 
 TEST(InputScript, FiresAtTheFrameWhoseGameTimeReachesItsTime) {

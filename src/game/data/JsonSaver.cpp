@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/Platform.h"
 #include "game/data/FileHelper.h"
 
@@ -144,6 +145,16 @@ std::string JsonSaver::LegacyHexString(std::string_view s) {
 }
 
 std::string JsonSaver::GetPath(const std::string& fileName) { return AppDataPath() + StringToHexString(fileName); }
+
+std::optional<std::string> JsonSaver::CheckCodeKey() {
+    const auto key = engine::Settings::Get("save.codeKey");
+    const std::string origin = engine::Settings::Origin("save.codeKey");
+    const std::string where = origin.empty() ? "the settings" : origin;
+    if (!key) return where + ": no key \"save.codeKey\" (the save file's key, 16 characters)";
+    if (key->size() != 16)
+        return where + ": key \"save.codeKey\" must be 16 characters (bytes), it has " + std::to_string(key->size());
+    return std::nullopt;
+}
 
 std::optional<std::string> JsonSaver::ReadAllText(const std::string& path, std::string* why) {
     return FileHelper::ReadAllText(path, why, true);

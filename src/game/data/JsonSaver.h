@@ -49,6 +49,11 @@ public:
     [[nodiscard]] static std::string Base64Encode(std::string_view bytes);
     [[nodiscard]] static std::optional<std::string> Base64Decode(std::string_view text);
 
+    // The key setting "save.codeKey" as start-up checks it: none when it is 16 bytes, else
+    // a message naming the settings file that set it (a key of another length would make
+    // every save fail to decrypt, and every good save be set aside as unreadable).
+    [[nodiscard]] static std::optional<std::string> CheckCodeKey();
+
     // The wall clock, for the names of files moved aside (tests inject one).
     static void SetClock(std::function<std::time_t()> clock);
     [[nodiscard]] static std::time_t Now();
