@@ -124,3 +124,28 @@ TEST_F(JsonSaverTest, ByteHelperXorIsItsOwnInverseAndHexRoundTrips) {
 }
 
 }  // namespace
+
+// A key of another length makes every save fail to decrypt (and be set aside): the start
+// refuses it, naming the settings file that set it.
+TEST_F(JsonSaverTest, TheCodeKeyCheckNamesTheFileThatSetABadKey) {
+    pbtest::WriteFile(dir.File("build.json"), R"({"save": {"codeKey": "3f9a1c7e5b2d8064"}})");
+    struct Case {
+        const char* user;  // the user's settings file
+        std::optional<std::string> error;
+    } cases[] = {
+        {"{}", std::nullopt},
+        {R"({"save": {"codeKey": "0123456789abcdef"}})", std::nullopt},
+        {R"({"save": {"codeKey": "short"}})", dir.File("user.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 5"},
+        {R"({"save": {"codeKey": "0123456789abcdef0"}})",
+         dir.File("user.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 17"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        engine::Settings::Reset();
+        pbtest::WriteFile(dir.File("user.json"), c.user);
+        ASSERT_FALSE(engine::Settings::Load(dir.File("build.json"), dir.File("user.json")));
+        EXPECT_EQ(JsonSaver::CheckCodeKey(), c.error);
+    }
+    engine::Settings::Reset();
+    EXPECT_EQ(JsonSaver::CheckCodeKey(), "the settings: no key \"save.codeKey\" (the save file's key, 16 characters)");
+}
