@@ -21,6 +21,7 @@
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/Common.h"
+#include "game/rules/SaveRecords.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/UIGamePanel.h"
 #include "game/ui/UISystem.h"
@@ -43,6 +44,7 @@ static void BM_GamePanelFrame(benchmark::State& state) {
     engine::Resources::SetRoot(assets ? assets : "assets");
     engine::Settings::Set("save.codeKey", "3f9a1c7e5b2d8064");
     game::Common::Seed(1);
+    game::RegisterSaveRecords();
     auto engine = std::make_unique<engine::Engine>(std::make_unique<engine::HeadlessBackend>());
     engine::Time::BeginFrame(1.0);
     // Beads and skins of a new game, in memory only (nobody signs in, nothing is written).

@@ -8,6 +8,8 @@
 //   BM_Part*                the build and read-back split: document alone, cipher alone,
 //                           the document read (strict and general reader), the bracelets record
 //                           from its own text and from its escaped form in the document
+//   BM_PartReadManyRecords/N a document of N skin records: the time per record stays flat
+//                           as N grows (the repeated-id check is a set, not a scan)
 // Ratio to report: ours / bare, for build and for read-back.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -22,7 +24,10 @@
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
 #include "game/rules/Beads.h"
+#include "game/data/SaveRecordJson.h"
+#include "game/rules/BeadSkin.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 
 namespace {
@@ -30,6 +35,7 @@ namespace {
 constexpr const char* kKey = "3f9a1c7e5b2d8064";
 
 void RealisticStore() {
+    game::RegisterSaveRecords();
     game::DataMgr::Reset();
     const char* assets = std::getenv("PB_ASSETS");
     engine::Resources::SetRoot(assets ? assets : "assets");
@@ -168,20 +174,30 @@ void BM_PartReadDocumentGeneral(benchmark::State& state) {
 BENCHMARK(BM_PartReadDocumentGeneral);
 void BM_PartReadBracelets(benchmark::State& state) {
     RealisticStore();
-    const std::string text = game::PrayerBeadsInterface::GetBeadsData()->ToJson();
-    for (auto _ : state) benchmark::DoNotOptimize(game::Beads::FromJson(text));
+    const std::string text = game::record::ToJson(*game::PrayerBeadsInterface::GetBeadsData());
+    for (auto _ : state) benchmark::DoNotOptimize(game::record::FromJson<game::Beads>(text));
 }
 BENCHMARK(BM_PartReadBracelets);
 void BM_PartReadBraceletsEscaped(benchmark::State& state) {
     RealisticStore();
     std::string text = "\"";
-    game::PrayerBeadsInterface::GetBeadsData()->AppendEscapedJson(text);
+    game::record::AppendEscapedJson(*game::PrayerBeadsInterface::GetBeadsData(), text);
     text += '"';
     for (auto _ : state) {
         size_t pos = 1;
-        benchmark::DoNotOptimize(game::Beads::FromEscapedJson(text, pos));
+        benchmark::DoNotOptimize(game::record::FromEscapedJson<game::Beads>(text, pos));
     }
 }
 BENCHMARK(BM_PartReadBraceletsEscaped);
+void BM_PartReadManyRecords(benchmark::State& state) {
+    RealisticStore();
+    for (int id = 1000; id < 1000 + state.range(0); ++id)
+        game::DataMgr::SetValue<game::BeadSkin>(id, std::make_shared<game::BeadSkin>(game::BeadSkin{id, 1, 0, 3, 2, 1}));
+    const std::string doc = game::DataMgr::SerializeDocument();
+    for (auto _ : state) benchmark::DoNotOptimize(game::DataMgr::TryDeserialize(doc));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["doc_bytes"] = static_cast<double>(doc.size());
+}
+BENCHMARK(BM_PartReadManyRecords)->Arg(1024)->Arg(16384)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "engine/Settings.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
+#include "game/data/SaveRecordJson.h"
 #include "game/rules/BeadSkin.h"
 #include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SaveRecords.h"
 
 namespace {
 constexpr const char* kKey = "3f9a1c7e5b2d8064";
@@ -48,16 +50,16 @@ Outcome ReadWith(const std::string& doc, bool general) {
 template <typename R>
 void CompareRecordReaders(const std::string& text) {
     std::string strictError, generalError;
-    auto strict = R::FromJson(text, &strictError);
-    auto general = R::FromJsonReference(text, &generalError);
+    auto strict = game::record::FromJson<R>(text, &strictError);
+    auto general = game::record::FromJsonReference<R>(text, &generalError);
     if (strict.has_value() != general.has_value() || strictError != generalError) std::abort();
-    if (strict && strict->ToJson() != general->ToJson()) std::abort();
+    if (strict && game::record::ToJson(*strict) != game::record::ToJson(*general)) std::abort();
 }
 
 template <typename R>
 void CompareEscapedReader(const std::string& escaped) {
     size_t pos = 0;
-    auto fast = R::FromEscapedJson(escaped, pos);
+    auto fast = game::record::FromEscapedJson<R>(escaped, pos);
     if (!fast) {
         if (pos != 0) std::abort();
         return;
@@ -65,8 +67,8 @@ void CompareEscapedReader(const std::string& escaped) {
     if (pos == 0 || pos > escaped.size()) std::abort();
     const auto decoded = nlohmann::json::parse("\"" + escaped.substr(0, pos), nullptr, false);
     if (!decoded.is_string()) std::abort();
-    auto general = R::FromJsonReference(decoded.get<std::string>());
-    if (!general || general->ToJson() != fast->ToJson()) std::abort();
+    auto general = game::record::FromJsonReference<R>(decoded.get<std::string>());
+    if (!general || game::record::ToJson(*general) != game::record::ToJson(*fast)) std::abort();
 }
 
 }  // namespace
@@ -75,6 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* assets = std::getenv("PB_ASSETS");
     engine::Resources::SetRoot(assets ? assets : "assets");
     engine::Settings::Set("save.codeKey", kKey);
+    game::RegisterSaveRecords();
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Engine.h"
 #include "game/app/App.h"
-#include "game/data/SaveCommand.h"
+#include "game/app/SaveCommand.h"
 
 void StartGame(engine::Engine& engine, const engine::CommandLine& commandLine) {
     game::StartOptions options;

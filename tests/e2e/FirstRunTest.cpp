@@ -24,6 +24,7 @@
 #include "game/data/JsonSaver.h"
 #include "game/rules/Common.h"
 #include "game/rules/DataResets.h"
+#include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 #include "support/TestSupport.h"
 
@@ -93,6 +94,7 @@ std::pair<int, int> ExpectedMerit(const std::string& folder) {
     engine::LogCapture quiet;
     engine::Resources::SetRoot(pbtest::AssetsDir());
     game::RunResets({game::DataResets()});
+    game::RegisterSaveRecords();
     game::JsonSaver::SetFolder(folder);
     game::Common::Seed(kSeed);
     // A first login with no save and no archive: the store is reset and the starting

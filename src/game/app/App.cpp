@@ -18,6 +18,7 @@
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/Common.h"
+#include "game/rules/SaveRecords.h"
 #include "game/screens/BlueLightTipsPanel.h"
 #include "game/screens/SettingPanel.h"
 #include "game/screens/UIBgPanel.h"
@@ -180,6 +181,7 @@ void ShutdownGame() { ResetGame(); }
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
     // Each run draws its own bonus chances unless a seed asks for a repeatable one.
     Common::Seed(options.seed ? *options.seed : std::random_device{}());
+    RegisterSaveRecords();
     tasks::Scheduler::Install(engine);
     tween::TweenManager::Install(engine);
     engine::UiRuntime::Install(engine);

@@ -5,7 +5,7 @@
 #include "engine/Log.h"
 #include "game/config/CfgLevel.h"
 #include "game/config/CfgSkin.h"
-#include "game/rules/RecordJson.h"
+#include "game/data/RecordJson.h"
 
 namespace game {
 namespace {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/core/Delegate.h"
+#include "game/data/SaveRecord.h"
 
 namespace game {
 
@@ -34,10 +35,6 @@ public:
 };
 
 namespace detail {
-template <typename T, typename = void>
-struct HasToJson : std::false_type {};
-template <typename T>
-struct HasToJson<T, std::void_t<decltype(std::declval<const T&>().ToJson())>> : std::true_type {};
 template <typename T>
 struct IsSharedPtr : std::false_type {};
 template <typename T>
@@ -86,7 +83,7 @@ public:
             return out.str();
         } else if constexpr (detail::IsSharedPtr<V>::value) {
             if (!_value) return "";
-            if constexpr (detail::HasToJson<typename V::element_type>::value) return _value->ToJson();
+            if constexpr (record::SaveRecord<typename V::element_type>) return record::ToJson(*_value);
             return "";
         } else {
             return "";

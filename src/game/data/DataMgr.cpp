@@ -1,16 +1,20 @@
 // [SECTION] State          one struct, so Reset() is one assignment
 // [SECTION] Store          insertion-ordered slots of (id, property)
-// [SECTION] Document       the element kinds, the writer and the reader
+// [SECTION] Element kinds  the plain kinds and the registry of the others
+// [SECTION] Document       the writer and the two readers
 // [SECTION] Load chain     file -> backup -> older file name -> cloud archive
 // [SECTION] Writing        backup of a good save, move-aside of one that failed to load
 #include "game/data/DataMgr.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -21,10 +25,6 @@
 #include "game/data/JsonCursor.h"
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
-#include "game/rules/BeadSkin.h"
-#include "game/rules/Beads.h"
-#include "game/rules/PrayerBeadsInterface.h"
-#include "game/rules/SkinInterface.h"
 
 namespace game {
 
@@ -108,22 +108,42 @@ DataMgr::Slot* FindSlot(std::type_index type) {
     return nullptr;
 }
 
+// A slot of a few ids is searched in place (faster than hashing, and a save holds a dozen
+// of a type); from kIndexFrom ids on, an index keeps every look-up and insert constant.
+constexpr size_t kIndexFrom = 32;
+
+void BuildIndex(DataMgr::Slot& slot) {
+    slot.index.clear();
+    if (slot.items.size() < kIndexFrom) return;
+    slot.index.reserve(slot.items.size() * 2);
+    for (size_t i = 0; i < slot.items.size(); ++i) slot.index.emplace(slot.items[i].first, i);
+}
+
+DataMgr::PropertyPtr* FindIn(DataMgr::Slot& slot, int id) {
+    if (slot.index.empty()) {
+        for (auto& [existing, prop] : slot.items)
+            if (existing == id) return &prop;
+        return nullptr;
+    }
+    auto it = slot.index.find(id);
+    return it == slot.index.end() ? nullptr : &slot.items[it->second].second;
+}
+
 // False (and the warning) when (type, id) is taken.
 bool Insert(DataMgr::PropertyPtr data, std::type_index type, int id) {
     if (!data) return false;
     DataMgr::Slot* slot = FindSlot(type);
     if (!slot) {
-        S().slots.push_back(DataMgr::Slot{type, {}});
+        S().slots.push_back(DataMgr::Slot{type, {}, {}});
         slot = &S().slots.back();
-    } else {
-        for (const auto& [existing, prop] : slot->items) {
-            if (existing == id) {
-                engine::Log::Warning("已存在相同的数据id: " + std::to_string(id));
-                return false;
-            }
-        }
+    }
+    if (FindIn(*slot, id)) {
+        engine::Log::Warning("已存在相同的数据id: " + std::to_string(id));
+        return false;
     }
     slot->items.emplace_back(id, std::move(data));
+    if (!slot->index.empty()) slot->index.emplace(id, slot->items.size() - 1);
+    else if (slot->items.size() == kIndexFrom) BuildIndex(*slot);
     return true;
 }
 
@@ -131,11 +151,9 @@ bool Insert(DataMgr::PropertyPtr data, std::type_index type, int id) {
 // so no subscriber can miss the change.
 void Upsert(DataMgr::PropertyPtr data, std::type_index type, int id) {
     if (DataMgr::Slot* slot = FindSlot(type)) {
-        for (auto& [existing, prop] : slot->items) {
-            if (existing == id) {
-                prop = std::move(data);
-                return;
-            }
+        if (DataMgr::PropertyPtr* prop = FindIn(*slot, id)) {
+            *prop = std::move(data);
+            return;
         }
     }
     Insert(std::move(data), type, id);
@@ -146,9 +164,8 @@ void Upsert(DataMgr::PropertyPtr data, std::type_index type, int id) {
 void DataMgr::AddData(PropertyPtr data, std::type_index type, int id) { (void)Insert(std::move(data), type, id); }
 
 DataMgr::PropertyPtr DataMgr::Find(std::type_index type, int id) {
-    if (const Slot* slot = FindSlot(type))
-        for (const auto& [existing, prop] : slot->items)
-            if (existing == id) return prop;
+    if (Slot* slot = FindSlot(type))
+        if (PropertyPtr* prop = FindIn(*slot, id)) return *prop;
     return nullptr;
 }
 
@@ -158,8 +175,9 @@ const std::vector<std::pair<int, DataMgr::PropertyPtr>>* DataMgr::Items(std::typ
 }
 
 void DataMgr::Remove(std::type_index type, int id) {
-    if (Slot* slot = FindSlot(type))
-        std::erase_if(slot->items, [id](const auto& item) { return item.first == id; });
+    Slot* slot = FindSlot(type);
+    if (!slot || std::erase_if(slot->items, [id](const auto& item) { return item.first == id; }) == 0) return;
+    BuildIndex(*slot);
 }
 
 void DataMgr::RemoveType(std::type_index type) {
@@ -170,9 +188,11 @@ bool DataMgr::IsEmpty() { return S().slots.empty(); }
 
 const std::vector<DataMgr::Slot>& DataMgr::Slots() { return S().slots; }
 
-// ---- [SECTION] Document ---------------------------------------------------------------
+// ---- [SECTION] Element kinds ----------------------------------------------------------
 
 namespace {
+
+using Kind = DataMgr::Kind;
 
 void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -214,35 +234,8 @@ void AppendNumber(std::string& out, N value) {
     out.append(buf, end);
 }
 
-// One element kind of the document: its tag, its short name for messages, how a value
-// is written (false: the value is none and the element is left out) and read.
-struct Kind {
-    std::type_index type;
-    const char* tag;
-    const char* shortName;
-    bool (*write)(const std::any& value, std::string& out);
-    // Builds the property; null with `error` when a record cannot be built.
-    DataMgr::PropertyPtr (*read)(const Json& value, std::string* error);
-    // The strict reader's form: reads the value at the cursor; null when the cursor failed
-    // or the value is one the general reader must judge (a record that cannot be built).
-    DataMgr::PropertyPtr (*readFast)(JsonCursor& c, std::string& scratch);
-    bool record;
-};
-
-bool IsNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
-
-// A plain kind's value by the JSON kind at the cursor: `fromNumber` etc. for the kinds
-// that fit, the zero value for any other (the value is still checked and skipped).
-template <typename T, typename FromNumber>
-DataMgr::PropertyPtr ReadNumericFast(JsonCursor& c, FromNumber fromNumber) {
-    if (IsNumberStart(c.Peek())) {
-        JsonNumber n;
-        if (!c.ReadNumber(n)) return nullptr;
-        return std::make_shared<DataMgr::Property<T>>(fromNumber(n));
-    }
-    if (!c.SkipValue()) return nullptr;
-    return std::make_shared<DataMgr::Property<T>>(T{});
-}
+// Per plain kind: its JSON, and its value read from a JSON value of any kind (a value of
+// a kind that does not fit reads as the zero value, as in the general reader).
 
 int64_t ReadInteger(const Json& v, int64_t lo, int64_t hi) {
     if (v.is_number_unsigned()) {
@@ -264,113 +257,132 @@ int64_t ReadInteger(const Json& v, int64_t lo, int64_t hi) {
     return 0;
 }
 
-template <typename T>
-DataMgr::PropertyPtr MakePlain(T value) {
-    return std::make_shared<DataMgr::Property<T>>(std::move(value));
-}
+bool IsNumberStart(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
-template <typename R>
-Kind RecordKind(const char* tag, const char* shortName) {
-    return Kind{typeid(R), tag, shortName,
-                [](const std::any& value, std::string& out) {
-                    const auto& ptr = std::any_cast<const std::shared_ptr<R>&>(value);
-                    if (!ptr) return false;
-                    out += '"';
-                    ptr->AppendEscapedJson(out);  // the same as AppendJsonString(ToJson())
-                    out += '"';
-                    return true;
-                },
-                [](const Json& value, std::string* error) -> DataMgr::PropertyPtr {
-                    if (!value.is_string()) {
-                        *error = "the value is not a JSON string";
-                        return nullptr;
-                    }
-                    auto record = R::FromJsonReference(value.get_ref<const std::string&>(), error);
-                    if (!record) return nullptr;
-                    return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
+template <typename T>
+struct PlainCodec;
+
+// int, int64_t and float, double: numbers; any other JSON kind reads as 0.
+template <typename N>
+struct NumberCodec {
+    static void Write(std::string& out, N v) {
+        if constexpr (std::is_floating_point_v<N>) AppendNumber(out, static_cast<double>(v));
+        else AppendNumber(out, v);
+    }
+    static N FromJson(const Json& v) {
+        if constexpr (std::is_floating_point_v<N>) {
+            return v.is_number() ? v.get<N>() : N{};
+        } else {
+            return static_cast<N>(ReadInteger(v, std::numeric_limits<N>::min(), std::numeric_limits<N>::max()));
+        }
+    }
+    static N FromNumber(const JsonNumber& n) {
+        if constexpr (std::is_same_v<N, float>) return n.ToFloat();
+        else if constexpr (std::is_same_v<N, double>) return n.ToDouble();
+        else return static_cast<N>(n.ToIntegerOrZero(std::numeric_limits<N>::min(), std::numeric_limits<N>::max()));
+    }
+    static bool ReadFast(JsonCursor& c, std::string&, N& out) {
+        if (!IsNumberStart(c.Peek())) return out = N{}, c.SkipValue();
+        JsonNumber n;
+        if (!c.ReadNumber(n)) return false;
+        out = FromNumber(n);
+        return true;
+    }
+};
+template <> struct PlainCodec<int> : NumberCodec<int> {};
+template <> struct PlainCodec<int64_t> : NumberCodec<int64_t> {};
+template <> struct PlainCodec<float> : NumberCodec<float> {};
+template <> struct PlainCodec<double> : NumberCodec<double> {};
+
+template <>
+struct PlainCodec<std::string> {
+    static void Write(std::string& out, const std::string& v) { AppendJsonString(out, v); }
+    static std::string FromJson(const Json& v) { return v.is_string() ? v.get<std::string>() : ""; }
+    static bool ReadFast(JsonCursor& c, std::string& scratch, std::string& out) {
+        if (c.Peek() != '"') return out.clear(), c.SkipValue();
+        std::string_view text;
+        if (!c.ReadString(text, scratch)) return false;
+        out = text;
+        return true;
+    }
+};
+
+template <>
+struct PlainCodec<bool> {
+    static void Write(std::string& out, bool v) { out += v ? "true" : "false"; }
+    static bool FromJson(const Json& v) { return v.is_boolean() && v.get<bool>(); }
+    static bool ReadFast(JsonCursor& c, std::string&, bool& out) {
+        const char next = c.Peek();
+        if (next != 't' && next != 'f') return out = false, c.SkipValue();
+        return c.ReadBool(out);
+    }
+};
+
+template <typename T>
+Kind PlainKind(const char* tag, const char* shortName) {
+    using Property = DataMgr::Property<T>;
+    return Kind{typeid(T), tag, shortName,
+                [](const std::any& v, std::string& out) { return PlainCodec<T>::Write(out, std::any_cast<const T&>(v)), true; },
+                [](const Json& v, std::string*) -> DataMgr::PropertyPtr {
+                    return std::make_shared<Property>(PlainCodec<T>::FromJson(v));
                 },
                 [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
-                    if (c.Peek() != '"') return c.Fail(), nullptr;
-                    // The usual string is read where it stands; one with other escapes, or
-                    // whose record does not read that way, is decoded and read as text.
-                    size_t pos = c.Pos() + 1;
-                    if (auto record = R::FromEscapedJson(c.Text(), pos)) {
-                        c.Seek(pos);
-                        return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
-                    }
-                    std::string_view text;
-                    if (!c.ReadString(text, scratch)) return nullptr;
-                    auto record = R::FromJson(text);
-                    if (!record) return c.Fail(), nullptr;
-                    return std::make_shared<DataMgr::Property<R>>(std::make_shared<R>(std::move(*record)));
+                    T value{};
+                    if (!PlainCodec<T>::ReadFast(c, scratch, value)) return nullptr;
+                    return std::make_shared<Property>(std::move(value));
                 },
-                true};
+                false};
 }
 
-const std::vector<Kind>& Kinds() {
-    static const std::vector<Kind> kinds = {
-        {typeid(int), "System.Int32", "Int32",
-         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<int>(static_cast<int>(ReadInteger(v, INT_MIN, INT_MAX))); },
-         [](JsonCursor& c, std::string&) {
-             return ReadNumericFast<int>(c, [](const JsonNumber& n) { return static_cast<int>(n.ToIntegerOrZero(INT_MIN, INT_MAX)); });
-         },
-         false},
-        {typeid(float), "System.Single", "Single",
-         [](const std::any& v, std::string& out) {
-             return AppendNumber(out, static_cast<double>(std::any_cast<float>(v))), true;
-         },
-         [](const Json& v, std::string*) { return MakePlain<float>(v.is_number() ? v.get<float>() : 0.0f); },
-         [](JsonCursor& c, std::string&) { return ReadNumericFast<float>(c, [](const JsonNumber& n) { return n.ToFloat(); }); },
-         false},
-        {typeid(int64_t), "System.Int64", "Int64",
-         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<int64_t>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<int64_t>(ReadInteger(v, INT64_MIN, INT64_MAX)); },
-         [](JsonCursor& c, std::string&) {
-             return ReadNumericFast<int64_t>(c, [](const JsonNumber& n) { return n.ToIntegerOrZero(INT64_MIN, INT64_MAX); });
-         },
-         false},
-        {typeid(std::string), "System.String", "String",
-         [](const std::any& v, std::string& out) { return AppendJsonString(out, std::any_cast<const std::string&>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<std::string>(v.is_string() ? v.get<std::string>() : ""); },
-         [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
-             if (c.Peek() != '"') return c.SkipValue() ? MakePlain<std::string>("") : nullptr;
-             std::string_view text;
-             return c.ReadString(text, scratch) ? MakePlain<std::string>(std::string(text)) : nullptr;
-         },
-         false},
-        {typeid(bool), "System.Boolean", "Boolean",
-         [](const std::any& v, std::string& out) { return out += std::any_cast<bool>(v) ? "true" : "false", true; },
-         [](const Json& v, std::string*) { return MakePlain<bool>(v.is_boolean() && v.get<bool>()); },
-         [](JsonCursor& c, std::string&) -> DataMgr::PropertyPtr {
-             const char next = c.Peek();
-             if (next != 't' && next != 'f') return c.SkipValue() ? MakePlain<bool>(false) : nullptr;
-             bool value = false;
-             return c.ReadBool(value) ? MakePlain<bool>(value) : nullptr;
-         },
-         false},
-        {typeid(double), "System.Double", "Double",
-         [](const std::any& v, std::string& out) { return AppendNumber(out, std::any_cast<double>(v)), true; },
-         [](const Json& v, std::string*) { return MakePlain<double>(v.is_number() ? v.get<double>() : 0.0); },
-         [](JsonCursor& c, std::string&) { return ReadNumericFast<double>(c, [](const JsonNumber& n) { return n.ToDouble(); }); },
-         false},
-        RecordKind<Beads>("Server.Beads", "Beads"),
-        RecordKind<BeadSkin>("Server.BeadSkin", "BeadSkin"),
-    };
-    return kinds;
+// The kinds and the game's steps: registered once, kept across Reset (a deque, so the
+// kinds stay where they are while the readers point at them).
+struct Registry {
+    std::deque<Kind> kinds;
+    DataMgr::GameSteps steps;
+};
+
+Registry& Reg() {
+    static Registry registry{{
+        PlainKind<int>("System.Int32", "Int32"),
+        PlainKind<float>("System.Single", "Single"),
+        PlainKind<int64_t>("System.Int64", "Int64"),
+        PlainKind<std::string>("System.String", "String"),
+        PlainKind<bool>("System.Boolean", "Boolean"),
+        PlainKind<double>("System.Double", "Double"),
+    }, {}};
+    return registry;
 }
 
 const Kind* KindOf(std::type_index type) {
-    for (const auto& k : Kinds())
+    for (const auto& k : Reg().kinds)
         if (k.type == type) return &k;
     return nullptr;
 }
 
 const Kind* KindOfTag(std::string_view tag) {
-    for (const auto& k : Kinds())
+    for (const auto& k : Reg().kinds)
         if (tag == k.tag) return &k;
     return nullptr;
 }
+
+}  // namespace
+
+void DataMgr::RegisterKind(const Kind& kind) {
+    for (auto& k : Reg().kinds) {
+        if (k.type == kind.type) {
+            k = kind;
+            return;
+        }
+        assert(std::string_view(k.tag) != kind.tag && "DataMgr::RegisterKind: the tag names another type");
+    }
+    Reg().kinds.push_back(kind);
+}
+
+void DataMgr::SetGameSteps(GameSteps steps) { Reg().steps = std::move(steps); }
+
+// ---- [SECTION] Document ---------------------------------------------------------------
+
+namespace {
 
 // A value comes from outside: the log line quotes only its start.
 std::string ValueText(const Json& v) { return engine::Excerpt(v.is_string() ? v.get<std::string>() : v.dump()); }
@@ -622,14 +634,7 @@ void DataMgr::TryInitProperty() {
     SetValueIfEmpty<int>(PropertyId::MusicToggle, 1);
     SetValueIfEmpty<int>(PropertyId::Vibrate, 1);
     SetValueIfEmpty<int>(PropertyId::BeadIndex, 0);
-    SetValueIfEmpty<Beads>(server::Const::BEAD_ID, std::make_shared<Beads>());
-    if (auto prop = GetCache<Beads>(server::Const::BEAD_ID); prop && !prop->Value()) {
-        engine::Log::Warning("save repaired: the bracelets element was empty, a new game's bracelets given");
-        prop->SetValue(std::make_shared<Beads>());
-    }
-    PrayerBeadsInterface::InitItem();
-    (void)PrayerBeadsInterface::RepairLoadedData();
-    (void)SkinInterface::AddMissingSkins();
+    if (Reg().steps.init) Reg().steps.init();
     if (S().initAudio) S().initAudio();
 }
 
@@ -678,7 +683,7 @@ void DataMgr::OnGameStartup(const std::string& fileName) {
         // Another account: what the first one had must neither show nor be saved as theirs.
         engine::Log::Info("another account signed in; starting from a new game before loading");
         S().slots.clear();
-        SkinInterface::SeedSkins();
+        if (Reg().steps.newGame) Reg().steps.newGame();
     }
     S().fileName = fileName;
     LocalReadData();

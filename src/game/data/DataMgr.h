@@ -7,15 +7,23 @@
 //   Types and, within a type, ids keep insertion order; the save is written in that order.
 //   Properties are handed out as shared_ptr: one fetched before a load stays valid but is
 //   no longer the store's afterwards.
+// [SECTION] Element kinds
+//   What the save document can hold: the six plain kinds, built in, and the record kinds
+//   the layer above registers (RegisterKind with record::RecordKind, SaveRecordJson.h), with
+//   the steps that complete a load and start a new game (SetGameSteps). The store knows no
+//   record of its own; the game registers its records in game/rules/SaveRecords.cpp.
+//   Registrations are the program's make-up, not game state: Reset keeps them.
 // [SECTION] The save file (see DataMgr.cpp for the load chain)
 //   OnGameStartup(uid) reads "<data folder>/<hex of uid>", falling back to its ".bak"
 //   copy and then to the cloud archive (through the archive requester). Every load ends
-//   in TryInitProperty, which fills defaults, repairs what would crash later and adds a
-//   record for every skin of the table. While the archive's answer is pending nothing is
-//   written. A file that failed to load is moved aside before it would be overwritten.
-// Main thread only. Reset() restores the state of a fresh process (tests).
+//   in TryInitProperty, which fills the toggles' defaults and runs the registered init
+//   step (the game's: its bracelets, repairs and a record for every skin of the table).
+//   While the archive's answer is pending nothing is written. A file that failed to load
+//   is moved aside before it would be overwritten.
+// Main thread only. Reset() restores the data of a fresh process (tests).
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,12 +31,17 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "game/data/BindableProperty.h"
 
 namespace game {
+
+class JsonCursor;
 
 template <typename T>
 inline constexpr bool IsPlainKind = std::is_same_v<T, int> || std::is_same_v<T, float> ||
@@ -142,8 +155,40 @@ public:
     struct Slot {
         std::type_index type;
         std::vector<std::pair<int, PropertyPtr>> items;
+        std::unordered_map<int, size_t> index;  // id -> its place in items, once items are many
     };
     [[nodiscard]] static const std::vector<Slot>& Slots();
+
+    // ---- Element kinds -----------------------------------------------------------------
+
+    // How the values of one element type are saved and read back.
+    struct Kind {
+        std::type_index type;
+        const char* tag;        // the entry's "TypeName"
+        const char* shortName;  // the type in load errors ("Beads")
+        // Appends the value's JSON; false (nothing appended) when the value is none and
+        // the element is left out.
+        bool (*write)(const std::any& value, std::string& out);
+        // The general reader's form: the property; null with `error` when a record cannot
+        // be built.
+        PropertyPtr (*read)(const nlohmann::ordered_json& value, std::string* error);
+        // The strict reader's form: reads the value at the cursor; null when the cursor
+        // failed or the value is one the general reader must judge.
+        PropertyPtr (*readFast)(JsonCursor& c, std::string& scratch);
+        // Records keep the first of two elements with one id; plain kinds the last.
+        bool record;
+    };
+    // Adds a kind, or replaces the one of the same type (so registering twice is harmless).
+    // A tag already taken by another type is a programmer error.
+    static void RegisterKind(const Kind& kind);
+    // What the layer that owns the records does at the end of every TryInitProperty (after
+    // the toggles' defaults, before the audio hook) and when the store is emptied because
+    // another account signed in. Replaces the steps set before.
+    struct GameSteps {
+        std::function<void()> init;
+        std::function<void()> newGame;
+    };
+    static void SetGameSteps(GameSteps steps);
 
     // ---- The save file -----------------------------------------------------------------
 
@@ -152,7 +197,7 @@ public:
     // later, on the main thread (or never). Unset: every account has no archive.
     using ArchiveRequester = std::function<void(const std::string& path, ArchiveAnswer onCompleted)>;
     static void SetArchiveRequester(ArchiveRequester requester);
-    // Called at the end of every TryInitProperty (applies the sound toggles).
+    // Called at the very end of every TryInitProperty (applies the sound toggles).
     static void SetInitAudioHook(std::function<void()> hook);
 
     // The account uid of the last login; empty before.

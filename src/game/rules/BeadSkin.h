@@ -1,14 +1,11 @@
 // BeadSkin: what the player has made of one skin, stored under the skin's id. Gene and
 // BagItem: record types of the same family with no use in the game.
 //
-// JSON as for Beads: members named and ordered as the fields, unknown ones ignored,
-// missing ones left at 0, a member of the wrong kind fails the record.
+// BeadSkin is a save record (game/data/SaveRecord.h): its SaveFields name its members and
+// their order.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "game/data/SaveRecord.h"
 
 namespace game {
 
@@ -19,16 +16,15 @@ struct BeadSkin {
     int proficiencyExp = 0;   // points towards the next star
     int proficiencyStar = 0;  // 0..6
     int SkinType = 0;         // the bracelet index the skin belongs to
-
-    [[nodiscard]] std::string ToJson() const;
-    // As Beads: the escaped form for the document, a strict reader with the general one
-    // (FromJsonReference) behind it for anything it does not recognise.
-    void AppendEscapedJson(std::string& out) const;
-    [[nodiscard]] static std::optional<BeadSkin> FromJson(std::string_view text, std::string* error = nullptr);
-    // As Beads::FromEscapedJson.
-    [[nodiscard]] static std::optional<BeadSkin> FromEscapedJson(std::string_view text, size_t& pos);
-    [[nodiscard]] static std::optional<BeadSkin> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };
+
+constexpr auto SaveFields(record::Of<BeadSkin>) {
+    return record::Fields(record::Field("Id", &BeadSkin::Id), record::Field("UnlockLevel", &BeadSkin::UnlockLevel),
+                          record::Field("UnlockAd", &BeadSkin::UnlockAd),
+                          record::Field("proficiencyExp", &BeadSkin::proficiencyExp),
+                          record::Field("proficiencyStar", &BeadSkin::proficiencyStar),
+                          record::Field("SkinType", &BeadSkin::SkinType));
+}
 
 struct Gene {
     int Id = 0;

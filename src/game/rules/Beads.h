@@ -1,15 +1,12 @@
 // The four bracelets and their beads: the record stored under Const::BEAD_ID.
 //
-// Saved as its own compact JSON object, members named and ordered as the fields below.
-// FromJson matches members by name, ignores unknown members and leaves missing fields
-// at their new-instance values; a member of the wrong JSON kind fails the whole record.
+// Saved as a save record (game/data/SaveRecord.h): the SaveFields below name its members
+// and their order.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
+
+#include "game/data/SaveRecord.h"
 
 namespace game {
 
@@ -36,6 +33,12 @@ struct Bead {
     int Index = 0;   // place on the bracelet, 0..11
 };
 
+constexpr auto SaveFields(record::Of<Bead>) {
+    return record::Fields(record::Field("Uid", &Bead::Uid), record::Field("Level", &Bead::Level),
+                          record::Field("Ad", &Bead::Ad), record::Field("SkinId", &Bead::SkinId),
+                          record::Field("Index", &Bead::Index));
+}
+
 class Beads {
 public:
     std::vector<int> Exp = std::vector<int>(4, 0);    // within the current level
@@ -51,23 +54,14 @@ public:
     [[nodiscard]] std::vector<Bead>* GetBeads();
     [[nodiscard]] std::vector<Bead>* GetBeads(SkinType type);
     [[nodiscard]] const std::vector<Bead>* GetBeads(SkinType type) const;
-
-    [[nodiscard]] std::string ToJson() const;
-    // Appends ToJson()'s text as the inside of a JSON string (quotes escaped, no
-    // surrounding quotes): the form the save document holds.
-    void AppendEscapedJson(std::string& out) const;
-    // None (and `error` set) when the text is not a JSON object of this record. A strict
-    // reader handles the usual text; anything it does not recognise goes to
-    // FromJsonReference, so both always give the same result.
-    [[nodiscard]] static std::optional<Beads> FromJson(std::string_view text, std::string* error = nullptr);
-    // The record read from the document's string that holds it, without decoding it:
-    // `text` is the document, `pos` the index just past the string's opening quote; on
-    // success `pos` is just past its closing quote. None (pos untouched) when the string is
-    // not in the plain escaped form the game writes (EscapedJsonCursor); the caller then
-    // decodes the string and uses FromJson, which gives the same record. Never sets an error.
-    [[nodiscard]] static std::optional<Beads> FromEscapedJson(std::string_view text, size_t& pos);
-    // The general reader (nlohmann/json); public so that tests can compare the two.
-    [[nodiscard]] static std::optional<Beads> FromJsonReference(std::string_view text, std::string* error = nullptr);
 };
+
+constexpr auto SaveFields(record::Of<Beads>) {
+    return record::Fields(record::Field("Exp", &Beads::Exp), record::Field("Level", &Beads::Level),
+                          record::Field("BeasMerit", &Beads::BeasMerit),
+                          record::Field("BeasUndertaking", &Beads::BeasUndertaking),
+                          record::Field("BeasAffection", &Beads::BeasAffection),
+                          record::Field("BeasLuck", &Beads::BeasLuck));
+}
 
 }  // namespace game

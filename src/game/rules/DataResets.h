@@ -1,6 +1,6 @@
-// The class-wide managers of the data library (game/data, game/config, game/rules), for
-// the reset registry (game/core/ResetRegistry.h). It sits in rules, the top of that
-// library, so that the store below does not name what is built on it.
+// The class-wide managers of the data libraries (game/data; game/config and game/rules),
+// for the reset registry (game/core/ResetRegistry.h). It sits in rules, the top of them,
+// so that the store below does not name what is built on it.
 #pragma once
 
 #include "game/core/ResetRegistry.h"

@@ -1,5 +1,6 @@
-// A clean game-data state per test: empty store, no tables cached, seeded randomness,
-// the save folder in a fresh temporary folder, the shipped tables and the build's key.
+// A clean game-data state per test: the game's records registered, empty store, no tables
+// cached, seeded randomness, the save folder in a fresh temporary folder, the shipped
+// tables and the build's key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "game/data/JsonSaver.h"
 #include "game/rules/Common.h"
 #include "game/rules/DataResets.h"
+#include "game/rules/SaveRecords.h"
 #include "support/TestSupport.h"
 
 namespace pbtest {
@@ -25,6 +27,7 @@ protected:
     static void ResetEverything() { game::RunResets({game::CoreResets(), game::DataResets()}); }
 
     void SetUp() override {
+        game::RegisterSaveRecords();
         ResetEverything();
         game::JsonSaver::SetFolder(dir.Path());
         game::JsonSaver::SetClock([] { return std::time_t{1767225600}; });  // 2026-01-01 00:00:00 UTC

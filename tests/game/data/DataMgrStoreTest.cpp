@@ -118,6 +118,30 @@ TEST_F(DataMgrStore, SetValueIfEmptyKeepsTheStoredRecord) {
     EXPECT_EQ(DataMgr::Get<BeadSkin>(42), nullptr);
 }
 
+// The store finds elements by id through an index: a delete moves the later ones, and
+// each must still be found (and a deleted id be free again), and many elements of one type
+// still refuse a repeated record id.
+TEST_F(DataMgrStore, IdsStayFoundAfterADeleteAndRepeatsAreRefusedAtAnySize) {
+    for (int id = 0; id < 2000; ++id) DataMgr::SetValue<int>(id, id * 10);
+    DataMgr::DeleteValue<int>(3);
+    DataMgr::DeleteValue<int>(0);
+    EXPECT_FALSE(DataMgr::IsFindItem<int>(3));
+    for (int id : {1, 2, 4, 999, 1999}) EXPECT_EQ(DataMgr::GetCache<int>(id)->Value(), id * 10) << id;
+    DataMgr::SetValue<int>(3, 7);
+    EXPECT_EQ(DataMgr::Get<int>(3), 7);
+    EXPECT_EQ(DataMgr::GetAll<int>()->back(), 7);  // at the end, in insertion order
+
+    LogCapture log;
+    for (int id = 0; id < 2000; ++id)
+        DataMgr::AddData(std::make_shared<DataMgr::Property<BeadSkin>>(std::make_shared<BeadSkin>(BeadSkin{id})),
+                         typeid(BeadSkin), id);
+    DataMgr::AddData(std::make_shared<DataMgr::Property<BeadSkin>>(std::make_shared<BeadSkin>(BeadSkin{-1})),
+                     typeid(BeadSkin), 1500);
+    EXPECT_EQ(DataMgr::Get<BeadSkin>(1500)->Id, 1500);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "已存在相同的数据id: 1500"), 1);
+}
+
 TEST_F(DataMgrStore, ToStringGivesTheValuesText) {
     EXPECT_EQ(BindableProperty<int>(12).ToString(), "12");
     EXPECT_EQ(BindableProperty<std::string>("功德").ToString(), "功德");

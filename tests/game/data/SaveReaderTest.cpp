@@ -14,6 +14,7 @@
 #include "DataFixture.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonCursor.h"
+#include "game/data/SaveRecordJson.h"
 #include "game/rules/BeadSkin.h"
 #include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
@@ -233,7 +234,7 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
 
 TEST_F(SaveReader, RecordTextsReadTheSameThroughBothReaders) {
     const std::string texts[] = {
-        Beads().ToJson(),
+        game::record::ToJson(Beads()),
         R"({"Exp":[1,2,3,4],"Level":[5,6,7,8],"BeasMerit":[{"Uid":1,"Level":2,"Ad":3,"SkinId":201,"Index":0}]})",
         R"( {"Exp" : null , "Level":[2147483647,-2147483648,-0,4.0],"BeasLuck":null,"more":[{"x":1}]} )",
         R"({"BeasAffection":[{},{"Index":11,"Index":3}],"Exp":[]})",
@@ -260,21 +261,21 @@ TEST_F(SaveReader, RecordTextsReadTheSameThroughBothReaders) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         std::string strictError, generalError;
-        auto strict = Beads::FromJson(text, &strictError);
-        auto general = Beads::FromJsonReference(text, &generalError);
+        auto strict = game::record::FromJson<Beads>(text, &strictError);
+        auto general = game::record::FromJsonReference<Beads>(text, &generalError);
         ASSERT_EQ(strict.has_value(), general.has_value());
         EXPECT_EQ(strictError, generalError);
         if (strict) {
-            EXPECT_EQ(strict->ToJson(), general->ToJson());
+            EXPECT_EQ(game::record::ToJson(*strict), game::record::ToJson(*general));
         }
         strictError.clear();
         generalError.clear();
-        auto strictSkin = BeadSkin::FromJson(text, &strictError);
-        auto generalSkin = BeadSkin::FromJsonReference(text, &generalError);
+        auto strictSkin = game::record::FromJson<BeadSkin>(text, &strictError);
+        auto generalSkin = game::record::FromJsonReference<BeadSkin>(text, &generalError);
         ASSERT_EQ(strictSkin.has_value(), generalSkin.has_value());
         EXPECT_EQ(strictError, generalError);
         if (strictSkin) {
-            EXPECT_EQ(strictSkin->ToJson(), generalSkin->ToJson());
+            EXPECT_EQ(game::record::ToJson(*strictSkin), game::record::ToJson(*generalSkin));
         }
     }
 }
@@ -289,7 +290,7 @@ template <typename R>
 void ExpectEscapedReadAsDecoded(const std::string& escaped, bool takes) {
     const std::string doc = "[\"" + escaped + "\"]";
     size_t pos = 2;
-    auto fast = R::FromEscapedJson(doc, pos);
+    auto fast = game::record::FromEscapedJson<R>(doc, pos);
     ASSERT_EQ(fast.has_value(), takes);
     if (!fast) {
         EXPECT_EQ(pos, 2u);
@@ -298,17 +299,17 @@ void ExpectEscapedReadAsDecoded(const std::string& escaped, bool takes) {
     EXPECT_EQ(pos, doc.size() - 1);
     const Json decoded = Json::parse("\"" + escaped + "\"", nullptr, false);
     ASSERT_TRUE(decoded.is_string());
-    auto general = R::FromJsonReference(decoded.get<std::string>());
+    auto general = game::record::FromJsonReference<R>(decoded.get<std::string>());
     ASSERT_TRUE(general.has_value());
-    EXPECT_EQ(fast->ToJson(), general->ToJson());
+    EXPECT_EQ(game::record::ToJson(*fast), game::record::ToJson(*general));
 }
 
 TEST_F(SaveReader, EscapedRecordsReadAsTheirDecodedText) {
     (void)PlayedGame();
     std::string played, newGame, skin;
-    DataMgr::Get<Beads>(game::server::Const::BEAD_ID)->AppendEscapedJson(played);
-    Beads().AppendEscapedJson(newGame);
-    BeadSkin{212, 25, 3, -7, 6, 3}.AppendEscapedJson(skin);
+    game::record::AppendEscapedJson(*DataMgr::Get<Beads>(game::server::Const::BEAD_ID), played);
+    game::record::AppendEscapedJson(Beads(), newGame);
+    game::record::AppendEscapedJson(BeadSkin{212, 25, 3, -7, 6, 3}, skin);
     const std::string bead = R"({\"Uid\":5,\"Level\":1,\"Ad\":0,\"SkinId\":201,\"Index\":0)";
     struct Case {
         const char* what;
@@ -390,16 +391,17 @@ TEST_F(SaveReader, TheWriterGivesNlohmannsCompactText) {
     b.BeasMerit = {{INT_MIN, INT_MAX, -7, 201, 0}, {1, 1, 0, 202, 11}};
     b.BeasLuck = {{5, 1, 0, 210, 3}};
     BeadSkin skin{212, 25, 3, INT_MIN, 6, INT_MAX};
-    for (const std::string& text : {b.ToJson(), Beads().ToJson(), skin.ToJson(), BeadSkin().ToJson()}) {
+    using game::record::ToJson;
+    for (const std::string& text : {ToJson(b), ToJson(Beads()), ToJson(skin), ToJson(BeadSkin())}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Json::parse(text).dump(), text);
     }
     std::string escaped;
-    b.AppendEscapedJson(escaped);
-    EXPECT_EQ('"' + escaped + '"', Json(b.ToJson()).dump());
+    game::record::AppendEscapedJson(b, escaped);
+    EXPECT_EQ('"' + escaped + '"', Json(ToJson(b)).dump());
     escaped.clear();
-    skin.AppendEscapedJson(escaped);
-    EXPECT_EQ('"' + escaped + '"', Json(skin.ToJson()).dump());
+    game::record::AppendEscapedJson(skin, escaped);
+    EXPECT_EQ('"' + escaped + '"', Json(ToJson(skin)).dump());
 
     DataMgr::SetValue<int>(1, INT_MIN);
     DataMgr::SetValue<int64_t>(1, INT64_MIN);
@@ -423,6 +425,64 @@ TEST_F(SaveReader, TheWriterGivesNlohmannsCompactText) {
     EXPECT_EQ(DataMgr::SerializeDocument(), doc);
     ASSERT_FALSE(DataMgr::TryDeserializeReference(doc).has_value());
     EXPECT_EQ(DataMgr::SerializeDocument(), doc);
+}
+
+// A record of the shape the game will add (beads counted per bracelet per day), declared
+// only by its fields and one registration: it is written as nlohmann writes it, read back
+// by the strict reader, and read by both readers alike in every odd form.
+struct Tally {
+    int Day = 0;
+    std::vector<int> Counts = std::vector<int>(4, 0);
+    std::vector<game::Bead> Worn;
+};
+constexpr auto SaveFields(game::record::Of<Tally>) {
+    return game::record::Fields(game::record::Field("Day", &Tally::Day), game::record::Field("Counts", &Tally::Counts),
+                                game::record::Field("Worn", &Tally::Worn));
+}
+
+TEST_F(SaveReader, ARecordDeclaredByItsFieldsIsSavedAndReadLikeTheGamesOwn) {
+    DataMgr::RegisterKind(game::record::RecordKind<Tally>("Test.Tally", "Tally"));
+    Tally t{20260101, {3, 0, 12, INT_MAX}, {{1, 1, 0, 204, 3}}};
+    DataMgr::SetValue<Tally>(20260101, std::make_shared<Tally>(t));
+    DataMgr::SetValue<Tally>(20260102, std::make_shared<Tally>());
+    const std::string doc = DataMgr::SerializeDocument();
+    const std::string text = game::record::ToJson(t);
+    EXPECT_EQ(text, R"({"Day":20260101,"Counts":[3,0,12,2147483647],"Worn":[{"Uid":1,"Level":1,"Ad":0,"SkinId":204,"Index":3}]})");
+    EXPECT_EQ(doc, Doc(Entry("Test.Tally", "{\"id\":20260101,\"value\":" + Quoted(text) + R"(},{"id":20260102,"value":)" +
+                                               Quoted(R"({"Day":0,"Counts":[0,0,0,0],"Worn":[]})") + "}")));
+    EXPECT_TRUE(DataMgr::IsReadStrictly(doc));
+    ASSERT_FALSE(DataMgr::TryDeserialize(doc).has_value());
+    EXPECT_EQ(game::record::ToJson(*DataMgr::Get<Tally>(20260101)), text);
+    EXPECT_EQ(DataMgr::SerializeDocument(), doc);
+
+    auto tally = [](const std::string& value) {
+        return Doc(Entry("Test.Tally", R"({"id":1,"value":)" + Quoted(value) + "}"));
+    };
+    const std::string odd[] = {
+        R"({"Worn":null,"Day":5,"x":{"y":[1]},"Counts":[1.0,2e1]})",
+        R"({"Counts":[1],"Counts":null})",
+        R"({"Worn":[{"SkinId":210},{}]})",
+        R"({"Day":"5"})",
+        R"({"Counts":[true]})",
+        R"({"Worn":[{"Index":1.5}]})",
+        R"({"Worn":[3]})",
+        "[]",
+    };
+    for (const auto& value : odd) {
+        SCOPED_TRACE(value);
+        ExpectSameOutcome(tally(value));
+        std::string strictError, generalError;
+        auto strict = game::record::FromJson<Tally>(value, &strictError);
+        auto general = game::record::FromJsonReference<Tally>(value, &generalError);
+        ASSERT_EQ(strict.has_value(), general.has_value());
+        EXPECT_EQ(strictError, generalError);
+        if (strict) {
+            EXPECT_EQ(game::record::ToJson(*strict), game::record::ToJson(*general));
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(game::record::FromJsonReference<Tally>(R"({"Worn":[{"Index":1.5}]})", &error));
+    EXPECT_EQ(error, R"(Worn[0]: member "Index": expected an integer, found 1.5)");
 }
 
 // The cursor's numbers, where the document and record readers depend on them.

@@ -35,6 +35,7 @@
 #include "game/language/LanguageManager.h"
 #include "game/rules/Common.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SaveRecords.h"
 #include "game/screens/UIGamePanel.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/AssetsManager.h"
@@ -70,6 +71,7 @@ protected:
     void SetUp() override {
         quiet = std::make_unique<engine::LogCapture>();
         ResetEverything();
+        game::RegisterSaveRecords();
         engine::Resources::SetRoot(pbtest::AssetsDir());
         engine::Settings::Set("save.codeKey", "3f9a1c7e5b2d8064");
         engine::Settings::Set("web.chatGroup", kChatGroup);

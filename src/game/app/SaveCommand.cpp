@@ -1,4 +1,4 @@
-#include "game/data/SaveCommand.h"
+#include "game/app/SaveCommand.h"
 
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 
 namespace game {
@@ -165,6 +166,7 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err) {
 int RunSaveCommand(const std::vector<std::string>& args) { return RunSaveCommand(args, std::cout, std::cerr); }
 
 int RunSaveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    RegisterSaveRecords();
     if (args.size() == 2 && args[0] == "decode") return Decode(args[1], out, err);
     if (args.size() == 3 && args[0] == "encode") return Encode(args[1], args[2], err);
     if (args.size() == 2 && args[0] == "check") return Check(args[1], out, err);

@@ -1,5 +1,6 @@
-// Field readers shared by the record types' FromJson (include from .cpp files only: it
-// pulls in nlohmann/json).
+// Field readers over nlohmann/json shared by the save's general record reader
+// (SaveRecordJson.h) and the config rows (include from .cpp files only: it pulls in
+// nlohmann/json).
 #pragma once
 
 #include <climits>

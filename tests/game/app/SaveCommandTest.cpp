@@ -1,4 +1,4 @@
-#include "game/data/SaveCommand.h"
+#include "game/app/SaveCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "DataFixture.h"
+#include "game/data/DataFixture.h"
 #include "game/data/DataMgr.h"
 #include "game/rules/PrayerBeadsInterface.h"
 
