@@ -1,8 +1,9 @@
 // IStoreBackend: where the store SDK keeps accounts, sessions and anti-addiction data.
 //
-// The default is EmbeddedBackend (a SQLite file in the data folder); a backend that
-// speaks to the store emulator over HTTP, and the cloud archive operations, fit behind
-// the same interface later without changing StoreClient's API.
+// Two backends: EmbeddedBackend (the store service over a SQLite file in the data folder,
+// in process; the default) and HttpBackend (the same service run by the store emulator,
+// reached over HTTP). Both act for the device's current session: the session that the
+// last SignIn or ResumeSession opened.
 //
 // Contract of every operation:
 //   * `done` is called exactly once, on any thread, possibly before the call returns
@@ -15,9 +16,12 @@
 //     never logs them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/StoreCodes.h"
 #include "store/StoreUser.h"
@@ -31,6 +35,41 @@ enum class RealNameState { Unverified = 0, Adult = 1, Minor = 2 };
 struct BackendAccount {
     StoreUser user;
     RealNameState realName = RealNameState::Unverified;
+};
+
+// A cloud archive record. `createdAt` is the service's own clock (milliseconds);
+// `modifiedAt` is the client's text, stored as sent. `fileUrl` fetches the game file with
+// a plain GET (set by the backend; the service knows only `fileKey`).
+struct ArchiveRecord {
+    std::string id;
+    std::string name;
+    std::string summary;
+    std::string modifiedAt;
+    int64_t createdAt = 0;
+    std::string fileKey;
+    int64_t fileSize = 0;
+    std::string fileUrl;
+};
+
+// What a new archive is made of; `file` is the game file's bytes.
+struct ArchiveUpload {
+    std::string name;
+    std::string summary;
+    std::string modifiedAt;
+    std::string file;
+};
+
+// One place on a board: `position` is 0-based; `user` is the account's object id.
+struct RankingEntry {
+    int position = 0;
+    std::string user;
+    std::string statistic;
+    double value = 0;
+};
+
+struct UserProfile {
+    std::string objectId;
+    std::string username;  // the login name
 };
 
 template <class T>
@@ -62,6 +101,23 @@ public:
     // ("YYYY-MM-DD") and answers the day's total in seconds.
     virtual void AddPlaySeconds(const std::string& objectId, const std::string& day, int seconds,
                                 BackendDone<int> done) = 0;
+
+    // ---- cloud archives of the signed-in account (NotSignedIn without a session) ----------
+    // Oldest first (the service's order), so the last is the newest.
+    virtual void ListArchives(BackendDone<std::vector<ArchiveRecord>> done) = 0;
+    // Stores the record with its file; a refusal answers Refused with the field's message.
+    virtual void CreateArchive(ArchiveUpload upload, BackendDone<ArchiveRecord> done) = 0;
+    virtual void DeleteArchive(const std::string& archiveId, BackendDone<bool> done) = 0;
+
+    // ---- statistics and boards ----------------------------------------------------------
+    virtual void UpdateStatistics(std::map<std::string, double> values, bool overwrite, BackendDone<bool> done) = 0;
+    virtual void ReadLeaderboard(const std::string& statistic, int skip, int limit,
+                                 BackendDone<std::vector<RankingEntry>> done) = 0;
+    virtual void FetchUser(const std::string& objectId, BackendDone<UserProfile> done) = 0;
+
+    // A folder whose files this backend hands out as file:// URLs (the embedded one), or
+    // empty: only http(s) URLs are fetched for it.
+    [[nodiscard]] virtual std::string LocalFileRoot() const { return {}; }
 };
 
 }  // namespace store

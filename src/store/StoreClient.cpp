@@ -4,13 +4,34 @@
 
 #include "engine/Log.h"
 #include "store/AccountName.h"
+#include "engine/Settings.h"
 #include "store/EmbeddedBackend.h"
+#include "store/HttpBackend.h"
 
 namespace store {
 
+std::unique_ptr<IStoreBackend> MakeBackendFromSettings(const std::string& dataFolder) {
+    const std::string kind = engine::Settings::GetString("store.backend");
+    if (kind == "http") {
+        const std::string url = engine::Settings::GetString("store.serverUrl");
+        auto backend = std::make_unique<HttpBackend>(url, dataFolder);
+        if (backend->IsUsable()) return backend;
+        engine::Log::Warning("settings: \"store.serverUrl\" = \"" + url +
+                             "\" is not an http:// or https:// URL; the embedded store serves instead");
+    } else if (!kind.empty() && kind != "embedded") {
+        engine::Log::Warning("settings: \"store.backend\" = \"" + kind +
+                             "\" is not \"embedded\" or \"http\"; the embedded store serves");
+    }
+    return std::make_unique<EmbeddedBackend>(dataFolder);
+}
+
 StoreClient::StoreClient() = default;
 
-StoreClient::~StoreClient() { *_alive = false; }
+StoreClient::~StoreClient() {
+    *_alive = false;
+    // Joined here, before the backend and the poster go.
+    _downloads.reset();
+}
 
 template <class F>
 std::function<void()> StoreClient::Guard(F body) {
@@ -37,7 +58,7 @@ bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment)
     _config = config;
     _poster = std::move(environment.poster);
     _backend = environment.backend ? std::move(environment.backend)
-                                   : std::make_unique<EmbeddedBackend>(environment.dataFolder);
+                                   : MakeBackendFromSettings(environment.dataFolder);
     _clock = environment.clock ? std::move(environment.clock) : MakeSystemStoreClock();
     _antiAddiction = std::make_unique<AntiAddiction>(*_backend, *_clock, _poster, AntiAddictionRules::FromSettings());
     _antiAddiction->SetSheetPresenter(_presenter);
@@ -215,6 +236,78 @@ void StoreClient::SignOut(DoneCallback done) {
         _poster([alive, done = std::move(done), result = std::move(result)] {
             auto lock = alive.lock();
             if (lock && *lock && done) done(result.value ? std::nullopt : result.error);
+        });
+    });
+}
+
+// ---- archives, statistics, boards ------------------------------------------------------
+
+template <class T>
+BackendDone<T> StoreClient::OnMain(ResultCallback<T> done) {
+    std::weak_ptr<bool> alive = _alive;
+    Poster poster = _poster;
+    return [alive, poster, done = std::move(done)](BackendResult<T> result) mutable {
+        poster([alive, done = std::move(done), result = std::move(result)]() mutable {
+            auto lock = alive.lock();
+            if (lock && *lock && done) done(std::move(result));
+        });
+    };
+}
+
+template <class T>
+bool StoreClient::RequireAccount(const ResultCallback<T>& done) {
+    if (!_started) {
+        engine::Log::Warning("store: cloud call before Start; no answer");
+        return false;
+    }
+    if (_account) return true;
+    OnMain<T>(done)(BackendResult<T>{std::nullopt, StoreError{StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn}});
+    return false;
+}
+
+void StoreClient::ListArchives(ResultCallback<std::vector<ArchiveRecord>> done) {
+    if (RequireAccount(done)) _backend->ListArchives(OnMain(std::move(done)));
+}
+
+void StoreClient::CreateArchive(ArchiveUpload upload, ResultCallback<ArchiveRecord> done) {
+    if (RequireAccount(done)) _backend->CreateArchive(std::move(upload), OnMain(std::move(done)));
+}
+
+void StoreClient::DeleteArchive(const std::string& archiveId, ResultCallback<bool> done) {
+    if (RequireAccount(done)) _backend->DeleteArchive(archiveId, OnMain(std::move(done)));
+}
+
+void StoreClient::UpdateStatistics(std::map<std::string, double> values, bool overwrite, ResultCallback<bool> done) {
+    if (RequireAccount(done)) _backend->UpdateStatistics(std::move(values), overwrite, OnMain(std::move(done)));
+}
+
+void StoreClient::ReadLeaderboard(const std::string& statistic, int skip, int limit,
+                                  ResultCallback<std::vector<RankingEntry>> done) {
+    if (RequireAccount(done)) _backend->ReadLeaderboard(statistic, skip, limit, OnMain(std::move(done)));
+}
+
+void StoreClient::FetchUser(const std::string& objectId, ResultCallback<UserProfile> done) {
+    if (RequireAccount(done)) _backend->FetchUser(objectId, OnMain(std::move(done)));
+}
+
+void StoreClient::Fetch(const std::string& url, std::function<void(HttpResponse)> done) {
+    if (!_started) {
+        engine::Log::Warning("store: download before Start; no answer");
+        return;
+    }
+    if (!_downloads) _downloads = std::make_unique<HttpWorker>();
+    HttpRequest request;
+    request.url = url;
+    request.timeouts = HttpTimeouts::FromSettings();
+    request.fileRoot = _backend->LocalFileRoot();
+    std::weak_ptr<bool> alive = _alive;
+    Poster poster = _poster;
+    const std::atomic<bool>* cancelled = &_downloads->Cancelled();
+    _downloads->Post([request = std::move(request), alive, poster, cancelled, done = std::move(done)]() mutable {
+        HttpResponse response = PerformHttp(request, cancelled);
+        poster([alive, done = std::move(done), response = std::move(response)]() mutable {
+            auto lock = alive.lock();
+            if (lock && *lock && done) done(std::move(response));
         });
     });
 }

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "store/AntiAddiction.h"
+#include "store/HttpClient.h"
 #include "store/IStoreBackend.h"
 #include "store/ISheetPresenter.h"
 #include "store/Poster.h"
@@ -52,7 +53,7 @@ struct StoreConfig {
 struct StoreEnvironment {
     std::string dataFolder;  // where the embedded backend keeps store.db
     Poster poster;           // required
-    std::unique_ptr<IStoreBackend> backend;  // null: EmbeddedBackend(dataFolder)
+    std::unique_ptr<IStoreBackend> backend;  // null: MakeBackendFromSettings(dataFolder)
     std::unique_ptr<IStoreClock> clock;      // null: the local wall clock and steady clock
 };
 
@@ -77,6 +78,14 @@ struct AnalyticsState {
     std::optional<std::string> userId;
     std::optional<std::string> userName;
 };
+
+// The backend the settings choose: "store.backend" = "embedded" (the default) or "http"
+// with "store.serverUrl" an http:// or https:// URL. A bad value logs a warning naming the
+// key and the embedded backend serves.
+[[nodiscard]] std::unique_ptr<IStoreBackend> MakeBackendFromSettings(const std::string& dataFolder);
+
+template <class T>
+using ResultCallback = std::function<void(BackendResult<T>)>;
 
 class StoreClient {
 public:
@@ -123,11 +132,31 @@ public:
     // The signed-in user, or null.
     [[nodiscard]] const StoreUser* SignedInUser() const { return _account ? &_account->user : nullptr; }
 
+    // ---- cloud archives, statistics, boards (the signed-in account) ------------------
+    // Each answers once, later, on the main thread; NotSignedIn while nobody is signed in.
+    void ListArchives(ResultCallback<std::vector<ArchiveRecord>> done);
+    void CreateArchive(ArchiveUpload upload, ResultCallback<ArchiveRecord> done);
+    void DeleteArchive(const std::string& archiveId, ResultCallback<bool> done);
+    void UpdateStatistics(std::map<std::string, double> values, bool overwrite, ResultCallback<bool> done);
+    void ReadLeaderboard(const std::string& statistic, int skip, int limit,
+                         ResultCallback<std::vector<RankingEntry>> done);
+    void FetchUser(const std::string& objectId, ResultCallback<UserProfile> done);
+    // A plain GET of `url` off the main thread (time-outs: HttpTimeouts::FromSettings);
+    // the response is answered on the main thread. file:// only for the backend's own
+    // folder (IStoreBackend::LocalFileRoot).
+    void Fetch(const std::string& url, std::function<void(HttpResponse)> done);
+
 private:
     void Answer(UserCallback done, UserResult result);
     void FinishLogin(UserCallback done, BackendResult<BackendAccount> result);
     template <class F>
     std::function<void()> Guard(F body);
+    // A backend completion that answers `done` on the main thread while this client lives.
+    template <class T>
+    BackendDone<T> OnMain(ResultCallback<T> done);
+    // False (and `done` answered NotSignedIn, or nothing before Start) without an account.
+    template <class T>
+    bool RequireAccount(const ResultCallback<T>& done);
 
     bool _started = false;
     bool _loginReady = false;
@@ -136,6 +165,7 @@ private:
     StoreConfig _config;
     Poster _poster;
     std::unique_ptr<IStoreBackend> _backend;
+    std::unique_ptr<HttpWorker> _downloads;  // made at the first Fetch
     std::unique_ptr<IStoreClock> _clock;
     std::unique_ptr<AntiAddiction> _antiAddiction;
     ISheetPresenter* _presenter = nullptr;

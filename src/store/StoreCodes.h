@@ -23,6 +23,13 @@ inline constexpr int InvalidName = 80102;        // the name typed into the sign
 inline constexpr int LoginInProgress = 80103;    // a sign-in sheet is already waiting for the player
 inline constexpr int StorageUnavailable = 80104; // the account store could not be read or written
 inline constexpr int RandomUnavailable = 80105;  // the OS gave no random bytes for an id or token
+inline constexpr int NotSignedIn = 80106;        // an account call without a signed-in session
+inline constexpr int Refused = 80107;            // the service refused the request (message names the field)
+inline constexpr int Unreachable = 80108;        // the service could not be reached (refused, reset, time-out)
+inline constexpr int ServerError = 80109;        // the service answered with an error status
+inline constexpr int NotFound = 80110;           // no such record
+inline constexpr int TooLarge = 80111;           // the request was over the service's size cap
+inline constexpr int BadAnswer = 80112;          // the service's answer could not be read
 }  // namespace StoreErrorCode
 
 // Results of the anti-addiction service.
@@ -43,6 +50,9 @@ inline constexpr const char* NoPresenter = "无法显示登录界面";
 inline constexpr const char* LoginInProgress = "登录进行中，请稍候";
 inline constexpr const char* StorageUnavailable = "账号数据暂时无法读取";
 inline constexpr const char* RandomUnavailable = "无法生成安全的登录凭证";
+inline constexpr const char* NotSignedIn = "尚未登录";
+inline constexpr const char* Unreachable = "云服务暂时无法连接";
+inline constexpr const char* BadAnswer = "云服务的回答无法读取";
 
 inline constexpr const char* AdultPassed = "实名认证通过，祝您游戏愉快";
 inline constexpr const char* Exited = "已退出防沉迷服务";
