@@ -800,12 +800,11 @@ void DataMgr::Serialize2Disk() {
     (void)WriteSave(SerializeDocument());
 }
 
-std::string DataMgr::GetSerialize2DiskArchive() {
-    if (S().slots.empty()) return "";
-    if (!CanWrite()) return "";
-    std::string text = SerializeDocument();
-    (void)WriteSave(text);
-    return text;
+DataMgr::ArchiveDocument DataMgr::GetSerialize2DiskArchive() {
+    if (S().slots.empty() || !CanWrite()) return {};
+    ArchiveDocument archive{SerializeDocument()};
+    archive.written = WriteSave(archive.text);
+    return archive;
 }
 
 void DataMgr::Reset() { S() = MgrState{}; }

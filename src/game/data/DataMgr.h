@@ -214,8 +214,15 @@ public:
     // load is pending. Failures are logged and told through the save-notice hook; the
     // store is unchanged and the next save moment tries again.
     static void Serialize2Disk();
-    // Writes the save file and returns the plain document ("" when nothing was written).
-    [[nodiscard]] static std::string GetSerialize2DiskArchive();
+    // The plain document for a cloud upload, after writing the save file with it. `text` is
+    // "" when there is nothing to save (as for Serialize2Disk); `written` says whether the
+    // save file now holds it. A failed write (logged and told as a save notice) still gives
+    // the text: the upload then keeps the progress the disk could not.
+    struct ArchiveDocument {
+        std::string text;
+        bool written = false;
+    };
+    [[nodiscard]] static ArchiveDocument GetSerialize2DiskArchive();
     static void OnAppQuit() {}
 
     // The plain document of the current store (compact JSON).

@@ -20,7 +20,7 @@
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/HudText.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/SettingPanel.h"
 #include "game/services/SdkManager.h"
@@ -113,7 +113,6 @@ void UIGamePanel::UnregisterEvents() {
 void UIGamePanel::Destroy() {
     LanguageManager::UnRegisterElement(&_languageFollower);
     _owner.CancelAll();
-    *_alive = false;
     // Texts still rising live under this panel's object; give them back before it goes.
     for (HudText* hud : _hudTexts) UIItemPool::Put(HudText::kItemPath, hud);
     _hudTexts.clear();
@@ -272,13 +271,15 @@ tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform
 void UIGamePanel::OnClickAttributeBtn() { PlayClick(); }
 
 void UIGamePanel::OnClickSaveBtn() {
-    const std::string json = DataMgr::GetSerialize2DiskArchive();
-    if (json.empty()) {
+    // Uploaded also when the local write failed (the player is told that one apart): the
+    // cloud copy then keeps what the disk could not.
+    const auto archive = DataMgr::GetSerialize2DiskArchive();
+    if (archive.text.empty()) {
         // Nothing to upload (nobody signed in, or the load is still pending): an empty
         // archive would replace the account's cloud save with nothing.
         ShowTips("云存档暂不可用");
     } else {
-        SdkManager::Ins().SaveArchive(json, [](Sdk::SaveOutcome outcome) {
+        SdkManager::Ins().SaveArchive(archive.text, [](Sdk::SaveOutcome outcome) {
             switch (outcome) {
                 case Sdk::SaveOutcome::Success: ShowTips("上传云存档成功"); break;
                 case Sdk::SaveOutcome::Failed: ShowTips("上传云存档失败"); break;

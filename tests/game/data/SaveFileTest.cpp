@@ -216,14 +216,14 @@ TEST_F(SaveFile, NothingIsWrittenBeforeLoginOrForAnEmptyStore) {
     DataMgr::OnGameStartup("ab1");
     DataMgr::Reset();
     DataMgr::Serialize2Disk();
-    EXPECT_EQ(DataMgr::GetSerialize2DiskArchive(), "");
+    EXPECT_EQ(DataMgr::GetSerialize2DiskArchive().text, "");
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
 TEST_F(SaveFile, APlainDocumentLeftByAnUploadIsNotReadButTheArchiveIs) {
     DataMgr::OnGameStartup("ab1");
     PlaySomething();
-    const std::string plain = DataMgr::GetSerialize2DiskArchive();
+    const std::string plain = DataMgr::GetSerialize2DiskArchive().text;
     pbtest::WriteFile(SavePath(), plain);  // what the store channel leaves after an upload
     DataMgr::Reset();
     JsonSaver::SetFolder(dir.Path());
@@ -261,7 +261,7 @@ TEST_F(SaveFile, NothingIsWrittenWhileTheArchiveAnswerIsPending) {
     EXPECT_EQ(PrayerBeadsInterface::GetBraceletLevel(), 1);  // safe to read while pending
     EXPECT_EQ(PrayerBeadsInterface::GetBeads(), nullptr);
     DataMgr::Serialize2Disk();
-    EXPECT_EQ(DataMgr::GetSerialize2DiskArchive(), "");
+    EXPECT_EQ(DataMgr::GetSerialize2DiskArchive().text, "");
     EXPECT_FALSE(fs::exists(SavePath()));
     EXPECT_EQ(completed, 0);
 
@@ -417,6 +417,29 @@ TEST_F(SaveFile, AFailedWriteLeavesThePreviousSave) {
     DataMgr::Serialize2Disk();
     EXPECT_EQ(pbtest::ReadFile(SavePath()), first);
     EXPECT_EQ(log.CountContaining(LogLevel::Error, "must be 16 bytes"), 1);
+}
+
+// The cloud-save button's document: said written only when the file holds it, and still
+// given when the write failed, so that the upload keeps the progress.
+TEST_F(SaveFile, TheArchiveDocumentSaysWhetherTheFileWasWritten) {
+    DataMgr::OnGameStartup("ab1");
+    PlaySomething();
+    const auto good = DataMgr::GetSerialize2DiskArchive();
+    EXPECT_TRUE(good.written);
+    EXPECT_EQ(good.text, DataMgr::SerializeDocument());
+    EXPECT_EQ(*JsonSaver::DecryptStr(pbtest::ReadFile(SavePath()), pbtest::kTestKey), good.text);
+
+    const std::string first = pbtest::ReadFile(SavePath());
+    PrayerBeadsInterface::ChangeBraceletExp(5);
+    engine::Settings::Set("save.codeKey", "short");  // encryption fails
+    LogCapture log;
+    const auto failed = DataMgr::GetSerialize2DiskArchive();
+    EXPECT_FALSE(failed.written);
+    EXPECT_EQ(failed.text, DataMgr::SerializeDocument());
+    EXPECT_NE(failed.text, good.text);
+    EXPECT_EQ(pbtest::ReadFile(SavePath()), first);
+    ASSERT_TRUE(DataMgr::LastWrite().has_value());
+    EXPECT_EQ(DataMgr::LastWrite()->kind, DataMgr::SaveNotice::Kind::WriteFailed);
 }
 
 // ---- What the player is told ---------------------------------------------------------------

@@ -300,6 +300,21 @@ TEST_F(GamePanelTest, CloudSaveWithNothingToSaveUploadsNothing) {
     EXPECT_EQ(gamescreen::RecordingTips::shown, std::vector<std::string>{"云存档暂不可用"});
 }
 
+TEST_F(GamePanelTest, CloudSaveStillUploadsWhenTheLocalWriteFails) {
+    SdkManager::Reset();
+    SdkManager::SetChannelFactory([] { return std::make_unique<FakeSaveChannel>(); });
+    SdkManager::Ins().OnInitialize();
+    UIGamePanel* panel = OpenAt(1, 0);
+    ASSERT_NE(panel, nullptr);
+    engine::Settings::Set("save.codeKey", "short");  // the save file cannot be written
+    panel->OnClickSaveBtn();
+    Frame(0.1);
+    ASSERT_EQ(FakeSaveChannel::uploads.size(), 1u);
+    EXPECT_EQ(FakeSaveChannel::uploads[0], DataMgr::SerializeDocument());
+    ASSERT_TRUE(DataMgr::LastWrite().has_value());
+    EXPECT_EQ(DataMgr::LastWrite()->kind, DataMgr::SaveNotice::Kind::WriteFailed);
+}
+
 TEST_F(GamePanelTest, BrokenTablesAreLoggedAndNeverCrashTheLoop) {
     struct Case {
         const char* name;
