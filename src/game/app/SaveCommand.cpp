@@ -28,13 +28,17 @@ constexpr const char* kUsage =
 constexpr const char* kBraceletNames[4] = {"Merit", "Undertaking", "Affection", "Luck"};
 
 std::optional<std::string> Key(std::ostream& err) {
+    const std::string file = engine::Resources::Root() + "/settings.json";
     if (!engine::Settings::Get("save.codeKey")) {
-        (void)engine::Settings::Load(engine::Resources::Root() + "/settings.json");
+        // The file's own error (which file, which line) says more than the missing key would.
+        if (auto error = engine::Settings::Load(file)) {
+            err << "save: the settings could not be loaded: " << *error << "\n";
+            return std::nullopt;
+        }
     }
     auto key = engine::Settings::Get("save.codeKey");
     if (!key || key->empty()) {
-        err << "save: the setting save.codeKey is missing (looked in " << engine::Resources::Root()
-            << "/settings.json)\n";
+        err << "save: the setting save.codeKey is missing (looked in " << file << ")\n";
         return std::nullopt;
     }
     return key;

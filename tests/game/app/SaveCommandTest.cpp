@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "game/data/DataFixture.h"
@@ -114,14 +115,40 @@ TEST_F(SaveCommand, BadInputGetsAClearMessageAndAFailure) {
 
 TEST_F(SaveCommand, AMissingKeyIsNamed) {
     engine::Settings::Reset();
-    engine::Resources::SetRoot(dir.Path());  // no settings.json there
+    engine::Resources::SetRoot(dir.Path());
+    pbtest::WriteFile(dir.File("settings.json"), R"({"store": {"region": "cn"}})");
     EXPECT_EQ(Run({"decode", dir.File("x")}), 1);
-    EXPECT_NE(err.str().find("save.codeKey is missing"), std::string::npos);
+    EXPECT_NE(err.str().find("save.codeKey is missing (looked in " + dir.File("settings.json") + ")"),
+              std::string::npos)
+        << err.str();
     // With the shipped settings the key is found.
     engine::Resources::SetRoot(pbtest::AssetsDir());
     pbtest::WriteFile(dir.File("save"), *JsonSaver::EncryptStr("[]", pbtest::kTestKey));
     EXPECT_EQ(Run({"decode", dir.File("save")}), 0) << err.str();
     EXPECT_EQ(out.str(), "[]");
+}
+
+// A settings file that cannot be loaded is named with its own error, not as a missing key.
+TEST_F(SaveCommand, ASettingsFileThatDoesNotLoadIsNamedWithItsError) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;
+        std::string expected;
+    } cases[] = {
+        {"no file", std::nullopt, "settings.json: cannot be read"},
+        {"not JSON", std::string("{\n  \"save\": {\"codeKey\": }\n}"), "settings.json:2: not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Settings::Reset();
+        const pbtest::TempDir root;
+        engine::Resources::SetRoot(root.Path());
+        if (c.text) pbtest::WriteFile(root.File("settings.json"), *c.text);
+        EXPECT_EQ(Run({"decode", dir.File("x")}), 1);
+        EXPECT_NE(err.str().find("save: the settings could not be loaded: " + root.File(c.expected)), std::string::npos)
+            << err.str();
+        EXPECT_EQ(err.str().find("is missing"), std::string::npos) << err.str();
+    }
 }
 
 }  // namespace
