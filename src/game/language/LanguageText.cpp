@@ -1,4 +1,4 @@
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "game/data/PropertyId.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"

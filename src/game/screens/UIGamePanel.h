@@ -147,7 +147,6 @@ private:
     std::vector<HudText*> _hudTexts;  // floating texts in flight (lent by the item pool)
     LanguageFollower _languageFollower{this};
     tasks::Owner _owner;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace game

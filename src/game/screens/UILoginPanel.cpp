@@ -4,7 +4,7 @@
 
 #include "engine/Time.h"
 #include "game/audio/AudioHelper.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/core/Observable.h"
 #include "game/data/DataMgr.h"
 #include "game/screens/UIPrivacyTipsPanel.h"

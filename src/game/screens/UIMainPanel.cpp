@@ -2,7 +2,7 @@
 
 #include "engine/Log.h"
 #include "game/audio/AudioHelper.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UISystem.h"
 

@@ -4,7 +4,7 @@
 #include "engine/Platform.h"
 #include "engine/Settings.h"
 #include "game/audio/AudioHelper.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/core/Global.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"

@@ -8,7 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "store/AccountName.h"
 
 namespace game {
