@@ -12,6 +12,7 @@
 #include "engine/ui/UiRuntime.h"
 #include "game/app/GameReset.h"
 #include "game/audio/AudioHelper.h"
+#include "game/core/FrameStages.h"
 #include "game/core/Global.h"
 #include "game/core/Observable.h"
 #include "game/data/DataMgr.h"
@@ -182,18 +183,12 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
     // Each run draws its own bonus chances unless a seed asks for a repeatable one.
     Common::Seed(options.seed ? *options.seed : std::random_device{}());
     RegisterSaveRecords();
-    tasks::Scheduler::Install(engine);
-    tween::TweenManager::Install(engine);
-    engine::UiRuntime::Install(engine);
-    engine::InputScript::SetPathResolver([](const std::string& path) { return engine::UiRuntime::ResolvePath(path); });
+    InstallFrameStages(engine);
     AudioHelper::Install(engine);
     LanguageManager::Install(engine);
     if (!options.lang.empty()) (void)LanguageManager::SetLanguage(std::string_view(options.lang));
     if (!UISystem::Translate)
         UISystem::Translate = [](const std::string& text) { return LanguageExtension::ToLanguage(text); };
-
-    engine.AddBehaviour(std::make_shared<Observable>());
-    engine.AddInputHook(&Observable::FeedInput);
 
     if (options.gallery) {
         ui::BuildGallery();

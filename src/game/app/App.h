@@ -84,10 +84,11 @@ private:
 
 inline App::State App::_s;
 
-// The composition of the game on a running engine (what `StartGame` does): the task
-// scheduler, tweens, the UI toolkit, the input script's path resolver, audio, the
-// language (then `lang`: "zh", "en" or empty), the Observable behaviour with its input
-// feed, and the App behaviour (or, with `gallery`, the widget gallery instead of the game).
+// The composition of the game on a running engine (what `StartGame` does): the frame
+// stages (task scheduler, tweens, the UI runtime with the input script's path resolver,
+// the Observable behaviour with its input feed; game/core/FrameStages.h), audio, the
+// language (then `lang`: "zh", "en" or empty), and the App behaviour (or, with `gallery`,
+// the widget gallery instead of the game).
 struct StartOptions {
     std::string lang;
     bool gallery = false;

@@ -1,31 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Time.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "game/core/FrameStages.h"
 #include "game/core/Observable.h"
+#include "game/core/ResetRegistry.h"
 
 using game::Action;
 using game::Observable;
 
 namespace {
 
+// Timers run in the engine's own frames, with the game's frame stages installed; tests of
+// the hooks, the events and the input feed call them directly.
 class ObservableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Observable::Reset();
-        engine::Time::Reset();
+        game::RunResets({game::CoreResets()});
+        eng = std::make_unique<engine::Engine>(std::make_unique<engine::HeadlessBackend>());
+        game::InstallFrameStages(*eng);
     }
     void TearDown() override {
-        Observable::Reset();
-        engine::Time::Reset();
+        game::RunResets({game::CoreResets()});
+        eng.reset();
     }
-    // One frame of `dt` seconds as the frame loop runs it (timers only).
-    static void Frame(double dt) {
-        engine::Time::BeginFrame(dt);
-        Observable::OnUpdateTimer();
-    }
+    void Frame(double dt) { eng->RunFrame(dt); }
+
+    std::unique_ptr<engine::Engine> eng;
 };
 
 engine::InputEvent Ev(engine::InputEventType type, engine::Vec2 position = {},

@@ -1,6 +1,8 @@
 #include "game/screens/UIGamePanel.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/Graphic.h"
@@ -50,6 +52,12 @@ class FakeSaveChannel : public Sdk::ISaveChannel {
 public:
     static inline std::vector<std::string> uploads;
     static inline Sdk::SaveOutcome outcome = Sdk::SaveOutcome::Success;
+    // When set, answers wait for ReleaseAnswers (a store that takes its time).
+    static inline bool holdAnswers = false;
+    static inline std::vector<std::function<void()>> held;
+    static void ReleaseAnswers() {
+        for (auto& answer : std::exchange(held, {})) SdkManager::Post(std::move(answer));
+    }
     void OnInitialize() override {}
     void OnAppQuit() override {}
     void InitArchive(const std::string&, Sdk::ArchiveCallback done) override {
@@ -61,9 +69,11 @@ public:
     void SaveArchive(const std::string& json, Sdk::SaveCallback done) override {
         uploads.push_back(json);
         const auto o = outcome;
-        SdkManager::Post([done, o] {
+        auto answer = [done, o] {
             if (done) done(o);
-        });
+        };
+        if (holdAnswers) held.push_back(std::move(answer));
+        else SdkManager::Post(std::move(answer));
     }
     void DeleteArchive() override {}
 };
@@ -73,6 +83,8 @@ protected:
     void SetUp() override {
         GameScreenTest::SetUp();
         FakeSaveChannel::uploads.clear();
+        FakeSaveChannel::holdAnswers = false;
+        FakeSaveChannel::held.clear();
         ConfigManager::LoadTableText("CfgLevel", Levels(Flat()));
         std::string skins;
         for (int id = 201; id <= 212; ++id) skins += SkinRow(id, 10, "[-1,0]", 1000, 5, id - 200);
@@ -258,6 +270,7 @@ TEST_F(GamePanelTest, CloudSaveTipFollowsTheUploadsAnswerAndTheButtonLocksForSix
         SdkManager::Ins().OnInitialize();
         FakeSaveChannel::outcome = c.outcome;
         FakeSaveChannel::uploads.clear();
+        FakeSaveChannel::holdAnswers = true;
         gamescreen::RecordingTips::shown.clear();
         UIGamePanel* panel = OpenAt(1, 0);
         ASSERT_NE(panel, nullptr);
@@ -266,8 +279,11 @@ TEST_F(GamePanelTest, CloudSaveTipFollowsTheUploadsAnswerAndTheButtonLocksForSix
         Tap(Centre(button->gameObject()));
         ASSERT_EQ(FakeSaveChannel::uploads.size(), 1u);
         EXPECT_NE(FakeSaveChannel::uploads[0].find("9999"), std::string::npos) << "the plain save document";
+        Frame(0);
         EXPECT_TRUE(gamescreen::RecordingTips::shown.empty()) << "no tip before the answer";
         EXPECT_FALSE(button->Interactable());
+        FakeSaveChannel::holdAnswers = false;
+        FakeSaveChannel::ReleaseAnswers();
         Frame(0.1);
         EXPECT_EQ(gamescreen::RecordingTips::shown, std::vector<std::string>{c.tip});
         EXPECT_TRUE(SoundLoaded("Sound/Click/Click"));
@@ -522,7 +538,7 @@ TEST_F(GamePanelTest, TheSettingsLanguageSwitchRephrasesTheShownTitleRealmAndExp
     // Closed and destroyed, the panel no longer follows the language.
     ui->ClosePanel(UIPanelType::Game, true);
     ui->DestroyPanel(panel);
-    engine::Scene::FlushDestroyed();
+    Frame(0);
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
     EXPECT_EQ(LanguageManager::ElementCount(), 0u);
 }

@@ -1,9 +1,10 @@
 // Shared set-up for the play-screen tests: every static manager reset, the source assets,
 // a signed-in new game (twelve beads per bracelet, every skin record) saved in a temporary
-// folder, a headless engine (vibrations and opened addresses recorded), a recording audio
-// device, the panel manager with the game panel registered and a tips panel that records
-// what it is asked to show. Frames are driven by hand: timers, frame subscribers, tasks,
-// tweens, as the engine orders them.
+// folder, a headless engine at the reference size (vibrations and opened addresses
+// recorded) running the game's frame stages, a recording audio device, the panel manager
+// with the game panel registered and a tips panel that records what it is asked to show.
+// Frames are the engine's own (RunFrame): input, timers, frame subscribers, tasks, tweens,
+// late update, layout and the release of destroyed objects.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/config/ConfigManager.h"
 #include "game/core/EventDispatcher.h"
+#include "game/core/FrameStages.h"
 #include "game/core/Global.h"
 #include "game/core/ObjectPool.h"
 #include "game/core/Observable.h"
@@ -80,12 +82,14 @@ protected:
         game::Common::Seed(20240601);
         auto backend = std::make_unique<engine::HeadlessBackend>();
         headless = backend.get();
+        EXPECT_TRUE(headless->Init(engine::BackendConfig{.size = {1080, 1920}}));
         eng = std::make_unique<engine::Engine>(std::move(backend));
+        game::InstallFrameStages(*eng);
         game::SoundManager::SetFileResolver([](const std::string& p) { return std::optional<std::string>(p); });
         game::SoundManager::Create(&audio);
         engine::Time::BeginFrame(1.0);  // button clicks are filtered in the first 0.5 s
         game::DataMgr::OnGameStartup("tester");
-        tasks::Scheduler::Update();  // the (empty) cloud archive's answer
+        Frame(0);  // the (empty) cloud archive's answer
         EXPECT_FALSE(game::DataMgr::IsLoadPending());
         ui = game::Global::AddSystem<game::UISystem>();
         game::UIGamePanel::Register();
@@ -102,24 +106,35 @@ protected:
         return dynamic_cast<game::UIGamePanel*>(ui->OpenPanel(game::UIPanelType::Game));
     }
 
-    // One frame of `dt` game seconds in the engine's stage order.
-    static void Frame(double dt) {
-        engine::Time::BeginFrame(dt);
-        game::Observable::OnUpdateTimer();
-        game::Observable::OnUpdate.Raise();
-        tasks::Scheduler::Update();
-        tween::TweenManager::Update(engine::Time::DeltaTime());
-    }
-    static void Run(double seconds, double step = 0.1) {
+    // One frame of `dt` game seconds.
+    void Frame(double dt) { eng->RunFrame(dt); }
+    void Run(double seconds, double step = 0.1) {
         while (seconds > 1e-9) {
             const double dt = seconds < step ? seconds : step;
             Frame(dt);
             seconds -= dt;
         }
     }
-    static void Send(engine::InputEventType type, engine::Vec2 p) { pbtest::SendPointer(type, p); }
-    static void Key(engine::KeyCode key, bool down = true) { pbtest::SendKey(key, down); }
-    static void Tap(engine::Vec2 p) { pbtest::TapAt(p); }
+    // Input reaches the game as the player's does: through the backend, in a frame (of no
+    // game time, so that timings stay the test's own).
+    void Send(engine::InputEventType type, engine::Vec2 p) {
+        engine::InputEvent e;
+        e.type = type;
+        e.position = p;
+        headless->InjectEvent(e);
+        Frame(0);
+    }
+    void Key(engine::KeyCode key, bool down = true) {
+        engine::InputEvent e;
+        e.type = down ? engine::InputEventType::KeyDown : engine::InputEventType::KeyUp;
+        e.key = key;
+        headless->InjectEvent(e);
+        Frame(0);
+    }
+    void Tap(engine::Vec2 p) {
+        Send(engine::InputEventType::PointerDown, p);
+        Send(engine::InputEventType::PointerUp, p);
+    }
     static engine::Vec2 Centre(engine::GameObject* o) { return pbtest::CentreOf(o); }
     engine::GameObject* Child(game::UIGamePanel* panel, const std::string& path) const {
         return panel && panel->node() ? panel->node()->Find(path) : nullptr;

@@ -53,7 +53,6 @@ TEST_F(HudEffectsTest, PendingHidesAfterTheCreatorIsGoneDoNothing) {
     auto* holder = Holder();
     holder->AddComponent<EffectCreator>()->Show(kEffect, 0.5f);
     engine::GameObject::Destroy(holder);
-    engine::Scene::FlushDestroyed();
     Run(1.0);
     EXPECT_EQ(NodePool::Info(kEffect)->Count(), 0) << "the effect went with its holder";
     EXPECT_NE(NodePool::Get(kEffect, nullptr), nullptr);

@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRuntime.h"
+#include "game/core/FrameStages.h"
 #include "game/language/LanguageManager.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "store/AccountName.h"
@@ -34,35 +35,47 @@ protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
         engine::Resources::SetRoot(pbtest::AssetsDir());
-        engine::UiRuntime::Layout({1080, 1920});
+        auto backend = std::make_unique<engine::HeadlessBackend>();
+        headless = backend.get();
+        EXPECT_TRUE(headless->Init(engine::BackendConfig{.size = {1080, 1920}}));
+        eng = std::make_unique<engine::Engine>(std::move(backend));
+        game::InstallFrameStages(*eng);
+        Frame();
         auto phrases = engine::Resources::LoadText("TextAsset/Language/Language");
         ASSERT_TRUE(phrases.has_value());
         LanguageManager::Create(phrases);
     }
-    void TearDown() override { StoreSDKTestBase::TearDown(); }
+    void TearDown() override {
+        StoreSDKTestBase::TearDown();
+        eng.reset();
+    }
 
-    static void Send(InputEventType type, engine::Vec2 at = {}, const std::string& text = "") {
+    // One frame of the engine's (no game time): input, tasks, layout, release of destroyed objects.
+    void Frame() { eng->RunFrame(0); }
+
+    void Send(InputEventType type, engine::Vec2 at = {}, const std::string& text = "") {
         InputEvent e;
         e.type = type;
         e.position = at;
         e.text = text;
-        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
-        engine::UiRuntime::Dispatch(e);
+        headless->InjectEvent(e);
+        Frame();
     }
-    static void Press(const std::string& path) {
-        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+    void Press(const std::string& path) {
         auto at = engine::UiRuntime::ResolvePath(path);
         ASSERT_TRUE(at) << path;
         Send(InputEventType::PointerDown, *at);
         Send(InputEventType::PointerUp, *at);
     }
-    static void Type(const std::string& text) { Send(InputEventType::TextInput, {}, text); }
+    void Type(const std::string& text) { Send(InputEventType::TextInput, {}, text); }
     static std::string Text(const std::string& path) {
         engine::GameObject* object = engine::Scene::FindByPathSuffix(path);
         auto* text = object ? object->GetComponent<engine::Text>() : nullptr;
         return text ? text->GetText() : "<none: " + path + ">";
     }
 
+    engine::HeadlessBackend* headless = nullptr;
+    std::unique_ptr<engine::Engine> eng;
     StoreSheetPresenter presenter;
 };
 
@@ -115,7 +128,7 @@ TEST_F(StoreSheetLanguageTest, EverySheetTextIsInTheLanguageChosenBeforeTheSheet
             for (const LabelCase& c : kLabels) EXPECT_EQ(Text(c.path), english ? c.english : c.chinese) << c.path;
             EXPECT_EQ(Text("SignInSheet/Name/Text"), "") << "the field itself starts empty";
         }
-        engine::Scene::FlushDestroyed();
+        Frame();
     }
 }
 
@@ -221,7 +234,7 @@ TEST_F(StoreSheetLanguageTest, ARefusedNameShowsItsReasonInTheInterfaceLanguage)
                 EXPECT_EQ(signedIn, 0) << c.typed;
                 EXPECT_EQ(Text("SignInSheet/Error"), expected);
             }
-            engine::Scene::FlushDestroyed();
+            Frame();
         }
     }
 }
@@ -238,10 +251,10 @@ TEST_F(StoreSheetLanguageTest, TheStoresPlayLimitNoticeIsPhrasedByTheGame) {
     Type("Kid");
     Press("SignInSheet/SignInBtn");
     queue.Drain();
-    engine::Scene::FlushDestroyed();
+    Frame();
     Press("RealNameSheet/MinorBtn");
     queue.Drain();
-    engine::Scene::FlushDestroyed();
+    Frame();
     EXPECT_EQ(Text("NoticeSheet/Title"), "Play-time notice");
     EXPECT_EQ(Text("NoticeSheet/Message"), kMondayNoticeEnglish);
     Press("NoticeSheet/OkBtn");

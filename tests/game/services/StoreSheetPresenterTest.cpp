@@ -8,6 +8,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiRuntime.h"
+#include "game/core/FrameStages.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "StoreSDKTestSupport.h"
 
@@ -25,35 +26,47 @@ protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
         engine::Resources::SetRoot(pbtest::AssetsDir());
-        engine::UiRuntime::Layout({1080, 1920});
+        auto backend = std::make_unique<engine::HeadlessBackend>();
+        headless = backend.get();
+        EXPECT_TRUE(headless->Init(engine::BackendConfig{.size = {1080, 1920}}));
+        eng = std::make_unique<engine::Engine>(std::move(backend));
+        game::InstallFrameStages(*eng);
+        Frame();
     }
-    void TearDown() override { StoreSDKTestBase::TearDown(); }
+    void TearDown() override {
+        StoreSDKTestBase::TearDown();
+        eng.reset();
+    }
 
-    static void Send(InputEventType type, Vec2 at = {}, const std::string& text = "",
+    // One frame of the engine's (no game time): input, tasks, layout, release of destroyed objects.
+    void Frame() { eng->RunFrame(0); }
+
+    void Send(InputEventType type, Vec2 at = {}, const std::string& text = "",
                      engine::KeyCode key = engine::KeyCode::Unknown) {
         InputEvent e;
         e.type = type;
         e.position = at;
         e.text = text;
         e.key = key;
-        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
-        engine::UiRuntime::Dispatch(e);
+        headless->InjectEvent(e);
+        Frame();
     }
-    static void Tap(Vec2 at) {
+    void Tap(Vec2 at) {
         Send(InputEventType::PointerDown, at);
         Send(InputEventType::PointerUp, at);
     }
     // Taps the object at `path`; fails the test when it is not on screen.
-    static void Press(const std::string& path) {
-        engine::UiRuntime::Layout(engine::UiRuntime::ScreenSize());
+    void Press(const std::string& path) {
         auto at = engine::UiRuntime::ResolvePath(path);
         ASSERT_TRUE(at) << path;
         Tap(*at);
     }
-    static void Type(const std::string& text) { Send(InputEventType::TextInput, {}, text); }
-    static void Key(engine::KeyCode key) { Send(InputEventType::KeyDown, {}, "", key); }
+    void Type(const std::string& text) { Send(InputEventType::TextInput, {}, text); }
+    void Key(engine::KeyCode key) { Send(InputEventType::KeyDown, {}, "", key); }
     static bool Shown(const std::string& path) { return engine::UiRuntime::ResolvePath(path).has_value(); }
 
+    engine::HeadlessBackend* headless = nullptr;
+    std::unique_ptr<engine::Engine> eng;
     StoreSheetPresenter presenter;
 };
 
@@ -101,7 +114,7 @@ TEST_F(StoreSheetTest, TypedNameIsSentBySignInButtonOrReturnAndTheSheetGoes) {
         EXPECT_EQ(cancels, 0);
         EXPECT_EQ(presenter.SignInSheet(), nullptr);
         EXPECT_FALSE(Shown("SignInSheet"));
-        engine::Scene::FlushDestroyed();
+        Frame();
     }
 }
 
@@ -161,7 +174,7 @@ TEST_F(StoreSheetTest, RealNameButtonsAnswerTheirChoiceOnce) {
         Tap(*at);
         EXPECT_EQ(heard, std::vector<store::RealNameChoice>{c.choice}) << c.button;
         EXPECT_EQ(presenter.RealNameSheet(), nullptr);
-        engine::Scene::FlushDestroyed();
+        Frame();
     }
 }
 
@@ -195,7 +208,7 @@ TEST_F(StoreSheetTest, InteractiveLoginThroughTheSheets) {
     EXPECT_EQ(answer.result->uid, channel->Client().SignedInUser()->ObjectId());
     EXPECT_TRUE(log.Has(LogLevel::Info, "LoginResponse  uid:" + answer.result->uid + "  name:小明"));
 
-    engine::Scene::FlushDestroyed();
+    Frame();
     Press("RealNameSheet/AdultBtn");
     queue.Drain();
     EXPECT_EQ(log.CountContaining(LogLevel::Info, "code: 500 error Message: "), 1);
@@ -224,7 +237,7 @@ TEST_F(StoreSheetTest, NoticeShowsItsTextsAndOkAnswersOnceAfterTheSheetIsGone) {
         EXPECT_EQ(presenter.NoticeSheet(), nullptr) << "answered before the sheet went";
         heard.push_back("second");
     });
-    engine::Scene::FlushDestroyed();
+    Frame();
     EXPECT_TRUE(heard.empty()) << "a replaced notice waits for the OK";
     auto text = [](const char* path) {
         engine::GameObject* object = engine::Scene::FindByPathSuffix(path);
@@ -265,10 +278,10 @@ TEST_F(StoreSheetTest, OutsideThePlayWindowTheNoticeComesBeforeTheQuit) {
     Type("Kid");
     Press("SignInSheet/SignInBtn");
     queue.Drain();
-    engine::Scene::FlushDestroyed();
+    Frame();
     Press("RealNameSheet/MinorBtn");
     queue.Drain();
-    engine::Scene::FlushDestroyed();
+    Frame();
 
     ASSERT_TRUE(Shown("NoticeSheet/OkBtn"));
     auto* message = engine::Scene::FindByPathSuffix("NoticeSheet/Message")->GetComponent<engine::Text>();

@@ -43,7 +43,7 @@ protected:
         engine::GameObject* o = Node(path);
         return o ? o->rectTransform()->WorldRect() : engine::Rect{};
     }
-    static void Drag(engine::Vec2 from, engine::Vec2 to, int steps = 6) {
+    void Drag(engine::Vec2 from, engine::Vec2 to, int steps = 6) {
         Send(engine::InputEventType::PointerDown, from);
         for (int i = 1; i <= steps; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(steps);
