@@ -35,8 +35,19 @@ struct TextRun {
     bool operator==(const TextRun&) const = default;
 };
 
+// One corner of a Triangles command: window pixels (y up), texture coordinates normalised
+// with v down (0 = the top row of the image), straight-alpha colour.
+struct Vertex2D {
+    Vec2 position;
+    Vec2 uv;
+    Color color;
+    bool operator==(const Vertex2D&) const = default;
+};
+
+enum class GeometryBlend { Normal, Additive };
+
 struct DrawCommand {
-    enum class Kind { Image, Text, PushClip, PopClip } kind = Kind::Image;
+    enum class Kind { Image, Text, PushClip, PopClip, Triangles } kind = Kind::Image;
 
     // Image and Text: the destination rectangle before rotation, window pixels (y up).
     Rect rect;
@@ -68,6 +79,16 @@ struct DrawCommand {
 
     // PushClip: `rect` clips everything until the matching PopClip (intersected with any
     // enclosing clip).
+
+    // Triangles: `texture` (an image file, or a runtime texture's name, see
+    // RuntimeTextures) sampled at the vertices' uvs and multiplied by their colours (the
+    // colours already include `color`, kept for the record); `indices` three per triangle;
+    // `blend` Normal is straight-alpha blending, Additive adds. `fillPhase` 0..1 mixes
+    // the drawn colour toward white (not its alpha): a flash.
+    std::vector<Vertex2D> vertices;
+    std::vector<int> indices;
+    GeometryBlend blend = GeometryBlend::Normal;
+    float fillPhase = 0;
 
     bool operator==(const DrawCommand&) const = default;
 };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/assets/FontLibrary.h"
+#include "engine/assets/RuntimeTextures.h"
 #include "engine/assets/SpriteCache.h"
 #include "engine/assets/Template.h"
 #include "engine/events/EventSystem.h"
@@ -206,6 +207,7 @@ void UiRuntime::BuildDrawList(DrawList& list) {
                 auto& c = list.commands[i];
                 c.color = {c.color.r * t.r, c.color.g * t.g, c.color.b * t.b, c.color.a * t.a};
                 for (auto& r : c.runs) r.color = {r.color.r * t.r, r.color.g * t.g, r.color.b * t.b, r.color.a * t.a};
+                for (auto& v : c.vertices) v.color = {v.color.r * t.r, v.color.g * t.g, v.color.b * t.b, v.color.a * t.a};
             }
         }
     }
@@ -260,6 +262,7 @@ void UiRuntime::ResetAll() {
     TemplateCache::Reset();
     SpriteCache::Reset();
     FontLibrary::Reset();
+    RuntimeTextures::Reset();
     g_state = RuntimeState{};
     RectTransform::SetScreenRect({0, 0, 1080, 1920});
 }

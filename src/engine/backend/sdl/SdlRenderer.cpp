@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/assets/RuntimeTextures.h"
 #include "engine/backend/BackendUtil.h"
 
 namespace engine {
@@ -74,6 +75,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.slicedComposes = _slicedComposes;
     s.slicedTextures = _slicedTextures.size();
     s.slicedBytes = _slicedBytes;
+    s.geometryTextures = _geometryTextures.size();
     return s;
 }
 
@@ -84,6 +86,10 @@ SdlRenderer::~SdlRenderer() {
         if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
     }
     for (auto& e : _textLru) SDL_DestroyTexture(e.texture);
+    for (auto& [k, t] : _geometryTextures) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        if (t.white != nullptr) SDL_DestroyTexture(t.white);
+    }
     for (auto& [k, f] : _fonts) {
         if (f != nullptr) TTF_CloseFont(f);
     }
@@ -330,6 +336,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clips.clear();
     _clipEmpty = false;
     SDL_RenderSetClipRect(_renderer, nullptr);
+    SweepRuntimeTextures();
     _drawBlend = SDL_BLENDMODE_INVALID;  // someone else may have changed it since
     // The clear waits for the first command: an opaque image covering the whole target
     // (a background) makes it unnecessary.
@@ -345,6 +352,9 @@ void SdlRenderer::Draw(const DrawList& list) {
                 break;
             case DrawCommand::Kind::Text:
                 if (!_clipEmpty) DrawText(cmd);
+                break;
+            case DrawCommand::Kind::Triangles:
+                if (!_clipEmpty) DrawTriangles(cmd);
                 break;
             case DrawCommand::Kind::PushClip: PushClip(cmd.rect); break;
             case DrawCommand::Kind::PopClip:
@@ -813,6 +823,121 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
 // ---------------------------------------------------------------------------------------
 // [SECTION] Read-back
 // ---------------------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Triangle batches
+// ---------------------------------------------------------------------------------------
+
+void SdlRenderer::SweepRuntimeTextures() {
+    if (_runtimeVersion == RuntimeTextures::Version()) return;
+    _runtimeVersion = RuntimeTextures::Version();
+    for (auto it = _geometryTextures.begin(); it != _geometryTextures.end();) {
+        if (RuntimeTextures::IsRuntimeName(it->first) && RuntimeTextures::Find(it->first) == nullptr) {
+            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
+            if (it->second.white != nullptr) SDL_DestroyTexture(it->second.white);
+            it = _geometryTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SdlRenderer::GeometryTexture* SdlRenderer::GeometryTextureFor(const std::string& name) {
+    auto it = _geometryTextures.find(name);
+    if (it != _geometryTextures.end()) return &it->second;
+    GeometryTexture entry;
+    SDL_Surface* page = nullptr;
+    if (RuntimeTextures::IsRuntimeName(name)) {
+        const RuntimeTexture* recipe = RuntimeTextures::Find(name);
+        if (recipe == nullptr || recipe->width <= 0 || recipe->height <= 0) {
+            WarnOnce("runtime texture", name, "not live");
+            return nullptr;  // not cached: released names are never drawn again
+        }
+        page = SDL_CreateRGBSurfaceWithFormat(0, recipe->width, recipe->height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (page != nullptr) {
+            SDL_FillRect(page, nullptr, SDL_MapRGBA(page->format, 0, 0, 0, 0));
+            std::unordered_map<std::string, SDL_Surface*> sources;
+            for (const auto& copy : recipe->copies) {
+                auto [src, fresh] = sources.emplace(copy.file, nullptr);
+                if (fresh) {
+                    src->second = IMG_Load(copy.file.c_str());
+                    if (src->second == nullptr) WarnOnce("texture", copy.file, IMG_GetError());
+                    else SDL_SetSurfaceBlendMode(src->second, SDL_BLENDMODE_NONE);
+                }
+                if (src->second == nullptr) continue;
+                SDL_Rect from{copy.sx, copy.sy, copy.width, copy.height};
+                SDL_Rect to{copy.dx, copy.dy, copy.width, copy.height};
+                SDL_BlitSurface(src->second, &from, page, &to);
+            }
+            for (auto& [file, surface] : sources)
+                if (surface != nullptr) SDL_FreeSurface(surface);
+        }
+    } else {
+        SDL_Surface* loaded = IMG_Load(name.c_str());
+        if (loaded == nullptr) {
+            WarnOnce("texture", name, IMG_GetError());
+        } else {
+            page = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(loaded);
+        }
+    }
+    if (page != nullptr) {
+        entry.texture = SDL_CreateTextureFromSurface(_renderer, page);
+        // The white copy keeps every pixel's alpha and sets its colour to white.
+        if (SDL_MUSTLOCK(page)) SDL_LockSurface(page);
+        for (int y = 0; y < page->h; ++y) {
+            auto* row = static_cast<Uint8*>(page->pixels) + y * page->pitch;
+            for (int x = 0; x < page->w; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
+        }
+        if (SDL_MUSTLOCK(page)) SDL_UnlockSurface(page);
+        entry.white = SDL_CreateTextureFromSurface(_renderer, page);
+        SDL_FreeSurface(page);
+    }
+    return &_geometryTextures.emplace(name, entry).first->second;
+}
+
+void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
+    if (cmd.vertices.empty() || cmd.indices.size() < 3) return;
+    GeometryTexture* tex = nullptr;
+    if (!cmd.texture.empty()) {
+        tex = GeometryTextureFor(cmd.texture);
+        if (tex == nullptr || tex->texture == nullptr) return;
+    }
+    const SDL_BlendMode mode = cmd.blend == GeometryBlend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    const float height = static_cast<float>(_outputHeight);
+    _geometryVertices.resize(cmd.vertices.size());
+    for (size_t i = 0; i < cmd.vertices.size(); ++i) {
+        const Vertex2D& v = cmd.vertices[i];
+        SDL_Vertex& out = _geometryVertices[i];
+        out.position = {v.position.x, height - v.position.y};
+        out.color = {Channel(v.color.r), Channel(v.color.g), Channel(v.color.b), Channel(v.color.a)};
+        out.tex_coord = {v.uv.x, v.uv.y};
+    }
+    const int vertexCount = static_cast<int>(_geometryVertices.size());
+    const int indexCount = static_cast<int>(cmd.indices.size() / 3 * 3);
+    for (int index : cmd.indices)
+        if (index < 0 || index >= vertexCount) return;  // a malformed batch draws nothing
+    auto draw = [&](SDL_Texture* texture) {
+        if (texture != nullptr) {
+            SDL_SetTextureBlendMode(texture, mode);
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        } else {
+            SetDrawBlend(mode);
+        }
+        SDL_RenderGeometry(_renderer, texture, _geometryVertices.data(), vertexCount, cmd.indices.data(), indexCount);
+    };
+    draw(tex != nullptr ? tex->texture : nullptr);
+    const float phase = std::clamp(cmd.fillPhase, 0.f, 1.f);
+    if (phase <= 0) return;
+    // The flash: white with the drawn alpha times the phase over the drawn colour, which
+    // for opaque pixels is exactly the mix toward white.
+    for (size_t i = 0; i < cmd.vertices.size(); ++i) {
+        SDL_Vertex& out = _geometryVertices[i];
+        out.color = {255, 255, 255, Channel(cmd.vertices[i].color.a * phase)};
+    }
+    draw(tex != nullptr ? tex->white : nullptr);
+}
 
 std::optional<Color> SdlRenderer::ReadPixel(Vec2i position) {
     Vec2i size = OutputSize();

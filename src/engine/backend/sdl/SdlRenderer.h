@@ -83,6 +83,7 @@ public:
         size_t slicedComposes = 0;   // sliced images composed into a texture, ever
         size_t slicedTextures = 0;   // composed sliced images held now
         size_t slicedBytes = 0;      // their pixels, bytes
+        size_t geometryTextures = 0; // textures of triangle batches held now (files and runtime)
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -159,6 +160,21 @@ private:
     void EvictSliced();
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
+
+    // Triangle batches (skeletons) keep their own textures: by file or runtime name, each
+    // with a white copy (same alpha) drawn over it for the fill phase. Runtime ones are
+    // composed from their recipe on first use and dropped once released.
+    struct GeometryTexture {
+        SDL_Texture* texture = nullptr;
+        SDL_Texture* white = nullptr;
+    };
+    void DrawTriangles(const DrawCommand& cmd);
+    GeometryTexture* GeometryTextureFor(const std::string& name);
+    void SweepRuntimeTextures();
+    std::unordered_map<std::string, GeometryTexture> _geometryTextures;
+    uint64_t _runtimeVersion = 0;
+    std::vector<SDL_Vertex> _geometryVertices;
+
     void PushClip(const Rect& rect);
     void PopClip();
     [[nodiscard]] SDL_FRect ToSdl(const Rect& r) const;

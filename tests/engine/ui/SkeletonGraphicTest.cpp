@@ -1,0 +1,128 @@
+// SkeletonGraphic on the headless driver: the draw list carries its triangle batches in
+// window pixels, it advances with scaled game time only while enabled and not frozen, and
+// its fill phase is its own.
+#include <cmath>
+
+#include "engine/Time.h"
+#include "engine/ui/SkeletonGraphic.h"
+#include "engine/ui/UiTestSupport.h"
+#include "skeletal/SkeletonJson.h"
+
+using namespace engine;
+
+namespace {
+
+// One 40 x 20 region on a bone 10 units right of the root; "turn" rotates it 90° in 1 s.
+const char* kSkeleton = R"({"skeleton": {"atlas": "a"},
+  "bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 10}],
+  "slots": [{"name": "s", "bone": "b", "attachment": "r"}],
+  "skins": [{"name": "default", "attachments": {"s": {"r": {}}}}],
+  "animations": {"turn": {"bones": {"b": {"rotate": [{"time": 0, "value": 0}, {"time": 1, "value": 90}]}}}}})";
+
+std::shared_ptr<const skeletal::SkeletonData> Data() {
+    auto atlas = skeletal::ParseAtlas(R"({"image": "a.png", "size": [64, 32], "regions": {"r": [0, 0, 40, 20]}})",
+                                      "a.atlas.json", "/art/a.png").atlas;
+    auto r = skeletal::SkeletonJson::Parse(kSkeleton, "t.json", [atlas](const std::string&, std::string&) { return atlas; });
+    EXPECT_TRUE(r.data) << r.error;
+    return r.data;
+}
+
+class SkeletonGraphicTest : public uitest::UiTest {
+protected:
+    GameObject* node = nullptr;
+    SkeletonGraphic* graphic = nullptr;
+    void SetUp() override {
+        UiTest::SetUp();
+        Time::Reset();
+        node = Box("Skel", MakeCanvas(), {100, 0}, {200, 200});  // pivot at pixel (640, 960)
+        graphic = node->AddComponent<SkeletonGraphic>();
+        graphic->SetSkeletonData(Data());
+    }
+    void TearDown() override {
+        Time::Reset();
+        UiTest::TearDown();
+    }
+    DrawList Draw() {
+        DrawList list;
+        UiRuntime::Frame(list);
+        return list;
+    }
+    void Tick(float seconds) {
+        Time::BeginFrame(seconds);
+        UiRuntime::Update(seconds);
+    }
+};
+
+}  // namespace
+
+TEST_F(SkeletonGraphicTest, TheDrawListCarriesTheBatchInWindowPixels) {
+    node->transform().SetLocalScale({2, 2, 1});
+    graphic->color = {1, 1, 1, 0.5f};
+    DrawList list = Draw();
+    ASSERT_EQ(list.commands.size(), 1u);
+    const DrawCommand& c = list.commands[0];
+    EXPECT_EQ(c.kind, DrawCommand::Kind::Triangles);
+    EXPECT_EQ(c.texture, "/art/a.png");
+    EXPECT_EQ(c.indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
+    ASSERT_EQ(c.vertices.size(), 4u);
+    // Bottom-left corner (10 - 20, -10) scaled by 2 from the pivot (640, 960).
+    EXPECT_NEAR(c.vertices[0].position.x, 620, 1e-3f);
+    EXPECT_NEAR(c.vertices[0].position.y, 940, 1e-3f);
+    EXPECT_NEAR(c.vertices[2].uv.x, 40.f / 64, 1e-5f);
+    EXPECT_NEAR(c.vertices[0].color.a, 0.5f, 1e-5f);
+}
+
+TEST_F(SkeletonGraphicTest, ItAdvancesWithScaledGameTimeWhileEnabledAndNotFrozen) {
+    graphic->State()->SetAnimation(0, "turn", false);
+    auto rotation = [&] { return graphic->Skeleton()->Bones()[1].rotation; };
+    Tick(0.25f);
+    EXPECT_NEAR(rotation(), 22.5f, 1e-3f);
+    Time::SetTimeScale(2);
+    Tick(0.125f);  // 0.25 s of game time
+    EXPECT_NEAR(rotation(), 45, 1e-3f);
+    Time::SetTimeScale(1);
+    graphic->freeze = true;
+    Tick(0.25f);
+    EXPECT_NEAR(rotation(), 45, 1e-3f);
+    graphic->freeze = false;
+    graphic->SetEnabled(false);
+    Tick(0.25f);
+    EXPECT_NEAR(rotation(), 45, 1e-3f);
+    graphic->SetEnabled(true);
+    graphic->timeScale = 0.5f;
+    Tick(0.5f);
+    EXPECT_NEAR(rotation(), 67.5f, 1e-3f);
+}
+
+TEST_F(SkeletonGraphicTest, EachGraphicHasItsOwnFillPhaseAndInstance) {
+    auto* other = Box("Other", node->Parent(), {-200, 0}, {100, 100})->AddComponent<SkeletonGraphic>();
+    other->SetSkeletonData(graphic->Data());
+    graphic->fillPhase = 0.75f;
+    graphic->State()->SetAnimation(0, "turn", true);
+    Tick(0.5f);
+    DrawList list = Draw();
+    ASSERT_EQ(list.commands.size(), 2u);
+    EXPECT_EQ(list.commands[0].fillPhase, 0.75f);
+    EXPECT_EQ(list.commands[1].fillPhase, 0.f);
+    EXPECT_NEAR(other->Skeleton()->Bones()[1].rotation, 0, 1e-4f);
+    EXPECT_NE(list.commands[0].vertices[0].position.y - 960, list.commands[1].vertices[0].position.y - 960);
+}
+
+TEST_F(SkeletonGraphicTest, MirroringAndClearing) {
+    auto* world = Box("World", node->Parent(), {0, 0}, {100, 100});
+    auto* anim = world->AddComponent<SkeletonAnimation>();
+    anim->SetSkeletonData(graphic->Data());
+    graphic->SetEnabled(false);
+    world->transform().SetLocalEulerAngles({0, 180, 0});
+    DrawList list = Draw();
+    ASSERT_EQ(list.commands.size(), 1u);
+    // Mirrored: the region now lies left of the pivot (540).
+    EXPECT_NEAR(list.commands[0].vertices[0].position.x, 540 - (10 - 20), 1e-3f);
+    world->transform().SetLocalEulerAngles({0, 0, 0});
+    EXPECT_NEAR(Draw().commands[0].vertices[0].position.x, 540 + (10 - 20), 1e-3f);
+    // Without data: nothing drawn and no hit.
+    EXPECT_TRUE(anim->HitTest({540, 960}));
+    anim->SetSkeletonData(nullptr);
+    EXPECT_TRUE(Draw().commands.empty());
+    EXPECT_FALSE(anim->HitTest({540, 960}));
+}
