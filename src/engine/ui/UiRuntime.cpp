@@ -7,6 +7,7 @@
 
 #include "engine/assets/FontLibrary.h"
 #include "engine/assets/RuntimeTextures.h"
+#include "engine/assets/SkeletonCache.h"
 #include "engine/assets/SpriteCache.h"
 #include "engine/assets/Template.h"
 #include "engine/events/EventSystem.h"
@@ -263,6 +264,7 @@ void UiRuntime::ResetAll() {
     SpriteCache::Reset();
     FontLibrary::Reset();
     RuntimeTextures::Reset();
+    SkeletonCache::Reset();
     g_state = RuntimeState{};
     RectTransform::SetScreenRect({0, 0, 1080, 1920});
 }

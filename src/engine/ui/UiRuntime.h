@@ -70,7 +70,8 @@ public:
     static void RemoveTicker(void* key);
     [[nodiscard]] static bool HasTickers();
 
-    // Scene, event system, sprite cache, font library, template cache and this system.
+    // Scene, event system, sprite cache, font library, template cache, runtime textures,
+    // skeleton cache and this system.
     static void ResetAll();
 };
 
