@@ -125,6 +125,29 @@ TEST(HeadlessAudio, ClipLengthFromWavAndVoicesEndOnTheBackendClock) {
     EXPECT_FALSE(first.loop);
 }
 
+// Thousands of clicks in an automated run: memory stays bounded, the latest requests stay
+// readable in order and the voices that ended are not kept.
+TEST(HeadlessAudio, RecordIsBoundedAndKeepsTheLatestRequests) {
+    pbtest::TempDir dir;
+    pbtest::WriteFile(dir.File("click.wav"), Wav(0.05));
+    double now = 0;
+    HeadlessAudioDevice audio([&now] { return now; });
+    ClipId click = audio.LoadClip(dir.File("click.wav"));
+    ASSERT_NE(click, 0u);
+    constexpr int kPlays = 3 * static_cast<int>(HeadlessAudioDevice::kMaxRecords);
+    for (int i = 0; i < kPlays; ++i) {
+        audio.Play(click, static_cast<float>(i % 100) / 100.f, false);
+        now += 0.1;  // each click has ended before the next
+    }
+    const auto& records = audio.Records();
+    EXPECT_LE(records.size(), HeadlessAudioDevice::kMaxRecords);
+    EXPECT_GE(records.size(), HeadlessAudioDevice::kMaxRecords / 2);
+    EXPECT_EQ(audio.DroppedRecords() + records.size(), static_cast<size_t>(kPlays) + 1);  // + the load
+    EXPECT_FLOAT_EQ(records.back().volume, static_cast<float>((kPlays - 1) % 100) / 100.f);
+    EXPECT_FLOAT_EQ(records[records.size() - 2].volume, static_cast<float>((kPlays - 2) % 100) / 100.f);
+    EXPECT_EQ(audio.PlayingCount(), 0);
+}
+
 TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
     auto backend = std::make_unique<HeadlessBackend>();
     HeadlessBackend* b = backend.get();

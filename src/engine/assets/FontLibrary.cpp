@@ -12,6 +12,15 @@ namespace engine {
 
 std::string FontLibrary::DefaultFont() {
     std::string configured = Settings::GetString("fonts.default");
+    std::string question = configured.empty() ? std::string() : configured + '\n' + Resources::Root();
+    if (_s.defaultKnown && question == _s.defaultFor) return _s.defaultFont;
+    _s.defaultKnown = true;
+    _s.defaultFor = std::move(question);
+    _s.defaultFont = FindDefault(configured);
+    return _s.defaultFont;
+}
+
+std::string FontLibrary::FindDefault(const std::string& configured) {
     if (!configured.empty()) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(configured, ec)) return configured;

@@ -8,6 +8,16 @@ namespace engine {
 
 HeadlessAudioDevice::HeadlessAudioDevice(std::function<double()> clock) : _clock(std::move(clock)) {}
 
+void HeadlessAudioDevice::Record(HeadlessAudioRecord record) {
+    if (_records.size() >= kMaxRecords) {
+        // Half at once, so that bounding costs a copy per kMaxRecords / 2 requests.
+        const auto drop = static_cast<std::ptrdiff_t>(kMaxRecords / 2);
+        _records.erase(_records.begin(), _records.begin() + drop);
+        _droppedRecords += static_cast<size_t>(drop);
+    }
+    _records.push_back(std::move(record));
+}
+
 ClipId HeadlessAudioDevice::LoadClip(const std::string& file) {
     if (!std::ifstream(file, std::ios::binary)) return 0;
     Clip clip;
@@ -15,7 +25,7 @@ ClipId HeadlessAudioDevice::LoadClip(const std::string& file) {
     if (auto length = WavDurationSeconds(file)) clip.length = static_cast<float>(*length);
     ClipId id = _nextClip++;
     _clips[id] = clip;
-    _records.push_back({HeadlessAudioRecord::Op::Load, file, 1, false});
+    Record({HeadlessAudioRecord::Op::Load, file, 1, false});
     return id;
 }
 
@@ -25,7 +35,7 @@ void HeadlessAudioDevice::UnloadClip(ClipId clip) {
     for (auto& [id, voice] : _voices) {
         if (voice.clip == clip) voice.stopped = true;
     }
-    _records.push_back({HeadlessAudioRecord::Op::Unload, it->second.file, 1, false});
+    Record({HeadlessAudioRecord::Op::Unload, it->second.file, 1, false});
     _clips.erase(it);
 }
 
@@ -46,7 +56,7 @@ VoiceId HeadlessAudioDevice::Play(ClipId clip, float volume, bool loop) {
     v.resumedAt = _clock();
     VoiceId id = _nextVoice++;
     _voices[id] = v;
-    _records.push_back({HeadlessAudioRecord::Op::Play, it->second.file, volume, loop});
+    Record({HeadlessAudioRecord::Op::Play, it->second.file, volume, loop});
     return id;
 }
 
@@ -55,7 +65,7 @@ void HeadlessAudioDevice::Stop(VoiceId voice) {
     if (it == _voices.end() || it->second.stopped) return;
     it->second.stopped = true;
     auto clip = _clips.find(it->second.clip);
-    _records.push_back({HeadlessAudioRecord::Op::Stop, clip == _clips.end() ? "" : clip->second.file,
+    Record({HeadlessAudioRecord::Op::Stop, clip == _clips.end() ? "" : clip->second.file,
                         it->second.volume, it->second.loop});
 }
 
@@ -64,7 +74,7 @@ void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
     if (it == _voices.end()) return;
     it->second.volume = volume;
     auto clip = _clips.find(it->second.clip);
-    _records.push_back({HeadlessAudioRecord::Op::SetVolume, clip == _clips.end() ? "" : clip->second.file, volume,
+    Record({HeadlessAudioRecord::Op::SetVolume, clip == _clips.end() ? "" : clip->second.file, volume,
                         it->second.loop});
 }
 
@@ -80,7 +90,7 @@ void HeadlessAudioDevice::SetPaused(VoiceId voice, bool paused) {
     }
     v.paused = paused;
     auto clip = _clips.find(v.clip);
-    _records.push_back({paused ? HeadlessAudioRecord::Op::Pause : HeadlessAudioRecord::Op::Resume,
+    Record({paused ? HeadlessAudioRecord::Op::Pause : HeadlessAudioRecord::Op::Resume,
                         clip == _clips.end() ? "" : clip->second.file, v.volume, v.loop});
 }
 

@@ -3,6 +3,10 @@
 // Clips load when the file can be opened; their length comes from the WAV header when it
 // is readable, else 0.1 s. A voice ends after its clip's length of the owner's clock
 // (paused time does not count); looping voices play until stopped. Tests read Records().
+//
+// The record is bounded, so a long automated run (thousands of taps, each a click) does not
+// grow without end: beyond kMaxRecords the oldest half is dropped (DroppedRecords counts
+// them). Ended voices are forgotten at the next Play.
 #pragma once
 
 #include <functional>
@@ -36,8 +40,13 @@ public:
     void SetPaused(VoiceId voice, bool paused) override;
     [[nodiscard]] bool IsPlaying(VoiceId voice) const override;
 
+    static constexpr size_t kMaxRecords = 4096;
+
+    // The latest requests, oldest first (at most kMaxRecords).
     [[nodiscard]] const std::vector<HeadlessAudioRecord>& Records() const { return _records; }
-    // Files of every Play, in order.
+    // Requests dropped from the front of Records() to bound it, ever.
+    [[nodiscard]] size_t DroppedRecords() const { return _droppedRecords; }
+    // Files of every Play still in Records(), in order.
     [[nodiscard]] std::vector<std::string> PlayedFiles() const;
     [[nodiscard]] int PlayingCount() const;
     void ClearRecords() { _records.clear(); }
@@ -57,11 +66,13 @@ private:
         double resumedAt = 0;  // clock at the last start or resume
     };
     [[nodiscard]] double Elapsed(const Voice& v) const;
+    void Record(HeadlessAudioRecord record);
 
     std::function<double()> _clock;
     std::map<ClipId, Clip> _clips;
     std::map<VoiceId, Voice> _voices;
     std::vector<HeadlessAudioRecord> _records;
+    size_t _droppedRecords = 0;
     ClipId _nextClip = 1;
     VoiceId _nextVoice = 1;
 };
