@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
+#include <mutex>
 
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -16,10 +19,11 @@ namespace engine {
 namespace {
 
 Engine* gCurrent = nullptr;
+// The current engine's backend for WakeFromAnyThread, guarded for worker threads.
+std::mutex gWakeMutex;
+IBackend* gWakeBackend = nullptr;
 
 constexpr double kMaxFrameDelta = 0.1;   // a stall (debugger, suspend) counts as one slow frame
-constexpr double kIdleWaitSeconds = 0.25;
-constexpr double kRedrawSeconds = 1.0;    // an unchanged frame is presented again after this
 
 bool IsAppEvent(InputEventType type) {
     switch (type) {
@@ -37,7 +41,7 @@ bool IsAppEvent(InputEventType type) {
 }  // namespace
 
 struct Engine::Impl {
-    enum class HookKind { Stage, Input, Render, Present, EventSource, Busy };
+    enum class HookKind { Stage, Input, Render, Present, EventSource, Busy, Wake };
 
     struct HookEntry {
         int id = 0;
@@ -48,6 +52,7 @@ struct Engine::Impl {
         RenderHook renderHook;
         EventSource eventSource;
         std::function<bool()> busy;
+        std::function<std::optional<double>()> wake;
         bool removed = false;
     };
 
@@ -64,17 +69,26 @@ struct Engine::Impl {
     std::vector<InputEvent> stashedEvents;  // gathered by Run while it waited
     DrawList drawList;
     DrawList lastPresented;  // what the screen shows now
-    double lastPresentTime = -1;  // unscaled seconds; < 0 before the first frame
+    bool presentedOnce = false;
+    long presents = 0;
+    bool holdInput = false;  // a frame that only lets slept time pass (Run)
     int nextId = 1;
     bool inFrame = false;
     int notifying = 0;  // behaviour loops running (application events are sent outside frames too)
     bool quitSent = false;
 
+    [[nodiscard]] bool HasNewcomers() const {
+        if (!pendingHooks.empty() || !pendingBehaviours.empty()) return true;
+        return std::any_of(behaviours.begin(), behaviours.end(), [](const BehaviourEntry& b) {
+            return !b.removed && b.behaviour->IsEnabled() && !b.behaviour->_started;
+        });
+    }
+
     int Add(HookEntry entry) {
         entry.id = nextId++;
         int id = entry.id;
-        // Busy checks are read between frames, so they take effect at once.
-        if (inFrame && entry.kind != HookKind::Busy) {
+        // Busy and wake checks are read between frames, so they take effect at once.
+        if (inFrame && entry.kind != HookKind::Busy && entry.kind != HookKind::Wake) {
             pendingHooks.push_back(std::move(entry));
         } else {
             hooks.push_back(std::move(entry));
@@ -135,6 +149,10 @@ Engine::Engine(std::unique_ptr<IBackend> backend) : _backend(std::move(backend))
     assert(_backend && "Engine needs a backend");
     if (gCurrent != nullptr) Log::Warning("a second Engine replaces the current one");
     gCurrent = this;
+    {
+        std::lock_guard lock(gWakeMutex);
+        gWakeBackend = _backend.get();
+    }
     Time::Reset();
 }
 
@@ -150,6 +168,10 @@ Engine::~Engine() {
         b._attached = false;
     }
     behaviours.clear();
+    {
+        std::lock_guard lock(gWakeMutex);
+        if (gWakeBackend == _backend.get()) gWakeBackend = nullptr;
+    }
     _backend->Shutdown();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -204,6 +226,31 @@ void Engine::RemoveHook(int id) {
         }
     }
 }
+
+int Engine::AddWakeCheck(std::function<std::optional<double>()> nextDue) {
+    Impl::HookEntry e;
+    e.kind = Impl::HookKind::Wake;
+    e.wake = std::move(nextDue);
+    return _impl->Add(std::move(e));
+}
+
+std::optional<double> Engine::SecondsUntilWake() const {
+    std::optional<double> earliest;
+    for (const auto& h : _impl->hooks) {
+        if (h.kind != Impl::HookKind::Wake || h.removed) continue;
+        if (std::optional<double> due = h.wake(); due && (!earliest || *due < *earliest)) earliest = due;
+    }
+    const double scale = Time::TimeScale();
+    if (!earliest || !(scale > 0)) return std::nullopt;
+    return std::max(0.0, (*earliest - Time::Now()) / scale);
+}
+
+void Engine::WakeFromAnyThread() {
+    std::lock_guard lock(gWakeMutex);
+    if (gWakeBackend != nullptr) gWakeBackend->Wake();
+}
+
+long Engine::PresentCount() const { return _impl->presents; }
 
 bool Engine::IsBusy() const {
     for (const auto& h : _impl->hooks) {
@@ -260,7 +307,7 @@ void Engine::RunFrame(double dt) {
     _backend->BeginFrame(dt < 0 ? 0 : dt);
     im.events.clear();
     im.events.swap(im.stashedEvents);
-    _backend->PumpEvents(im.events, 0);
+    if (!im.holdInput) _backend->PumpEvents(im.events, 0);
     for (size_t i = 0; i < im.hooks.size(); ++i) {
         if (im.hooks[i].removed || im.hooks[i].kind != Impl::HookKind::EventSource) continue;
         EventSource source = im.hooks[i].eventSource;
@@ -314,14 +361,12 @@ void Engine::RunFrame(double dt) {
         hook(im.drawList);
     }
     // An unchanged frame is not drawn again: an idle screen costs a comparison, not a
-    // full redraw. It is still redrawn now and then, in case the OS lost the window's
-    // pixels (a window uncovered on a system without a compositor).
-    const double now = Time::UnscaledNow();
-    const bool unchanged = im.lastPresentTime >= 0 && now - im.lastPresentTime < kRedrawSeconds &&
-                           im.drawList == im.lastPresented;
-    if (!unchanged) {
+    // redraw. The backend says when the screen itself went stale (exposed, resized, art
+    // arrived).
+    if (!im.presentedOnce || _backend->NeedsRedraw() || !(im.drawList == im.lastPresented)) {
         _backend->Present(im.drawList);
-        im.lastPresentTime = now;
+        im.presentedOnce = true;
+        ++im.presents;
         std::swap(im.lastPresented, im.drawList);
     }
     for (size_t i = 0; i < im.hooks.size(); ++i) {
@@ -342,9 +387,19 @@ void Engine::Run(int maxFps) {
     const int fps = (maxFps <= 0 || maxFps > 60) ? 60 : maxFps;
     const double minFrame = 1.0 / fps;
     double last = _backend->NowSeconds();
+    bool first = true;
     while (!_quitRequested) {
-        const bool idle = !IsBusy();
-        if (idle) _backend->PumpEvents(im.stashedEvents, kIdleWaitSeconds);
+        // The first frame, and behaviours or hooks still to run for the first time, come
+        // at once: a start-up does not sleep until the first timer.
+        const bool idle = !first && !IsBusy() && !im.HasNewcomers();
+        first = false;
+        double wait = 0;
+        if (idle) {
+            // Until an event or the next moment something waits for; no timer of our own.
+            const std::optional<double> due = SecondsUntilWake();
+            wait = due ? *due : std::numeric_limits<double>::infinity();
+            if (wait > 0) _backend->PumpEvents(im.stashedEvents, wait);
+        }
         double now = _backend->NowSeconds();
         // Pace to the frame rate; waiting in the pump lets input end the wait early.
         while (now - last < minFrame && !_quitRequested) {
@@ -353,12 +408,28 @@ void Engine::Run(int maxFps) {
             if (after == now && im.stashedEvents.empty()) break;  // a clock that does not move
             now = after;
         }
-        // Our own idle wait is real time the timers must see (or the 60 s save drifts
-        // to minutes); only a longer stall is cut down to one slow frame.
-        const double maxDelta = idle ? kIdleWaitSeconds + minFrame : kMaxFrameDelta;
-        double dt = std::clamp(now - last, 0.0, maxDelta);
+        // A stall beyond the sleep we asked for (a suspended machine) is cut like a busy one.
+        double elapsed = std::max(0.0, now - last);
+        if (idle && std::isfinite(wait)) elapsed = std::min(elapsed, std::max(wait, 0.0) + minFrame);
         last = now;
-        RunFrame(dt);
+        if (!idle) {
+            RunFrame(std::min(elapsed, kMaxFrameDelta));  // a stall counts as one slow frame
+            continue;
+        }
+        // Our own idle sleep is real time the timers must see (or the 60 s save drifts to
+        // minutes). When input ended a long one, the sleep passes first, without it.
+        if (elapsed > kMaxFrameDelta && !im.stashedEvents.empty()) {
+            std::vector<InputEvent> held;
+            held.swap(im.stashedEvents);
+            im.holdInput = true;
+            RunFrame(elapsed - minFrame);
+            im.holdInput = false;
+            held.insert(held.end(), im.stashedEvents.begin(), im.stashedEvents.end());
+            im.stashedEvents.swap(held);
+            elapsed = minFrame;
+            if (_quitRequested) break;
+        }
+        RunFrame(elapsed);
     }
     if (!im.quitSent) {
         im.quitSent = true;
@@ -372,6 +443,29 @@ void Engine::RunFrames(int frames, double dt) {
         _impl->quitSent = true;
         _impl->ForEachBehaviourAll([](Behaviour& b) { b.OnApplicationQuit(); });
     }
+}
+
+EngineCheck EngineCheck::Busy(std::function<bool()> isBusy) {
+    EngineCheck check;
+    if (Engine* engine = Engine::Current()) {
+        check._engine = engine;
+        check._id = engine->AddBusyCheck(std::move(isBusy));
+    }
+    return check;
+}
+
+EngineCheck EngineCheck::Wake(std::function<std::optional<double>()> nextDue) {
+    EngineCheck check;
+    if (Engine* engine = Engine::Current()) {
+        check._engine = engine;
+        check._id = engine->AddWakeCheck(std::move(nextDue));
+    }
+    return check;
+}
+
+void EngineCheck::Reset() {
+    if (_engine != nullptr && Engine::Current() == _engine) _engine->RemoveHook(_id);
+    _engine = nullptr;
 }
 
 void Engine::RequestQuit() {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Behaviour.h"
@@ -63,11 +64,32 @@ public:
     // instead of spinning. The loop renders at full rate while any returns true.
     int AddBusyCheck(std::function<bool()> isBusy);
     [[nodiscard]] bool IsBusy() const;
+    // Subsystems that wait for a moment of game time (timers, delays, a script's next
+    // action) report it here: `nextDue` gives the game time (Time::Now seconds) at which
+    // it next needs a frame, or none while it waits for nothing. An idle loop sleeps until
+    // the earliest such moment or an event, with no timer of its own.
+    int AddWakeCheck(std::function<std::optional<double>()> nextDue);
+    // Real seconds from now to the earliest reported moment (0 when it is due); none when
+    // nothing waits for a moment, or game time stands still (time scale 0).
+    [[nodiscard]] std::optional<double> SecondsUntilWake() const;
+    // Ends the idle sleep of the current engine's loop, if any. Safe from any thread
+    // (work finished on a worker posts its result, then wakes the loop for it).
+    static void WakeFromAnyThread();
+
+    // Frames the backend was asked to present, ever. A frame is presented only when its
+    // draw list differs from the one on screen or the backend asks for it (art that was
+    // loading has arrived, the window was exposed or resized): an unchanged idle screen is
+    // never presented again.
+    [[nodiscard]] long PresentCount() const;
 
     // Runs one frame of `dt` unscaled seconds.
     void RunFrame(double dt);
     // Runs frames until quit is requested: real deltas from the backend's clock, paced to
-    // at most `maxFps`, waiting for events while nothing is busy. Returns when quit.
+    // at most `maxFps`. While nothing is busy it sleeps in the backend's event wait until
+    // an event or the next wake-check moment; the time slept is real time the timers see,
+    // and when an event ended a long sleep, that time passes in a frame of its own before
+    // the event is delivered (so a tap's animation starts from its first step). Returns
+    // when quit.
     void Run(int maxFps = 60);
     // Runs `frames` frames of `dt` each (headless automation); stops early on quit.
     void RunFrames(int frames, double dt);
@@ -86,6 +108,36 @@ private:
     std::unique_ptr<IBackend> _backend;
     std::unique_ptr<Impl> _impl;
     bool _quitRequested = false;
+};
+
+// One busy or wake check of the current engine, removed when this is destroyed or reset
+// (if that engine still runs): for components that animate or wait while they live.
+class EngineCheck {
+public:
+    EngineCheck() = default;
+    ~EngineCheck() { Reset(); }
+    EngineCheck(EngineCheck&& other) noexcept : _engine(other._engine), _id(other._id) { other._engine = nullptr; }
+    EngineCheck& operator=(EngineCheck&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            _engine = other._engine;
+            _id = other._id;
+            other._engine = nullptr;
+        }
+        return *this;
+    }
+    EngineCheck(const EngineCheck&) = delete;
+    EngineCheck& operator=(const EngineCheck&) = delete;
+
+    // On Engine::Current(); an empty check without one.
+    [[nodiscard]] static EngineCheck Busy(std::function<bool()> isBusy);
+    [[nodiscard]] static EngineCheck Wake(std::function<std::optional<double>()> nextDue);
+    void Reset();
+    [[nodiscard]] bool Active() const { return _engine != nullptr; }
+
+private:
+    Engine* _engine = nullptr;
+    int _id = 0;
 };
 
 }  // namespace engine

@@ -156,9 +156,15 @@ void InputScript::Attach(Engine& engine) {
     _engine = &engine;
     _sourceId = engine.AddEventSource([this](std::vector<InputEvent>& out) { Collect(out); });
     _presentId = engine.AddPresentHook([this] { TakeScreenshots(); });
-    // A script stands in for a player's hand: its drags and taps need every frame, not
-    // the idle loop's few.
-    _busyId = engine.AddBusyCheck([this] { return !Finished(); });
+    // A script stands in for a player's hand: a drag under way, a tap to release and a
+    // screenshot to take need the next frame; between actions the loop may sleep until
+    // the next one is due, as it would between a player's taps.
+    _busyId = engine.AddBusyCheck(
+        [this] { return !Failed() && (!_pendingUps.empty() || !_activeDrags.empty() || !_pendingShots.empty()); });
+    _wakeId = engine.AddWakeCheck([this]() -> std::optional<double> {
+        if (Failed() || _next >= _actions.size()) return std::nullopt;
+        return _actions[_next].time;
+    });
 }
 
 void InputScript::Detach() {
@@ -167,6 +173,7 @@ void InputScript::Detach() {
         _engine->RemoveHook(_sourceId);
         _engine->RemoveHook(_presentId);
         _engine->RemoveHook(_busyId);
+        _engine->RemoveHook(_wakeId);
     }
     _engine = nullptr;
 }

@@ -95,6 +95,7 @@ private:
     int _sourceId = 0;
     int _presentId = 0;
     int _busyId = 0;
+    int _wakeId = 0;
 };
 
 }  // namespace engine

@@ -211,8 +211,20 @@ void Scheduler::Update() {
 
 void Scheduler::Post(std::function<void()> fn) {
     auto& s = State();
-    std::lock_guard lock(s.postMutex);
-    s.posted.push_back(std::move(fn));
+    {
+        std::lock_guard lock(s.postMutex);
+        s.posted.push_back(std::move(fn));
+    }
+    // A loop asleep for want of anything to do has something now.
+    engine::Engine::WakeFromAnyThread();
+}
+
+std::optional<double> Scheduler::NextDue() {
+    std::optional<double> earliest;
+    for (const auto& w : State().waits) {
+        if (w->handle && w->kind == detail::Wait::Kind::Time && (!earliest || w->due < *earliest)) earliest = w->due;
+    }
+    return earliest;
 }
 
 std::size_t Scheduler::PendingCount() {
@@ -226,7 +238,9 @@ std::size_t Scheduler::PendingCount() {
 bool Scheduler::IsBusy() {
     auto& s = State();
     for (const auto& w : s.waits) {
-        if (w->handle && (w->kind == detail::Wait::Kind::NextFrame || w->kind == detail::Wait::Kind::Until)) return true;
+        if (!w->handle) continue;
+        if (w->kind == detail::Wait::Kind::NextFrame || w->kind == detail::Wait::Kind::Until) return true;
+        if (w->kind == detail::Wait::Kind::External && w->ready) return true;  // resumes at the next update
     }
     std::lock_guard lock(s.postMutex);
     return !s.posted.empty();
@@ -237,6 +251,7 @@ std::size_t Scheduler::DetachedCount() { return State().detached.size(); }
 void Scheduler::Install(engine::Engine& engine) {
     engine.AddHook(engine::FrameStage::Tasks, [] { Update(); });
     engine.AddBusyCheck([] { return IsBusy(); });
+    engine.AddWakeCheck([] { return NextDue(); });
 }
 
 void Scheduler::Reset() {

@@ -15,10 +15,10 @@
 // next Update; so NextFrame never resumes in the update that registered it, and a long
 // frame resumes each wait once. Update must not be called from inside a task.
 //
-// Busy check (Install): busy while a next-frame or WaitUntil wait, or a posted callback,
-// is pending. Delays, completions and worker waits do not keep the loop spinning: an idle
-// loop still runs a frame at least every idle wait of the engine, so they fire at most
-// that late on an idle window.
+// Busy check (Install): busy while a next-frame or WaitUntil wait, an arrived completion,
+// or a posted callback is pending. Delays, completions and worker waits still to come do
+// not keep the loop spinning: the wake check (Install) tells an idle loop when the
+// earliest delay is due, and Post wakes a sleeping loop (a worker's result arrives by it).
 //
 // Threads: Post may be called from any thread; everything else is main thread only.
 #pragma once
@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "tasks/Task.h"
 
@@ -46,10 +47,13 @@ public:
     // Waits registered and not yet resumed or dropped, plus posted callbacks not yet run.
     [[nodiscard]] static std::size_t PendingCount();
     [[nodiscard]] static bool IsBusy();
+    // Game time (Time::Now seconds) at which the earliest pending delay is due; none
+    // without one.
+    [[nodiscard]] static std::optional<double> NextDue();
     // Fire-and-forget tasks currently owned by the scheduler.
     [[nodiscard]] static std::size_t DetachedCount();
 
-    // Adds the Tasks-stage hook and the busy check to `engine`.
+    // Adds the Tasks-stage hook, the busy check and the wake check to `engine`.
     static void Install(engine::Engine& engine);
 
     // Destroys every fire-and-forget frame, drops every wait and posted callback (frames

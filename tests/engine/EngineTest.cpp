@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,11 @@ TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
     std::vector<float> deltas;
     bool busy = true;
     f.engine->AddBusyCheck([&] { return busy; });
+    // Idle, something waits for a moment 0.25 s ahead, each frame.
+    f.engine->AddWakeCheck([&]() -> std::optional<double> {
+        if (busy) return std::nullopt;
+        return Time::Now() + 0.25;
+    });
     f.engine->AddHook(FrameStage::Update, [&] {
         deltas.push_back(Time::UnscaledDeltaTime());
         if (deltas.size() == 2) f.backend->AdvanceClock(3.0);  // a stall while busy
@@ -219,9 +225,83 @@ TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
     ASSERT_EQ(deltas.size(), 6u);
     EXPECT_FLOAT_EQ(deltas[1], 1.0f / 60);  // busy: paced at 60 fps
     EXPECT_FLOAT_EQ(deltas[2], 0.1f);       // a stall counts as one slow frame
-    // Idle: the 0.25 s wait is real time that timers must see, so it is not cut.
+    // Idle: the 0.25 s sleep is real time that timers must see, so it is not cut.
     EXPECT_GE(deltas[5], 0.25f);
     EXPECT_LE(deltas[5], 0.25f + 1.0f / 60 + 1e-5f);
+}
+
+// Idle with nothing drawn anew: no present at all, however many frames run; a frame that
+// changes, or a window the system exposed, is presented once.
+TEST(Engine, AnUnchangedScreenIsNeverPresentedAgain) {
+    Fixture f;
+    Color colour = Color::White();
+    f.engine->AddRenderHook([&](DrawList& list) {
+        DrawCommand c;
+        c.rect = {0, 0, 10, 10};
+        c.color = colour;
+        list.commands.push_back(c);
+    });
+    f.engine->RunFrames(600, 1.0 / 60);
+    EXPECT_EQ(f.engine->PresentCount(), 1);
+    f.engine->RunFrames(3000, 1.0 / 60);  // nearly a minute more
+    EXPECT_EQ(f.engine->PresentCount(), 1);
+    colour = Color::Black();
+    f.engine->RunFrames(10, 1.0 / 60);
+    EXPECT_EQ(f.engine->PresentCount(), 2);
+    f.backend->ExposeWindow();
+    f.engine->RunFrames(10, 1.0 / 60);
+    EXPECT_EQ(f.engine->PresentCount(), 3);
+}
+
+// An idle loop sleeps until the earliest moment a wake check reports, in one wait, and
+// not at all for a check with nothing to wait for.
+TEST(Engine, RunSleepsUntilTheEarliestWakeMoment) {
+    Fixture f;
+    std::vector<double> frameTimes;
+    f.engine->AddWakeCheck([]() -> std::optional<double> { return std::nullopt; });
+    f.engine->AddWakeCheck([]() -> std::optional<double> { return 30.0; });
+    f.engine->AddWakeCheck([]() -> std::optional<double> { return 12.5; });
+    f.engine->AddHook(FrameStage::Update, [&] {
+        frameTimes.push_back(Time::Now());
+        if (Time::Now() >= 12.5) f.engine->RequestQuit();
+    });
+    f.engine->Run(60);
+    ASSERT_GE(frameTimes.size(), 1u);
+    ASSERT_LE(frameTimes.size(), 3u);  // not a frame every quarter second
+    EXPECT_NEAR(frameTimes.back(), 12.5, 1.0 / 60 + 1e-9);
+
+    // Game time that stands still wakes nobody.
+    Time::SetTimeScale(0);
+    EXPECT_FALSE(f.engine->SecondsUntilWake());
+    Time::SetTimeScale(1);
+}
+
+// Input that ends a long sleep is delivered after the slept time has passed in a frame of
+// its own, so what it starts (a tween) begins with a short first step.
+TEST(Engine, InputEndingALongSleepArrivesInAShortFrame) {
+    Fixture f;
+    std::vector<std::pair<float, int>> frames;  // dt, events delivered
+    int events = 0;
+    f.engine->AddInputHook([&](const InputEvent&) { ++events; });
+    f.engine->AddHook(FrameStage::Update, [&] {
+        frames.push_back({Time::UnscaledDeltaTime(), events});
+        events = 0;
+        if (frames.size() == 3) f.engine->RequestQuit();
+    });
+    // Sleeps until 5 s, where the "player" taps (the tap is queued during the wait).
+    f.engine->AddWakeCheck([&]() -> std::optional<double> {
+        if (Time::Now() < 4) {
+            f.backend->AdvanceClock(5.0 - Time::Now() - 1.0 / 60);  // the wait, cut short by the tap
+            f.backend->InjectTap({1, 1});
+        }
+        return 100.0;
+    });
+    f.engine->Run(60);
+    ASSERT_EQ(frames.size(), 3u);  // the first frame comes at once
+    EXPECT_GT(frames[1].first, 4.5f);  // the sleep, without the tap
+    EXPECT_EQ(frames[1].second, 0);
+    EXPECT_FLOAT_EQ(frames[2].first, 1.0f / 60);
+    EXPECT_EQ(frames[2].second, 2);  // down and up
 }
 
 TEST(Engine, PointerEventsReachInputHooksInOrder) {

@@ -161,7 +161,8 @@ TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
     b->StartTextInput();
     b->StopTextInput();
     b->Step(3);
-    // An unchanged frame is presented once, then only after a second of unchanged frames.
+    // An unchanged frame is presented once and never again, however long it stays; an
+    // exposed window is presented again once.
     EXPECT_EQ(b->PresentCount(), 1);
     x = 5;
     b->Step(1);
@@ -169,12 +170,18 @@ TEST(HeadlessBackend, RecordsWhatTheGameAskedAndKeepsTheLastFrame) {
     b->Step(59);
     EXPECT_EQ(b->PresentCount(), 2);
     b->Step(2);
+    EXPECT_EQ(b->PresentCount(), 2);
+    b->ExposeWindow();
+    EXPECT_TRUE(b->NeedsRedraw());
+    b->Step(2);
     EXPECT_EQ(b->PresentCount(), 3);
+    EXPECT_EQ(engine.PresentCount(), 3);
+    EXPECT_FALSE(b->NeedsRedraw());
     ASSERT_EQ(b->LastDrawList().commands.size(), 1u);
     EXPECT_EQ(b->LastDrawList().commands[0].rect, (Rect{5, 2, 3, 4}));
     EXPECT_FALSE(b->TextInputActive());
     EXPECT_EQ(b->TextInputStarts(), 1);
-    EXPECT_NEAR(b->NowSeconds(), 65.0 / 60, 1e-9);
+    EXPECT_NEAR(b->NowSeconds(), 67.0 / 60, 1e-9);
     EXPECT_FALSE(b->ReadPixel({0, 0}));
     LogCapture log;
     EXPECT_FALSE(b->SaveScreenshot("x.png"));

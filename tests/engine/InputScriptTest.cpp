@@ -159,7 +159,11 @@ TEST(InputScript, FiresAtTheFrameWhoseGameTimeReachesItsTime) {
                                     "1.0 quit\n",
                                     "s", script));
     script.Attach(*run.engine);
-    EXPECT_TRUE(run.engine->IsBusy());  // a playing script keeps the window at full rate
+    // Waiting for its first action, a script does not keep the window busy: the loop may
+    // sleep until it is due.
+    EXPECT_FALSE(run.engine->IsBusy());
+    ASSERT_TRUE(run.engine->SecondsUntilWake());
+    EXPECT_NEAR(*run.engine->SecondsUntilWake(), 0.2, 1e-9);
     run.engine->RunFrames(100, 0.1);
     EXPECT_FALSE(run.engine->IsBusy());
     EXPECT_EQ(run.seen, (std::vector<std::string>{
@@ -217,4 +221,24 @@ TEST(InputScript, DetachStopsDelivery) {
     run.engine->RunFrames(10, 0.1);
     EXPECT_TRUE(run.seen.empty());
     EXPECT_FALSE(script.Finished());
+}
+
+// A script that waits for its next action lets the window loop sleep, as a player's pause
+// would: a minute of script with three actions runs a handful of frames, not 3,600.
+TEST(InputScript, AWaitingScriptLetsTheLoopSleep) {
+    ScriptRun run;
+    InputScript script;
+    ASSERT_FALSE(InputScript::Parse("20 key Space\n40 tap 10 10\n60 quit\n", "s", script));
+    script.Attach(*run.engine);
+    int frames = 0;
+    run.engine->AddHook(FrameStage::Update, [&] { ++frames; });
+    run.engine->Run(60);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(script.Failed());
+    EXPECT_GE(Time::Now(), 60.0);
+    EXPECT_LE(frames, 20);
+    // Frame 1 comes at once; each action's frame after a sleep of its own.
+    EXPECT_EQ(run.seen, (std::vector<std::string>{"2 keydown Space", "2 keyup Space", "3 down 10 950",
+                                                  "4 up 10 950"}));
+    script.Detach();
 }

@@ -115,22 +115,25 @@ TEST_F(SoftwareTarget, ASpriteSourceNamingTheWholeFileIsRasterisedAtItsDrawnSize
     EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
     EXPECT_EQ(Pixel({30, 30}), "255,0,0");
     EXPECT_EQ(Pixel({33, 30}), "0,0,255");
-    // A real part of the file is addressed in the file's own pixels: no sized raster.
+    // A real part of the file is addressed in the file's own pixels: the file's own raster,
+    // made only now that it is drawn so.
     Frame({Svg({0, 0, 64, 64}, {4, 0, 4, 8})});
-    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
     EXPECT_EQ(Pixel({2, 30}), "0,0,255");
 }
 
 TEST_F(SoftwareTarget, SizedRastersStayWithinTheirCountAndByteBounds) {
+    renderer->SetAsyncLoading(false);  // counted as they are made
     // Filled images use the stepped rasters only: one new size per frame, 300 sizes (the
-    // first is the file's own step and needs none).
+    // first is the file's own step: its own raster, made only as it is drawn).
     for (int k = 0; k < 300; ++k) {
         DrawCommand c = Svg({0, 0, 16.f * static_cast<float>(k % 20 + 1), 16.f * static_cast<float>(k / 20 + 1)});
         c.imageType = ImageType::Filled;
         Frame({c});
         ASSERT_LE(renderer->GetStats().sizedTextures, SdlRenderer::kMaxSizedTextures) << "at size " << k;
     }
-    EXPECT_EQ(renderer->GetStats().svgRasters, 299u);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 300u);
     // Large rasters: the byte budget holds (plus the one drawn in the frame that passed it).
     const size_t big = size_t{1440} * 1440 * 4;
     for (int k = 0; k < 10; ++k) {
@@ -255,4 +258,80 @@ TEST_F(SoftwareTarget, AnOpaqueBackgroundReplacesTheClearOnlyWhenItCoversEveryth
     Frame({clip, bg}, Color::Hex(0x00ff00));
     EXPECT_EQ(Pixel({5, 5}), "0,0,255");
     EXPECT_EQ(Pixel({100, 100}), "0,255,0");
+}
+
+// Art drawn at another aspect ratio than its own is rasterised at the drawn size, not
+// squared by the rasteriser's aspect rule (and then stretched on every draw).
+TEST_F(SoftwareTarget, RastersHaveExactlyTheRequestedSizeAtAnyAspectRatio) {
+    struct Case {
+        Rect rect;
+        ImageType type;
+        size_t bytes;  // of the one raster made
+    };
+    const Case cases[] = {
+        {{0, 0, 64, 32}, ImageType::Filled, 64 * 32 * 4},    // a stepped raster
+        {{0, 0, 40, 112}, ImageType::Filled, 48 * 112 * 4},  // stepped up to 48 x 112
+    };
+    for (const Case& c : cases) {
+        renderer = std::make_unique<SdlRenderer>(sdl);
+        DrawCommand cmd = Svg(c.rect);
+        cmd.imageType = c.type;
+        Frame({cmd});
+        EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
+        EXPECT_EQ(renderer->GetStats().sizedBytes, c.bytes) << c.rect.w << "x" << c.rect.h;
+    }
+    // A settled exact size of 100 x 30 is rasterised at 100 x 30.
+    renderer = std::make_unique<SdlRenderer>(sdl);
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({Svg({0, 0, 100, 30})});
+    EXPECT_EQ(renderer->GetStats().sizedBytes, size_t{112 * 32 * 4 + 100 * 30 * 4});
+    EXPECT_EQ(renderer->GetStats().sizeMismatches, 0u);
+    EXPECT_EQ(Pixel({49, 29}), "255,0,0");
+    EXPECT_EQ(Pixel({50, 0}), "0,0,255");
+    EXPECT_EQ(Pixel({99, 15}), "0,0,255");
+}
+
+// Large rasters are made on the worker: the frame that first draws one does not wait for
+// it (it shows what the renderer already holds of the file, here nothing), and the frame
+// after it arrived shows it.
+TEST_F(SoftwareTarget, LargeRastersArriveFromTheWorkerWithoutAFrameWaiting) {
+    const Rect big{0, 0, 512, 512};  // beyond the 128 x 128 target; the corner is seen
+    ASSERT_GE(512 * 512, SdlRenderer::kAsyncPixels);
+    DrawCommand filled = Svg(big);
+    filled.imageType = ImageType::Filled;
+    Frame({filled}, Color::Hex(0x00ff00));
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 0u);
+    EXPECT_EQ(Pixel({10, 10}), "0,255,0");  // not drawn yet: the clear colour
+    EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->LoadsInFlight(), 0u);
+    EXPECT_TRUE(renderer->HasNewArt());
+    Frame({filled}, Color::Hex(0x00ff00));
+    EXPECT_FALSE(renderer->HasNewArt());
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+
+    // While a new size is on the worker, the nearest raster of the file already held is
+    // drawn in its place.
+    DrawCommand other = Svg({0, 0, 128, 1024});
+    other.imageType = ImageType::Filled;
+    Frame({other}, Color::Hex(0x00ff00));
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 2u);
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+    EXPECT_EQ(Pixel({70, 10}), "0,0,255");  // 512 wide stretched to 128: blue from 64 on
+    EXPECT_TRUE(renderer->FinishLoads());
+    Frame({other}, Color::Hex(0x00ff00));
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().sizedBytes, size_t{512 * 512 * 4 + 128 * 1024 * 4});
+}
+
+// A preloaded raster is drawn by the first frame that shows the art at that size.
+TEST_F(SoftwareTarget, APreloadedRasterIsDrawnAtOnce) {
+    renderer->Preload(dir.File("halves.svg"), {300, 400});
+    renderer->Preload(dir.File("missing.svg"), {300, 400});  // ignored here, reported when drawn
+    EXPECT_TRUE(renderer->FinishLoads());
+    Frame({Svg({0, 0, 300, 400})});
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+    EXPECT_EQ(Pixel({100, 10}), "255,0,0");
 }

@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "tasks/Tasks.h"
 
 namespace {
@@ -465,3 +468,30 @@ TEST_F(SchedulerTest, CompletionResumesWaitersAtTheNextUpdate) {
 }
 
 }  // namespace
+
+// An idle loop learns when the earliest delay is due, and a callback posted from a worker
+// wakes a loop asleep in the backend's event wait.
+TEST_F(SchedulerTest, DelaysReportWhenDueAndPostsWakeTheLoop) {
+    auto backend = std::make_unique<engine::HeadlessBackend>();
+    engine::HeadlessBackend* b = backend.get();
+    engine::Engine eng(std::move(backend));
+    tasks::Scheduler::Install(eng);
+    auto delay = [](double ms) -> tasks::Task<void> { co_await tasks::Delay(ms); };
+    EXPECT_FALSE(tasks::Scheduler::NextDue());
+    EXPECT_FALSE(eng.SecondsUntilWake());
+    Frame(1.0);  // now = 1
+    tasks::Start(delay(2500));
+    tasks::Start(delay(700));
+    ASSERT_TRUE(tasks::Scheduler::NextDue());
+    EXPECT_DOUBLE_EQ(*tasks::Scheduler::NextDue(), 1.7);
+    EXPECT_FALSE(eng.IsBusy());
+    ASSERT_TRUE(eng.SecondsUntilWake());
+    EXPECT_NEAR(*eng.SecondsUntilWake(), 0.7, 1e-9);
+
+    const int wakes = b->Wakes();
+    std::thread worker([] { tasks::Scheduler::Post([] {}); });
+    worker.join();
+    EXPECT_GT(b->Wakes(), wakes);
+    EXPECT_TRUE(eng.IsBusy());  // the posted callback runs at the next update
+    tasks::Scheduler::Reset();
+}

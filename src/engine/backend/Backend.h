@@ -151,8 +151,20 @@ public:
     // The engine starts a frame of `dt` unscaled seconds (headless: advances its clock).
     virtual void BeginFrame(double dt) {}
     // Appends pending events to `out`. With `waitSeconds` > 0 and no event pending, blocks
-    // up to that long for one (an idle game sleeps here instead of spinning).
+    // up to that long for one (an idle game sleeps here instead of spinning); an infinite
+    // `waitSeconds` blocks until an event or Wake.
     virtual void PumpEvents(std::vector<InputEvent>& out, double waitSeconds) = 0;
+    // Ends a PumpEvents wait early. Safe from any thread; a no-op for a driver that never
+    // blocks.
+    virtual void Wake() {}
+    // The frame on screen is out of date although the draw list did not change: art it
+    // lacked has arrived, or the window system lost or resized the window's pixels. The
+    // engine presents again when true; presenting clears it.
+    [[nodiscard]] virtual bool NeedsRedraw() const { return false; }
+    // Prepares the image file `file` for drawing at `size` pixels before it is first drawn
+    // (vector art rasterised ahead, off the main thread). A driver that draws nothing
+    // ignores it.
+    virtual void PreloadImage(const std::string& file, Vec2i size) {}
 
     // Draws a frame and shows it. Headless without offscreen rendering draws nothing.
     virtual void Present(const DrawList& list) = 0;

@@ -3,9 +3,33 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/Engine.h"
 #include "engine/Time.h"
 
 namespace game {
+
+void Observable::Awake() {
+    // Timers tell an idle loop when it must wake: frame counts need every frame, periods
+    // of game time their earliest end.
+    _busy = engine::EngineCheck::Busy([] {
+        return std::any_of(_s.timerInfos.begin(), _s.timerInfos.end(),
+                           [](const auto& t) { return t->isFrame && !t->isPuase; });
+    });
+    _wake = engine::EngineCheck::Wake([]() -> std::optional<double> {
+        std::optional<double> earliest;
+        for (const auto& t : _s.timerInfos) {
+            if (t->isFrame || t->isPuase) continue;
+            const double due = engine::Time::Now() + std::max(0.f, t->current);
+            if (!earliest || due < *earliest) earliest = due;
+        }
+        return earliest;
+    });
+}
+
+void Observable::OnDestroy() {
+    _busy.Reset();
+    _wake.Reset();
+}
 
 void Observable::Update() {
     OnUpdateTimer();

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "engine/Behaviour.h"
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "game/core/Delegate.h"
@@ -104,7 +105,10 @@ class Observable : public engine::Behaviour {
     static State _s;
 
 public:
-    // Engine hooks.
+    // Engine hooks. Awake gives the current engine a busy check (frame timers) and a wake
+    // check (the earliest end of a timer of game time), so an idle loop sleeps until then.
+    void Awake() override;
+    void OnDestroy() override;
     void Update() override;
     void LateUpdate() override;
     void OnApplicationPause(bool paused) override;
@@ -155,6 +159,9 @@ public:
 
 private:
     static KeyState& Key(engine::KeyCode key);
+
+    engine::EngineCheck _busy;
+    engine::EngineCheck _wake;
 };
 
 inline Observable::State Observable::_s;

@@ -45,12 +45,14 @@ void Rotate::OnEnable() {
     if (_subscribed) return;
     Observable::OnUpdate.Add(Action<>(this, &Rotate::Tick));
     _subscribed = true;
+    _busy = engine::EngineCheck::Busy([] { return true; });  // it turns every frame
 }
 
 void Rotate::OnDisable() {
     if (!_subscribed) return;
     Observable::OnUpdate.Remove(Action<>(this, &Rotate::Tick));
     _subscribed = false;
+    _busy.Reset();
 }
 
 void Rotate::Tick() {

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "engine/Engine.h"
 #include "engine/scene/GameObject.h"
 
 namespace game {
@@ -46,6 +47,7 @@ public:
 private:
     bool _started = false;
     bool _subscribed = false;
+    engine::EngineCheck _busy;
 };
 
 }  // namespace game

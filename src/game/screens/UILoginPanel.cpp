@@ -42,12 +42,18 @@ void UILoginPanel::RegisterEvents() {
     SdkManager::Ins().OnLoginResponseEvent.Add(
         Action<const Sdk::LoginResult&>(this, &UILoginPanel::OnLoginResponseEvent));
     Observable::OnUpdate.Add(Action<>(this, &UILoginPanel::OnUpdate));
+    // The pulsing bead is drawn by OnUpdate, so it needs every frame while it shows.
+    _pulsing = engine::EngineCheck::Busy([this] {
+        auto* loggingIn = _loggingIn.Get();
+        return loggingIn != nullptr && loggingIn->ActiveInHierarchy();
+    });
 }
 
 void UILoginPanel::UnregisterEvents() {
     SdkManager::Ins().OnLoginResponseEvent.Remove(
         Action<const Sdk::LoginResult&>(this, &UILoginPanel::OnLoginResponseEvent));
     Observable::OnUpdate.Remove(Action<>(this, &UILoginPanel::OnUpdate));
+    _pulsing.Reset();
     // A hidden panel starts no login and leaves for no menu.
     _owner.CancelAll();
     _waitingForLoad = false;

@@ -15,6 +15,7 @@
 // 2 s wait, so a hidden panel never starts a login. Main thread only.
 #pragma once
 
+#include "engine/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "game/services/LoginResponse.h"
 #include "game/ui/UIPanel.h"
@@ -59,6 +60,7 @@ private:
     engine::ObjectRef _loginItem;
     engine::ObjectRef _loggingIn;
     engine::ObjectRef _bead;
+    engine::EngineCheck _pulsing;
     engine::ObjectRef _toggle;
     engine::ObjectRef _privacyTips;
     bool _waitingForLoad = false;

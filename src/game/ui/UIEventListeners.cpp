@@ -195,6 +195,12 @@ void UILongPressListener::OnEnable() {
     if (_subscribed) return;
     Observable::OnUpdate.Add(Action<>(this, &UILongPressListener::Update));
     _subscribed = true;
+    // A held pointer sends nothing more: an idle loop must still wake when the press
+    // becomes long.
+    _wake = engine::EngineCheck::Wake([this]() -> std::optional<double> {
+        if (_downTime <= 0) return std::nullopt;
+        return static_cast<double>(_downTime + time);
+    });
 }
 
 void UILongPressListener::OnDisable() { Unsubscribe(); }
@@ -204,6 +210,7 @@ void UILongPressListener::Unsubscribe() {
     if (!_subscribed) return;
     Observable::OnUpdate.Remove(Action<>(this, &UILongPressListener::Update));
     _subscribed = false;
+    _wake.Reset();
 }
 
 std::shared_ptr<engine::Component> UILongPressListener::Clone() const { return FreshCopy<UILongPressListener>(); }

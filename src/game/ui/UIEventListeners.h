@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/Engine.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/GameObject.h"
 
@@ -131,6 +132,7 @@ public:
 private:
     void Unsubscribe();
     bool _subscribed = false;
+    engine::EngineCheck _wake;
 };
 
 }  // namespace game

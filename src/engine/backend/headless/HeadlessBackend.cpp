@@ -3,6 +3,7 @@
 #include "engine/backend/TerminationSignals.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -38,8 +39,9 @@ void HeadlessBackend::PumpEvents(std::vector<InputEvent>& out, double waitSecond
         _queue.push_back(quit);
     }
     if (_queue.empty()) {
-        // Nothing will ever arrive while we "block": the wait passes in full.
-        if (waitSeconds > 0) _clock += waitSeconds;
+        // Nothing will ever arrive while we "block": the wait passes in full (an endless
+        // one passes no time: the caller finds nothing has changed).
+        if (waitSeconds > 0 && std::isfinite(waitSeconds)) _clock += waitSeconds;
         return;
     }
     for (auto& ev : _queue) out.push_back(std::move(ev));
@@ -49,6 +51,7 @@ void HeadlessBackend::PumpEvents(std::vector<InputEvent>& out, double waitSecond
 void HeadlessBackend::Present(const DrawList& list) {
     _lastDrawList = list;
     ++_presentCount;
+    _exposed = false;
 }
 
 bool HeadlessBackend::SaveScreenshot(const std::string& pngPath) {

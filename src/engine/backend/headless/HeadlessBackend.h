@@ -5,9 +5,11 @@
 // of PumpEvents when nothing is queued, so Engine::Run also works on it. Injected events
 // are delivered by the next PumpEvents, in injection order. Positions are window pixels
 // with y up. MeasureText estimates: CJK glyphs 1.0 x fontSize wide, others 0.55 x,
-// lines 1.2 x fontSize high. Works without Init (the defaults of BackendConfig).
+// lines 1.2 x fontSize high. Works without Init (the defaults of BackendConfig). Wake,
+// exposure (ExposeWindow) and preloads are recorded.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ public:
     void StartTextInput() override;
     void StopTextInput() override;
     void OnQuitRequested() override { ++_quitRequests; }
+    void Wake() override { _wakes.fetch_add(1, std::memory_order_relaxed); }
+    [[nodiscard]] bool NeedsRedraw() const override { return _exposed; }
+    void PreloadImage(const std::string& file, Vec2i size) override { _preloads.push_back({file, size}); }
 
     // [SECTION] Driving
     // Runs `frames` frames of `dt` seconds on the current Engine (none: does nothing).
@@ -61,6 +66,9 @@ public:
     void SetScreenSize(Vec2i size);
     // Overrides the safe area (default: the whole screen).
     void SetSafeArea(Rect area);
+    // As if the window system had lost the window's pixels: NeedsRedraw until the next
+    // Present.
+    void ExposeWindow() { _exposed = true; }
 
     // [SECTION] Records
     [[nodiscard]] const std::vector<int>& Vibrations() const { return _vibrations; }
@@ -73,8 +81,18 @@ public:
     [[nodiscard]] const DrawList& LastDrawList() const { return _lastDrawList; }
     [[nodiscard]] int PresentCount() const { return _presentCount; }
     [[nodiscard]] const std::vector<std::string>& RequestedScreenshots() const { return _screenshots; }
+    // Wake calls, ever (any thread).
+    [[nodiscard]] int Wakes() const { return _wakes.load(std::memory_order_relaxed); }
+    struct Preload {
+        std::string file;
+        Vec2i size;
+    };
+    [[nodiscard]] const std::vector<Preload>& Preloads() const { return _preloads; }
 
 private:
+    std::atomic<int> _wakes{0};
+    bool _exposed = false;
+    std::vector<Preload> _preloads;
     double _clock = 0;
     Vec2i _size = {540, 960};
     bool _quitOnSignals = false;

@@ -64,6 +64,8 @@ struct SdlBackend::Impl {
     bool hapticRumble = false;
     bool minimised = false;
     bool hasFrame = false;
+    bool stale = false;  // the window's pixels were lost or resized since the last present
+    Uint32 wakeEvent = static_cast<Uint32>(-1);
     DrawList lastList;
     SDL_FingerID firstFinger = 0;
     bool fingerDown = false;
@@ -105,6 +107,7 @@ struct SdlBackend::Impl {
             case SDL_RENDER_DEVICE_RESET:
                 // The driver lost what was drawn into target textures.
                 if (draw) draw->DropRenderTargets();
+                stale = true;
                 break;
             case SDL_QUIT:
                 ev.type = InputEventType::Quit;
@@ -127,8 +130,13 @@ struct SdlBackend::Impl {
                             out.push_back(ev);
                         }
                         break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        stale = true;
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
+                        stale = true;
                         if (minimised) {
                             minimised = false;
                             ev.type = InputEventType::Resume;
@@ -144,6 +152,7 @@ struct SdlBackend::Impl {
                         out.push_back(ev);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        stale = true;
                         ev.type = InputEventType::Resized;
                         ev.size = OutputSize();
                         out.push_back(ev);
@@ -270,6 +279,7 @@ bool SdlBackend::Init(const BackendConfig& config) {
     }
     SDL_SetRenderDrawBlendMode(im.renderer, SDL_BLENDMODE_BLEND);
     im.draw = std::make_unique<SdlRenderer>(im.renderer);
+    im.wakeEvent = SDL_RegisterEvents(1);
     im.audio.Open(im.offscreen);
     return true;
 }
@@ -317,12 +327,33 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out, double waitSeconds) {
     }
     while (SDL_PollEvent(&e) != 0) im.Translate(e, out);
     if (out.size() == before && waitSeconds > 0) {
-        int ms = std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000)));
-        if (SDL_WaitEventTimeout(&e, ms) != 0) {
+        // An endless wait (or one beyond SDL's int milliseconds) sleeps until an event.
+        const bool endless = !(waitSeconds < 1e6);
+        const int ms = endless ? 0 : std::max(1, static_cast<int>(std::ceil(waitSeconds * 1000)));
+        if ((endless ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) != 0) {
             im.Translate(e, out);
             while (SDL_PollEvent(&e) != 0) im.Translate(e, out);
         }
     }
+}
+
+void SdlBackend::Wake() {
+    // SDL_PushEvent is thread-safe; an event nobody translates only ends the wait.
+    const Uint32 type = _impl->wakeEvent;
+    if (type == static_cast<Uint32>(-1) || type == 0) return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+bool SdlBackend::NeedsRedraw() const {
+    const Impl& im = *_impl;
+    return im.stale || (im.draw && im.draw->HasNewArt());
+}
+
+void SdlBackend::PreloadImage(const std::string& file, Vec2i size) {
+    if (_impl->draw) _impl->draw->Preload(file, size);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -335,6 +366,7 @@ void SdlBackend::Present(const DrawList& list) {
     im.draw->Draw(list);
     im.lastList = list;
     im.hasFrame = true;
+    im.stale = false;
     SDL_RenderPresent(im.renderer);
 }
 
@@ -344,15 +376,16 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
         Log::Warning("no frame to save as " + pngPath);
         return false;
     }
-    // A window's back buffer is undefined after presenting, so draw the frame again.
-    if (!im.offscreen) im.draw->Draw(im.lastList);
+    // A window's back buffer is undefined after presenting, so draw the frame again; so
+    // does art that was still rasterising.
+    if (im.draw->FinishLoads() || !im.offscreen) im.draw->Draw(im.lastList);
     return im.draw->SavePng(pngPath);
 }
 
 std::optional<Color> SdlBackend::ReadPixel(Vec2i position) {
     Impl& im = *_impl;
     if (!im.hasFrame) return std::nullopt;
-    if (!im.offscreen) im.draw->Draw(im.lastList);
+    if (im.draw->FinishLoads() || !im.offscreen) im.draw->Draw(im.lastList);
     return im.draw->ReadPixel(position);
 }
 

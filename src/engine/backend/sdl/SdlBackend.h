@@ -3,7 +3,10 @@
 //
 // Input: the left mouse button and the first touch are the one pointer; positions are
 // converted to window pixels with y up. Window close -> Quit, minimise/restore ->
-// Pause/Resume, focus changes, size changes -> Resized. OpenUrl runs xdg-open without a
+// Pause/Resume, focus changes, size changes -> Resized; exposure, size changes, restoring
+// and lost render targets ask for the frame to be presented again (NeedsRedraw), as does
+// art that arrived from the worker. Screenshots and read-back first wait for art still
+// rasterising, so they show the finished picture. OpenUrl runs xdg-open without a
 // shell (the URL is one argv element) and reaps it later. This header includes no SDL
 // type so that the composition root can create the driver without SDL headers.
 #pragma once
@@ -27,6 +30,9 @@ public:
     void Shutdown() override;
     [[nodiscard]] double NowSeconds() override;
     void PumpEvents(std::vector<InputEvent>& out, double waitSeconds) override;
+    void Wake() override;
+    [[nodiscard]] bool NeedsRedraw() const override;
+    void PreloadImage(const std::string& file, Vec2i size) override;
     void Present(const DrawList& list) override;
     [[nodiscard]] bool SaveScreenshot(const std::string& pngPath) override;
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position) override;

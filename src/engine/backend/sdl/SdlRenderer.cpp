@@ -12,10 +12,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 
 #include "engine/Log.h"
 #include "engine/assets/RuntimeTextures.h"
+#include "engine/Resources.h"
 #include "engine/backend/BackendUtil.h"
+#include "engine/backend/SvgResize.h"
+#include "tasks/Worker.h"
 
 namespace engine {
 namespace {
@@ -57,6 +63,22 @@ bool IsOpaque(SDL_Surface* s) {
 
 }  // namespace
 
+struct SdlRenderer::LoadQueue {
+    struct Arrival {
+        const FileEntry* file = nullptr;
+        int w = 0, h = 0;
+        bool natural = false;
+        SDL_Surface* surface = nullptr;  // null: the raster failed
+        bool opaque = false;
+    };
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<Arrival> arrivals;
+    size_t inFlight = 0;
+    bool closed = false;  // the renderer is gone: results are dropped
+    Uint32 wakeEvent = 0;  // (Uint32)-1 when none could be registered
+};
+
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : _renderer(renderer) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_RendererInfo info;
@@ -76,12 +98,26 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.slicedTextures = _slicedTextures.size();
     s.slicedBytes = _slicedBytes;
     s.geometryTextures = _geometryTextures.size();
+    s.asyncRasters = _asyncRasters;
+    s.sizeMismatches = _sizeMismatches;
     return s;
 }
 
 SdlRenderer::~SdlRenderer() {
-    for (auto& [k, t] : _textures) SDL_DestroyTexture(t.texture);
-    for (auto& [k, t] : _sizedTextures) SDL_DestroyTexture(t.texture);
+    if (_loads) {
+        std::lock_guard lock(_loads->mutex);
+        _loads->closed = true;
+        for (auto& a : _loads->arrivals) {
+            if (a.surface != nullptr) SDL_FreeSurface(a.surface);
+        }
+        _loads->arrivals.clear();
+    }
+    for (auto& [k, f] : _files) {
+        if (f.natural.texture != nullptr) SDL_DestroyTexture(f.natural.texture);
+    }
+    for (auto& [k, t] : _sizedTextures) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    }
     for (auto& [k, t] : _slicedTextures) {
         if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
     }
@@ -118,41 +154,109 @@ SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
     return t;
 }
 
-SdlRenderer::Texture* SdlRenderer::LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized, bool exact,
-                                               Vec2i& natural) {
-    auto it = _textures.find(file);
-    if (it == _textures.end()) {
-        Texture t;
-        SDL_Surface* surface = IMG_Load(file.c_str());
-        if (surface == nullptr) {
-            WarnOnce("texture", file, IMG_GetError());
-        } else {
-            t = MakeTexture(surface);
-            SDL_FreeSurface(surface);
-            if (t.texture == nullptr) WarnOnce("texture", file, SDL_GetError());
-        }
-        it = _textures.emplace(file, t).first;
-    }
-    Texture* base = &it->second;
-    if (base->texture == nullptr) return nullptr;
-    natural = {base->w, base->h};
-    if (!preferSized || !IsSvg(file)) return base;
+// ---------------------------------------------------------------------------------------
+// Vector art: rasters at the drawn size, large ones on the worker
+// ---------------------------------------------------------------------------------------
 
-    if (exact && _software && drawSize.x > 0 && drawSize.y > 0) {
-        if (drawSize == natural) return base;
-        const SizedKey key{base, drawSize.x, drawSize.y};
-        if (auto found = _sizedTextures.find(key); found != _sizedTextures.end()) {
-            found->second.lastUsed = _frame;
-            return &found->second;
+namespace {
+
+// The SVG at exactly w x h (its root stretched to it); the caller owns the surface.
+SDL_Surface* RasteriseSvg(const std::string& text, int w, int h) {
+    std::optional<std::string> sized = SvgResizedTo(text, w, h);
+    const std::string& doc = sized ? *sized : text;
+    SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
+    if (rw == nullptr) return nullptr;
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_RWclose(rw);
+    return surface;
+}
+
+}  // namespace
+
+SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
+    auto it = _files.find(file);
+    if (it == _files.end()) {
+        FileEntry f;
+        f.path = file;
+        f.svg = IsSvg(file);
+        if (f.svg) {
+            // The size from the document itself: nothing is rasterised until it is drawn.
+            std::optional<std::string> text = ReadFileText(file);
+            std::optional<Vec2i> size = text ? SvgNaturalSize(*text) : std::nullopt;
+            if (!text) {
+                WarnOnce("texture", file, "cannot read the file");
+            } else if (!size) {
+                // A root without pixel sizes: the rasteriser's own idea of the size, once.
+                if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+                    size = Vec2i{surface->w, surface->h};
+                    SDL_FreeSurface(surface);
+                } else {
+                    WarnOnce("texture", file, IMG_GetError());
+                }
+            }
+            if (size) {
+                f.w = size->x;
+                f.h = size->y;
+                f.svgText = std::make_shared<const std::string>(std::move(*text));
+            }
+        } else if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+            f.natural = MakeTexture(surface);
+            SDL_FreeSurface(surface);
+            if (f.natural.texture == nullptr) {
+                WarnOnce("texture", file, SDL_GetError());
+            } else {
+                f.w = f.natural.w;
+                f.h = f.natural.h;
+            }
+        } else {
+            WarnOnce("texture", file, IMG_GetError());
         }
-        // A size asked for in kSettledFrames consecutive frames has settled: worth its own
-        // raster. The passing sizes of a tween (even its slow end) are not.
-        auto [request, first] = _exactRequests.try_emplace(key, ExactRequest{_frame, _frame});
-        ExactRequest& r = request->second;
-        if (!first && r.last + 1 < _frame) r.since = _frame;  // a gap: count again
-        r.last = _frame;
-        if (_frame - r.since + 1 >= kSettledFrames) {
-            if (Texture* t = Rasterise(file, base, drawSize.x, drawSize.y)) return t;
+        it = _files.emplace(file, std::move(f)).first;
+    }
+    return it->second.w > 0 ? &it->second : nullptr;
+}
+
+SdlRenderer::Texture* SdlRenderer::NaturalTexture(FileEntry& file) {
+    if (file.natural.texture != nullptr || !file.svg) return file.natural.texture != nullptr ? &file.natural : nullptr;
+    if (file.naturalPending) return nullptr;
+    if (_async && file.w * file.h >= kAsyncPixels) {
+        StartRaster(file, file.w, file.h, true);
+        return nullptr;
+    }
+    SDL_Surface* surface = RasteriseSvg(*file.svgText, file.w, file.h);
+    if (surface == nullptr) {
+        WarnOnce("texture", file.path, IMG_GetError());
+        file.svg = false;  // never again: the file has no picture
+        return nullptr;
+    }
+    NoteRasterSize(file, file.w, file.h, surface);
+    ++_svgRasters;
+    file.natural = MakeTexture(surface);
+    SDL_FreeSurface(surface);
+    return file.natural.texture != nullptr ? &file.natural : nullptr;
+}
+
+SdlRenderer::Texture* SdlRenderer::SizedTexture(FileEntry& file, Vec2i drawSize, bool exact) {
+    if (!file.svg) return NaturalTexture(file);
+    const Vec2i natural{file.w, file.h};
+    Texture* fallback = nullptr;  // a raster to show while the wanted one is on the worker
+    if (exact && _software && drawSize.x > 0 && drawSize.y > 0) {
+        const SizedKey key{&file, drawSize.x, drawSize.y};
+        if (auto found = _sizedTextures.find(key); found != _sizedTextures.end()) {
+            if (found->second.texture != nullptr) {
+                found->second.lastUsed = _frame;
+                return &found->second;
+            }
+        } else {
+            // A size asked for in kSettledFrames consecutive frames has settled: worth its
+            // own raster. The passing sizes of a tween (even its slow end) are not.
+            auto [request, first] = _exactRequests.try_emplace(key, ExactRequest{_frame, _frame});
+            ExactRequest& r = request->second;
+            if (!first && r.last + 1 < _frame) r.since = _frame;  // a gap: count again
+            r.last = _frame;
+            if (_frame - r.since + 1 >= kSettledFrames) {
+                if (Texture* t = Raster(file, drawSize.x, drawSize.y)) return t;
+            }
         }
     }
 
@@ -160,34 +264,181 @@ SdlRenderer::Texture* SdlRenderer::LoadTexture(const std::string& file, Vec2i dr
     int w = RoundUpSize(static_cast<float>(drawSize.x));
     int h = RoundUpSize(static_cast<float>(drawSize.y));
     if (w == RoundUpSize(static_cast<float>(natural.x)) && h == RoundUpSize(static_cast<float>(natural.y))) {
-        return base;
+        w = natural.x;
+        h = natural.y;
     }
-    if (auto found = _sizedTextures.find(SizedKey{base, w, h}); found != _sizedTextures.end()) {
+    if (Texture* t = Raster(file, w, h)) return t;
+    // Still on the worker: the nearest raster of this file already held, else nothing.
+    long best = -1;
+    for (auto& [key, t] : _sizedTextures) {
+        if (key.file != &file || t.texture == nullptr) continue;
+        const long d = std::labs(static_cast<long>(key.w) - w) + std::labs(static_cast<long>(key.h) - h);
+        if (best < 0 || d < best) {
+            best = d;
+            fallback = &t;
+        }
+    }
+    if (fallback != nullptr) fallback->lastUsed = _frame;
+    return fallback;
+}
+
+SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
+    const SizedKey key{&file, w, h};
+    if (auto found = _sizedTextures.find(key); found != _sizedTextures.end()) {
+        if (found->second.texture == nullptr) return nullptr;  // on the worker
         found->second.lastUsed = _frame;
         return &found->second;
     }
-    Texture* t = Rasterise(file, base, w, h);
-    return t != nullptr ? t : base;
-}
-
-SdlRenderer::Texture* SdlRenderer::Rasterise(const std::string& file, const Texture* base, int w, int h) {
     EvictSized();
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    SDL_Surface* surface = rw != nullptr ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw != nullptr) SDL_RWclose(rw);
+    if (_async && w * h >= kAsyncPixels) {
+        StartRaster(file, w, h, false);
+        return nullptr;
+    }
+    SDL_Surface* surface = RasteriseSvg(*file.svgText, w, h);
     if (surface == nullptr) return nullptr;
+    NoteRasterSize(file, w, h, surface);
     Texture t = MakeTexture(surface);
     SDL_FreeSurface(surface);
     if (t.texture == nullptr) return nullptr;
     ++_svgRasters;
     t.lastUsed = _frame;
     _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
-    auto [slot, inserted] = _sizedTextures.try_emplace(SizedKey{base, w, h}, t);
-    if (!inserted) {  // cannot happen (callers looked first); keep the older one
-        SDL_DestroyTexture(t.texture);
-        _sizedBytes -= static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    return &_sizedTextures.emplace(key, t).first->second;
+}
+
+void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
+    if (!_loads) {
+        _loads = std::make_shared<LoadQueue>();
+        _loads->wakeEvent = SDL_RegisterEvents(1);
     }
-    return &slot->second;
+    if (natural) {
+        file.naturalPending = true;
+    } else {
+        Texture pending;
+        pending.lastUsed = _frame;
+        _sizedTextures.emplace(SizedKey{&file, w, h}, pending);
+    }
+    {
+        std::lock_guard lock(_loads->mutex);
+        ++_loads->inFlight;
+    }
+    ++_asyncRasters;
+    tasks::detail::SubmitToWorker([queue = _loads, text = file.svgText, entry = &file, w, h, natural,
+                                   software = _software] {
+        LoadQueue::Arrival a;
+        a.file = entry;
+        a.w = w;
+        a.h = h;
+        a.natural = natural;
+        a.surface = RasteriseSvg(*text, w, h);
+        a.opaque = software && a.surface != nullptr && IsOpaque(a.surface);
+        std::lock_guard lock(queue->mutex);
+        --queue->inFlight;
+        if (queue->closed) {
+            if (a.surface != nullptr) SDL_FreeSurface(a.surface);
+            return;
+        }
+        queue->arrivals.push_back(a);
+        queue->arrived.notify_all();
+        if (queue->wakeEvent != static_cast<Uint32>(-1)) {
+            SDL_Event e;
+            SDL_zero(e);
+            e.type = queue->wakeEvent;
+            SDL_PushEvent(&e);
+        }
+    });
+}
+
+void SdlRenderer::TakeArrivals() {
+    if (!_loads) return;
+    std::vector<LoadQueue::Arrival> arrivals;
+    {
+        std::lock_guard lock(_loads->mutex);
+        arrivals.swap(_loads->arrivals);
+    }
+    for (auto& a : arrivals) {
+        // The files outlive every job (entries are never erased), so `a.file` is ours.
+        auto& file = const_cast<FileEntry&>(*a.file);
+        Texture t;
+        if (a.surface != nullptr) {
+            NoteRasterSize(file, a.w, a.h, a.surface);
+            t.texture = SDL_CreateTextureFromSurface(_renderer, a.surface);
+            t.w = a.surface->w;
+            t.h = a.surface->h;
+            SDL_FreeSurface(a.surface);
+        } else {
+            WarnOnce("texture", file.path, "cannot rasterise the SVG");
+        }
+        if (t.texture != nullptr) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            t.opaque = a.opaque;
+            if (t.opaque) ++_opaqueTextures;
+            ++_svgRasters;
+            _newArt = true;
+        }
+        t.lastUsed = _frame;
+        if (a.natural) {
+            file.naturalPending = false;
+            file.natural = t;
+            if (t.texture == nullptr) file.svg = false;  // no picture: draw nothing from now on
+            continue;
+        }
+        auto slot = _sizedTextures.find(SizedKey{&file, a.w, a.h});
+        if (t.texture == nullptr) {
+            // Failed: forget the request (the small stepped rasters are tried as usual).
+            if (slot != _sizedTextures.end() && slot->second.texture == nullptr) _sizedTextures.erase(slot);
+            continue;
+        }
+        if (slot == _sizedTextures.end() || slot->second.texture != nullptr) {
+            SDL_DestroyTexture(t.texture);  // cannot happen: only one job per key
+            continue;
+        }
+        slot->second = t;
+        _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+    }
+}
+
+void SdlRenderer::NoteRasterSize(const FileEntry& file, int w, int h, SDL_Surface* surface) {
+    if (surface->w == w && surface->h == h) return;
+    ++_sizeMismatches;
+    if (_warned.insert("raster size " + file.path).second) {
+        Log::Warning("SVG " + file.path + ": rasterised at " + std::to_string(surface->w) + "x" +
+                     std::to_string(surface->h) + " for a request of " + std::to_string(w) + "x" + std::to_string(h));
+    }
+}
+
+void SdlRenderer::Preload(const std::string& file, Vec2i size) {
+    if (size.x <= 0 || size.y <= 0) return;
+    FileEntry* f = LoadFile(file);
+    if (f == nullptr || !f->svg) return;
+    if (_sizedTextures.count(SizedKey{f, size.x, size.y}) != 0) return;
+    if (_async && size.x * size.y >= kAsyncPixels) {
+        StartRaster(*f, size.x, size.y, false);
+    } else {
+        (void)Raster(*f, size.x, size.y);
+    }
+}
+
+bool SdlRenderer::HasNewArt() const {
+    if (_newArt) return true;
+    if (!_loads) return false;
+    std::lock_guard lock(_loads->mutex);
+    return !_loads->arrivals.empty();
+}
+
+bool SdlRenderer::FinishLoads() {
+    if (_loads) {
+        std::unique_lock lock(_loads->mutex);
+        _loads->arrived.wait(lock, [this] { return _loads->inFlight == 0; });
+    }
+    TakeArrivals();
+    return _newArt;
+}
+
+size_t SdlRenderer::LoadsInFlight() const {
+    if (!_loads) return 0;
+    std::lock_guard lock(_loads->mutex);
+    return _loads->inFlight;
 }
 
 void SdlRenderer::EvictSized() {
@@ -197,7 +448,7 @@ void SdlRenderer::EvictSized() {
            (_sizedTextures.size() >= kMaxSizedTextures || _sizedBytes > kMaxSizedBytes)) {
         auto oldest = _sizedTextures.end();
         for (auto it = _sizedTextures.begin(); it != _sizedTextures.end(); ++it) {
-            if (it->second.lastUsed != _frame &&
+            if (it->second.lastUsed != _frame && it->second.texture != nullptr &&
                 (oldest == _sizedTextures.end() || it->second.lastUsed < oldest->second.lastUsed)) {
                 oldest = it;
             }
@@ -327,6 +578,8 @@ void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& 
 void SdlRenderer::Draw(const DrawList& list) {
     _outputHeight = OutputSize().y;
     ++_frame;
+    TakeArrivals();
+    _newArt = false;  // this frame shows what has arrived
     if (_exactRequests.size() > 1024) {
         std::erase_if(_exactRequests, [this](const auto& entry) { return entry.second.last + 1 < _frame; });
     }
@@ -414,10 +667,11 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
         DrawPlain(cmd);
         return;
     }
-    Vec2i natural{1, 1};
     // The file's own size first: a source naming the whole file (as sprites of one file
     // do) is the whole texture.
-    if (LoadTexture(cmd.texture, {}, false, false, natural) == nullptr) return;
+    FileEntry* file = LoadFile(cmd.texture);
+    if (file == nullptr) return;
+    const Vec2i natural{file->w, file->h};
     const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
                        (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(natural.x) &&
                         cmd.source.h == static_cast<float>(natural.y));
@@ -429,7 +683,7 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     const bool exact = sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
     const Vec2i drawSize = exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
                                  : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
-    Texture* tex = LoadTexture(cmd.texture, drawSize, sized, exact, natural);
+    Texture* tex = sized ? SizedTexture(*file, drawSize, exact) : NaturalTexture(*file);
     if (tex == nullptr || tex->texture == nullptr) return;
     // Source in the texture's pixels (a sized raster scales the file's coordinates).
     float scaleX = static_cast<float>(tex->w) / static_cast<float>(std::max(1, natural.x));

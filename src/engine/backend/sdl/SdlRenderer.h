@@ -1,11 +1,22 @@
 // SdlRenderer: draws the engine's DrawList with an SDL_Renderer (window or software
 // surface) and measures text with SDL_ttf.
 //
-// Caches: textures by file (SVG also rasterised per drawn size, rounded up to 16 px),
-// fonts per (file, pixel size, outline), rendered text per (font, text) with LRU
-// eviction, text widths per (font, text). Text is rendered white once and tinted per
-// draw, so colours share entries. A missing texture or font logs one warning per path and
-// draws nothing. The renderer does not own the SDL_Renderer; it must be destroyed before it.
+// Caches: bitmaps by file; vector art (SVG) only as rasters at the sizes it is drawn
+// (rounded up to 16 px, or exact, see below), never at its own size unless drawn so; fonts
+// per (file, pixel size, outline), rendered text per (font, text) with LRU eviction, text
+// widths per (font, text). Text is rendered white once and tinted per draw, so colours
+// share entries. A missing texture or font logs one warning per path and draws nothing.
+// The renderer does not own the SDL_Renderer; it must be destroyed before it.
+//
+// SVG rasters have exactly the requested size: the document's root is stretched to it
+// (SvgResize), so art drawn at another aspect ratio than its own is not rasterised square
+// and stretched on every draw. A raster of at least kAsyncPixels pixels is rasterised on
+// the tasks worker: until it arrives the image draws an already held raster of the same
+// file, or nothing (no frame waits for a background). HasNewArt() tells that a raster has
+// arrived since the last Draw, so a frame with an unchanged draw list is worth drawing
+// again; the renderer pushes an SDL event (of SDL_RegisterEvents) when one arrives, so a
+// loop asleep in SDL_WaitEvent wakes for it. FinishLoads() waits for every raster in flight
+// (screenshots and read-back show the finished picture).
 //
 // On a software renderer (offscreen, or a window without acceleration) frames are made
 // cheap without changing a pixel: opaque plain quads and opaque textures drawn at full
@@ -33,6 +44,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -59,6 +71,19 @@ public:
     [[nodiscard]] bool SavePng(const std::string& pngPath);
 
     [[nodiscard]] size_t CachedTextCount() const { return _textLru.size(); }
+
+    // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large.
+    // A bitmap or an unreadable file is ignored here (its draw reports it).
+    void Preload(const std::string& file, Vec2i size);
+    // A raster arrived from the worker since the last Draw.
+    [[nodiscard]] bool HasNewArt() const;
+    // Blocks until every raster in flight has arrived; true when any did since the last
+    // Draw (the last frame lacks it and is worth drawing again).
+    bool FinishLoads();
+    // Rasters in flight on the worker.
+    [[nodiscard]] size_t LoadsInFlight() const;
+    // Off: every raster is made on the calling thread at once (tests of exact pictures).
+    void SetAsyncLoading(bool on) { _async = on; }
     // Forgets the composed sliced images; call on SDL_RENDER_TARGETS_RESET or
     // SDL_RENDER_DEVICE_RESET, when the driver has lost the pixels of target textures.
     void DropRenderTargets();
@@ -84,6 +109,8 @@ public:
         size_t slicedTextures = 0;   // composed sliced images held now
         size_t slicedBytes = 0;      // their pixels, bytes
         size_t geometryTextures = 0; // textures of triangle batches held now (files and runtime)
+        size_t asyncRasters = 0;     // rasters made on the worker, ever
+        size_t sizeMismatches = 0;   // rasters that came back at another size than asked, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -94,6 +121,7 @@ public:
     static constexpr Uint32 kSettledFrames = 8;
     static constexpr size_t kMaxSlicedTextures = 128;
     static constexpr size_t kMaxSlicedBytes = size_t{32} << 20;
+    static constexpr int kAsyncPixels = 256 * 256;
 
 private:
     struct Texture {
@@ -103,18 +131,30 @@ private:
         SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
         Uint32 lastUsed = 0;  // frame number (sized rasters)
     };
-    // A raster of one file at one size; `base` is the file's entry in _textures (stable).
+    // One image file. A bitmap's pixels are `natural`; an SVG keeps its text and makes
+    // `natural` only when it is drawn at its own pixels (sliced, or a part of the file).
+    struct FileEntry {
+        std::string path;
+        Texture natural;
+        int w = 0, h = 0;  // natural size; 0 when the file cannot be read
+        bool svg = false;
+        bool naturalPending = false;  // the natural raster is on the worker
+        std::shared_ptr<const std::string> svgText;
+    };
+    // A raster of one file at one size; `file` is stable (files are never forgotten).
     struct SizedKey {
-        const Texture* base = nullptr;
+        const FileEntry* file = nullptr;
         int w = 0, h = 0;
         bool operator==(const SizedKey&) const = default;
     };
     struct SizedKeyHash {
         size_t operator()(const SizedKey& k) const {
-            return std::hash<const void*>()(k.base) ^ (static_cast<size_t>(k.w) * 0x9E3779B1u) ^
+            return std::hash<const void*>()(k.file) ^ (static_cast<size_t>(k.w) * 0x9E3779B1u) ^
                    (static_cast<size_t>(k.h) << 20);
         }
     };
+    // Rasters coming back from the worker; shared with the jobs, which may outlive us.
+    struct LoadQueue;
     // A composed sliced image: the texture, its whole-pixel source edges and the piece
     // edges relative to the destination's corner (the last of each is the size).
     struct SliceKey {
@@ -141,10 +181,18 @@ private:
     };
 
     [[nodiscard]] Vec2i OutputSize() const;
-    // The texture to draw `file` at `drawSize`; `natural` receives the file's own size.
-    // With `exact`, an SVG is wanted at exactly `drawSize` (see the header comment).
-    Texture* LoadTexture(const std::string& file, Vec2i drawSize, bool preferSized, bool exact, Vec2i& natural);
-    Texture* Rasterise(const std::string& file, const Texture* base, int w, int h);
+    // The file's entry (read on first use); null when it cannot be read.
+    FileEntry* LoadFile(const std::string& file);
+    // The file at its own pixels; null while its raster is on the worker.
+    Texture* NaturalTexture(FileEntry& file);
+    // The texture to draw a whole `file` at `drawSize`; with `exact`, an SVG is wanted at
+    // exactly `drawSize` (see the header comment). Null when nothing can be drawn yet.
+    Texture* SizedTexture(FileEntry& file, Vec2i drawSize, bool exact);
+    // The raster of `file` at w x h, made now or (large) on the worker: null until it is.
+    Texture* Raster(FileEntry& file, int w, int h);
+    void StartRaster(FileEntry& file, int w, int h, bool natural);
+    void TakeArrivals();
+    void NoteRasterSize(const FileEntry& file, int w, int h, SDL_Surface* surface);
     void EvictSized();
     [[nodiscard]] Texture MakeTexture(SDL_Surface* surface);
     [[nodiscard]] float TextWidth(TTF_Font* font, std::string_view text);
@@ -194,8 +242,14 @@ private:
     size_t _sizedBytes = 0;
     size_t _textMeasurements = 0;
     size_t _opaqueTextures = 0;
-    std::unordered_map<std::string, Texture> _textures;  // natural size, by file
-    std::unordered_map<SizedKey, Texture, SizedKeyHash> _sizedTextures;  // SVG rasters
+    std::unordered_map<std::string, FileEntry> _files;
+    // SVG rasters; an entry with no texture is on the worker (never evicted).
+    std::unordered_map<SizedKey, Texture, SizedKeyHash> _sizedTextures;
+    std::shared_ptr<LoadQueue> _loads;
+    bool _async = true;
+    bool _newArt = false;  // a raster arrived since the last Draw
+    size_t _asyncRasters = 0;
+    size_t _sizeMismatches = 0;
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.
     struct ExactRequest {
         Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
