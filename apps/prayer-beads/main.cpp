@@ -22,6 +22,7 @@
 #include "engine/Platform.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "game/data/JsonSaver.h"
@@ -127,6 +128,10 @@ int RunGame(const engine::CommandLine& cl) {
         }
     }
     if (hasScript && script.Failed()) code = 1;
+    // What the loop did, for idle checks (bench/idle_check.sh): an idle screen runs few
+    // frames and presents none.
+    engine::Log::Info("frames run: " + std::to_string(engine::Time::FrameCount()) +
+                      ", presented: " + std::to_string(engine.PresentCount()));
     StopGame();
     script.Detach();
     engine::InputScript::ResetPathResolver();
