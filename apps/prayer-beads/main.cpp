@@ -65,6 +65,12 @@ int RunGame(const engine::CommandLine& cl) {
     engine::BackendConfig config;
     if (cl.size) config.size = *cl.size;
     config.quitOnSignals = true;  // INT, TERM, HUP: the quit button's path, which saves
+    // A window the player sizes: it fits the display at first and comes back where it was.
+    const bool rememberWindow = !cl.headless && !cl.size;
+    if (rememberWindow) {
+        config.fitToDisplay = true;
+        config.restore = engine::Platform::SavedWindowBounds();
+    }
     engine::InputScript script;
     const bool hasScript = !cl.inputFile.empty();
     if (hasScript) {
@@ -119,6 +125,8 @@ int RunGame(const engine::CommandLine& cl) {
         engine.RunFrames(0, cl.dt);  // delivers OnApplicationQuit
     } else {
         engine.Run();
+        if (rememberWindow)
+            if (auto bounds = engine.Backend().GetWindowBounds()) engine::Platform::SaveWindowBounds(*bounds);
     }
     if (!cl.screenshot.empty()) {
         if (engine.Backend().SaveScreenshot(cl.screenshot)) {

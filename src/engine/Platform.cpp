@@ -255,6 +255,30 @@ void Platform::Vibrate(int milliseconds) {
     if (Engine* engine = Engine::Current()) engine->Backend().Vibrate(milliseconds);
 }
 
+void Platform::ToggleFullscreen() {
+    if (Engine* engine = Engine::Current()) engine->Backend().SetFullscreen(!engine->Backend().IsFullscreen());
+}
+
+namespace {
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowW", "WindowH"};
+}
+
+std::optional<WindowBounds> Platform::SavedWindowBounds() {
+    int v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (!HasPref(kWindowKeys[i])) return std::nullopt;
+        v[i] = GetPrefInt(kWindowKeys[i]);
+    }
+    if (v[2] <= 0 || v[3] <= 0) return std::nullopt;
+    return WindowBounds{v[0], v[1], v[2], v[3]};
+}
+
+void Platform::SaveWindowBounds(const WindowBounds& bounds) {
+    const int v[4] = {bounds.x, bounds.y, bounds.w, bounds.h};
+    for (int i = 0; i < 4; ++i)
+        if (!HasPref(kWindowKeys[i]) || GetPrefInt(kWindowKeys[i]) != v[i]) SetPrefInt(kWindowKeys[i], v[i]);
+}
+
 void Platform::Reset() { State() = PlatformState{}; }
 
 }  // namespace engine

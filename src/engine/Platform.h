@@ -1,14 +1,16 @@
 // Platform: the app services the game asks of the machine, over the running Engine's
 // backend: the persistent data folder, integer preferences, web addresses, quitting,
-// screen size and safe area, vibration.
+// screen size and safe area, vibration, full screen and the window's remembered bounds.
 //
 // Without a running Engine (some unit tests) the OS services record nothing and return
 // safe values: screen 1080 x 1920, no URL opened.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/Math.h"
+#include "engine/backend/Backend.h"
 
 namespace engine {
 
@@ -33,6 +35,14 @@ public:
     [[nodiscard]] static Vec2i ScreenSize();
     [[nodiscard]] static Rect SafeArea();  // pixels, y up
     static void Vibrate(int milliseconds = 50);
+    // Switches the window between full screen and its windowed bounds (no window: nothing).
+    static void ToggleFullscreen();
+
+    // The window's bounds kept in the preferences by the last windowed run ("WindowX",
+    // "WindowY", "WindowW", "WindowH"); none unless all four are there with a size > 0.
+    [[nodiscard]] static std::optional<WindowBounds> SavedWindowBounds();
+    // Keeps `bounds` for the next start (writes only what changed).
+    static void SaveWindowBounds(const WindowBounds& bounds);
 
     // Forgets the data folder and cached preferences (tests).
     static void Reset();

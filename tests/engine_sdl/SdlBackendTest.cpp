@@ -303,3 +303,34 @@ TEST(SdlWindow, DummyVideoWindowPresentsAndReadsBack) {
 TEST(SdlOffscreen, TerminationSignalsQuitThroughTheQuitPath) {
     pbtest::ExpectSignalsQuitThroughTheQuitPath([] { return std::make_unique<SdlBackend>(); });
 }
+
+// The dummy video driver has one 1024 x 768 display and no title bars.
+TEST(SdlWindow, APlayersWindowFitsTheDisplayOrComesBackWhereItWas) {
+    {
+        SdlBackend backend;
+        BackendConfig config;
+        config.fitToDisplay = true;
+        ASSERT_TRUE(backend.Init(config));
+        EXPECT_EQ(backend.ScreenSize(), (Vec2i{432, 768})) << "the usable height at 9:16, not 540 x 960";
+        ASSERT_TRUE(backend.GetWindowBounds().has_value());
+        EXPECT_EQ(backend.GetWindowBounds()->w, 432);
+        EXPECT_EQ(backend.GetWindowBounds()->x, 296);
+    }
+    {
+        SdlBackend backend;
+        BackendConfig config;
+        config.fitToDisplay = true;
+        config.restore = WindowBounds{40, 20, 400, 700};
+        ASSERT_TRUE(backend.Init(config));
+        EXPECT_EQ(backend.ScreenSize(), (Vec2i{400, 700}));
+        EXPECT_EQ(backend.GetWindowBounds(), (WindowBounds{40, 20, 400, 700}));
+    }
+    {
+        SdlBackend backend;
+        BackendConfig config;
+        config.fitToDisplay = true;
+        config.restore = WindowBounds{5000, 20, 400, 700};  // on a monitor unplugged since
+        ASSERT_TRUE(backend.Init(config));
+        EXPECT_EQ(backend.ScreenSize(), (Vec2i{432, 768}));
+    }
+}

@@ -127,6 +127,13 @@ public:
 // [SECTION] Backend
 // ---------------------------------------------------------------------------------------
 
+// A window's place on the desktop: screen coordinates of its client area (top-left
+// origin, points, title bar not included).
+struct WindowBounds {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const WindowBounds&) const = default;
+};
+
 struct BackendConfig {
     std::string title = "prayer-beads";
     Vec2i size = {540, 960};   // window or offscreen size in pixels
@@ -134,6 +141,11 @@ struct BackendConfig {
     // INT, TERM and HUP become a Quit event (TerminationSignals) while the driver runs.
     // Off by default: a test's engine leaves the process's signals alone.
     bool quitOnSignals = false;
+    // A window without an asked size: placed back at `restore` when that still shows on a
+    // display (PlaceRestoredWindow), else sized to the display's usable height at 9:16
+    // (FitPortraitWindow); `size` is then ignored.
+    bool fitToDisplay = false;
+    std::optional<WindowBounds> restore;
 };
 
 class IBackend {
@@ -191,6 +203,12 @@ public:
     virtual void StopTextInput() = 0;
     // The engine was asked to quit (headless records it).
     virtual void OnQuitRequested() {}
+
+    // The window's bounds the last time it was not full screen; none without a window.
+    [[nodiscard]] virtual std::optional<WindowBounds> GetWindowBounds() const { return std::nullopt; }
+    // Full screen on the window's display (desktop resolution) or back to the window.
+    virtual void SetFullscreen(bool on) { (void)on; }
+    [[nodiscard]] virtual bool IsFullscreen() const { return false; }
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/backend/BackendUtil.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -149,6 +151,45 @@ std::optional<double> WavDurationSeconds(const std::string& file) {
         }
         if (!in) return std::nullopt;
     }
+}
+
+WindowBounds FitPortraitWindow(const WindowBounds& usable, int titleBar) {
+    titleBar = std::max(0, titleBar);
+    int h = usable.h - titleBar;
+    int w = static_cast<int>(std::lround(h * 9.0 / 16.0));
+    if (w > usable.w) {  // a display narrower than 9:16 of its height
+        w = usable.w;
+        h = static_cast<int>(std::lround(w * 16.0 / 9.0));
+    }
+    w = std::max(w, kMinWindowWidth);
+    h = std::max(h, kMinWindowHeight);
+    return {usable.x + (usable.w - w) / 2, usable.y + titleBar, w, h};
+}
+
+std::optional<WindowBounds> PlaceRestoredWindow(const WindowBounds& saved, const std::vector<WindowBounds>& usableAreas) {
+    if (saved.w <= 0 || saved.h <= 0) return std::nullopt;
+    // What can be grabbed: the strip just under the title bar, at least this much of it.
+    constexpr int kGrabWidth = 100, kGrabHeight = 40;
+    auto overlap = [](int a0, int a1, int b0, int b1) { return std::max(0, std::min(a1, b1) - std::max(a0, b0)); };
+    const WindowBounds* best = nullptr;
+    long bestArea = -1;
+    for (const WindowBounds& area : usableAreas) {
+        const int stripW = overlap(saved.x, saved.x + saved.w, area.x, area.x + area.w);
+        const int stripH = overlap(saved.y, saved.y + std::min(saved.h, kGrabHeight), area.y, area.y + area.h);
+        if (stripW < std::min(kGrabWidth, saved.w) || stripH <= 0) continue;
+        const long shown = static_cast<long>(stripW) * overlap(saved.y, saved.y + saved.h, area.y, area.y + area.h);
+        if (shown > bestArea) {
+            bestArea = shown;
+            best = &area;
+        }
+    }
+    if (!best) return std::nullopt;
+    WindowBounds placed = saved;
+    placed.w = std::clamp(placed.w, kMinWindowWidth, std::max(kMinWindowWidth, best->w));
+    placed.h = std::clamp(placed.h, kMinWindowHeight, std::max(kMinWindowHeight, best->h));
+    placed.x = std::clamp(placed.x, best->x, std::max(best->x, best->x + best->w - placed.w));
+    placed.y = std::clamp(placed.y, best->y, std::max(best->y, best->y + best->h - placed.h));
+    return placed;
 }
 
 }  // namespace engine

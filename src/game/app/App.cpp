@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/Time.h"
 #include "engine/events/EventSystem.h"
 #include "engine/ui/UiRuntime.h"
@@ -31,6 +32,7 @@
 #include "game/screens/UIGamePanel.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "game/ui/Gallery.h"
+#include "game/ui/KeyboardNavigation.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UISystem.h"
 #include "tasks/Tasks.h"
@@ -156,13 +158,27 @@ bool App::OnEscape() {
             return true;
         }
     }
+    // On the play screen with nothing over it, Escape is the way to the settings (and so
+    // to quitting), as on most desktop games.
+    if (auto* game = dynamic_cast<UIGamePanel*>(ui->GetShowingPanel(UIPanelType::Game))) {
+        engine::GameObject* gear = game->FindNode("Button/SettingBtn");
+        if (gear && KeyboardNavigation::IsReachable(gear)) {
+            game->OnClickSettingBtn();
+            return true;
+        }
+    }
     return false;
 }
 
 void App::InstallEscapeKey() {
     if (_s.escapeListener) return;
-    _s.escapeListener = engine::EventSystem::AddKeyListener(
-        [](engine::KeyCode key, bool down) { return key == engine::KeyCode::Escape && down && OnEscape(); });
+    _s.escapeListener = engine::EventSystem::AddKeyListener([](engine::KeyCode key, bool down) {
+        if (key == engine::KeyCode::F11) {
+            if (down) engine::Platform::ToggleFullscreen();
+            return true;
+        }
+        return key == engine::KeyCode::Escape && down && OnEscape();
+    });
 }
 
 void App::Reset() {
@@ -196,6 +212,10 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
     }
     App::InstallServices();
     App::RegisterPanels();
+    // Before the ring's own Space and Return: a focused button or a dialog's default
+    // button takes them first.
+    KeyboardNavigation::Install();
+    engine.AddInputHook(&KeyboardNavigation::OnInput);
     App::InstallEscapeKey();
     engine.AddBehaviour(std::make_shared<App>());
 }

@@ -16,8 +16,10 @@
 // again after one failed, and a save file set aside as unreadable are told at once with a
 // tip; the settings view's save line follows the latest write.
 //
-// Escape (installed by Install): hides the settings view when it is shown, else closes
-// the topmost dialog (the skin panel, then the consent panel); otherwise it is not used.
+// Escape (installed by InstallEscapeKey): hides the settings view when it is shown, else
+// closes the topmost dialog (the skin panel, then the consent panel), else on the play
+// screen with nothing over its settings button it opens the settings; otherwise it is not
+// used. F11 switches the window between full screen and its windowed bounds.
 //
 // Main thread only. Reset() forgets the instance, the presenter and the wiring (tests).
 #pragma once
@@ -65,7 +67,7 @@ public:
     static constexpr float kSaveTipSeconds = 5;
     // The Escape rule above; true when it closed something.
     static bool OnEscape();
-    // Routes Escape key presses to OnEscape (once).
+    // Routes Escape key presses to OnEscape and F11 to full screen (once).
     static void InstallEscapeKey();
 
     [[nodiscard]] static StoreSheetPresenter* Presenter() { return _s.presenter.get(); }

@@ -103,15 +103,35 @@ void UIGamePanel::InitProperties() {
 void UIGamePanel::RegisterEvents() {
     EventDispatcher::Register(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
     LanguageManager::RegisterElement(&_languageFollower, false);
+    if (_arrowKeys == 0)
+        _arrowKeys = engine::EventSystem::AddKeyListener([this](engine::KeyCode key, bool down) {
+            return OnArrowKey(key, down);
+        });
 }
 
 void UIGamePanel::UnregisterEvents() {
     EventDispatcher::Unregister(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
     LanguageManager::UnRegisterElement(&_languageFollower);
+    if (_arrowKeys != 0) engine::EventSystem::RemoveKeyListener(_arrowKeys);
+    _arrowKeys = 0;
+}
+
+bool UIGamePanel::OnArrowKey(engine::KeyCode key, bool down) {
+    if (key != engine::KeyCode::Left && key != engine::KeyCode::Right) return false;
+    // The key does what a tap on its arrow would: nothing while a view covers the arrow.
+    engine::GameObject* arrow = FindNode(key == engine::KeyCode::Left ? "LeftArrow" : "RightArrow");
+    auto* rect = arrow && arrow->ActiveInHierarchy() ? arrow->rectTransform() : nullptr;
+    if (!rect) return false;
+    engine::GameObject* top = engine::EventSystem::RaycastTop(rect->WorldRect().Center());
+    if (!top || !top->IsChildOf(arrow)) return false;
+    if (down) ChangeBracelet(key == engine::KeyCode::Left ? -1 : 1);
+    return true;
 }
 
 void UIGamePanel::Destroy() {
     LanguageManager::UnRegisterElement(&_languageFollower);
+    if (_arrowKeys != 0) engine::EventSystem::RemoveKeyListener(_arrowKeys);
+    _arrowKeys = 0;
     _owner.CancelAll();
     // Texts still rising live under this panel's object; give them back before it goes.
     for (HudText* hud : _hudTexts) UIItemPool::Put(HudText::kItemPath, hud);

@@ -28,6 +28,8 @@
 // (the settings view's switch included): the bracelet title, the realm and the experience
 // text are phrased again from the state shown, without writing anything.
 //
+// Keys while shown: ← and → switch bracelets like the arrows, unless a view covers them.
+//
 // The embedded settings view (SettingPanel, the child "SettingPanel") is built from its own
 // template under the panel and shown by the settings button.
 // Main thread only.
@@ -127,6 +129,8 @@ private:
     tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform);
     tasks::Task<> CountdownTask();
     void ChangeBracelet(int step);
+    // ←/→ switch bracelets like the arrows they stand for.
+    bool OnArrowKey(engine::KeyCode key, bool down);
     void ApplyAccent();
     static void ShowTips(const std::string& content);
     static void PlayClick();
@@ -140,6 +144,7 @@ private:
     int _curExp = 0;
     int _curLevel = 1;
     bool _hasLevelRow = false;  // the current level has a row in the level table
+    int _arrowKeys = 0;         // key listener id while shown
     UIBaseComp* _uISkinContent = nullptr;
     UIButtonComp* _saveBtn = nullptr;
     RotationImage2D* _rotationImage = nullptr;

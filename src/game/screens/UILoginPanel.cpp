@@ -10,6 +10,7 @@
 #include "game/screens/UIPrivacyTipsPanel.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
+#include "game/ui/KeyboardNavigation.h"
 #include "game/ui/UIEventListeners.h"
 #include "game/ui/UISystem.h"
 #include "tasks/Awaitables.h"
@@ -32,6 +33,7 @@ void UILoginPanel::InitProperties() {
     _privacyTips = engine::ObjectRef(FindNode("Login/PrivacyTips"));
 
     AddButtonComp("Login/LoginBtn", [this] { OnLoginBtn(); });
+    KeyboardNavigation::MarkDefault(FindNode("Login/LoginBtn"));
     if (auto* toggle = FindNode("Login/Toggle"))
         UIClickListener::Get(toggle, [this](engine::PointerEventData& e) { OnClickToggleBtn(e); });
     if (auto* link = FindNode("Login/PrivacyTips/JumpHttp"))

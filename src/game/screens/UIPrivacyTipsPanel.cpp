@@ -7,6 +7,7 @@
 #include "game/language/LanguageText.h"
 #include "game/core/Global.h"
 #include "game/ui/UIButtonComp.h"
+#include "game/ui/KeyboardNavigation.h"
 #include "game/ui/UIEventListeners.h"
 
 namespace game {
@@ -26,6 +27,7 @@ void UIPrivacyTipsPanel::InitProperties() {
         UIClickListener::Get(link, [this](engine::PointerEventData& e) { OnClickJumpHttp(e); });
     AddButtonComp("ExitBtn", [this] { OnClickExitBtn(); });
     AddButtonComp("AgreeBtn", [this] { OnClickAgreeBtn(); });
+    KeyboardNavigation::MarkDefault(FindNode("AgreeBtn"));
 }
 
 void UIPrivacyTipsPanel::OnClickJumpHttp(engine::PointerEventData& eventData) {

@@ -9,6 +9,7 @@
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/language/LanguageText.h"
+#include "game/ui/KeyboardNavigation.h"
 #include "store/AccountName.h"
 
 namespace game {
@@ -88,6 +89,9 @@ void StoreSheetPresenter::ShowSignIn(std::function<void(std::string name)> onSig
     }
     state->root = root;
     LanguageText::Localize(root);
+    KeyboardNavigation::MarkDefault(signIn->gameObject());
+    // The sheet asks for a name: the player can type it at once.
+    field->ActivateInputField();
     std::weak_ptr<SignInState> weak = state;
     signIn->onClick.AddListener([weak] {
         if (auto s = weak.lock()) SubmitSignIn(s);
@@ -221,6 +225,7 @@ void StoreSheetPresenter::ShowNoticeTexts(const std::string& title, const std::s
     };
     setText("Title", title);
     setText("Message", message);
+    KeyboardNavigation::MarkDefault(ok->gameObject());
     std::weak_ptr<NoticeState> weak = state;
     ok->onClick.AddListener([weak] {
         if (auto s = weak.lock()) CloseNotice(s);

@@ -7,6 +7,9 @@
 // backdrop under the card takes every pointer event, so nothing of the game below can be
 // pressed while a sheet is open. Automation presses "SignInSheet/SignInBtn" and friends.
 //
+// Keyboard: the name field has the focus when the sign-in sheet opens; "SignInBtn" and the
+// notice's "OkBtn" are their sheets' default buttons (KeyboardNavigation: Return).
+//
 // Sign-in sheet: "SignInBtn", or Return in the "Name" field, answers onSignIn with the
 // field's text as typed. A name the store would refuse (store::CheckAccountName) is not
 // sent: the reason appears in "Error" and the sheet stays open. "CancelBtn" answers

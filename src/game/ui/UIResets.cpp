@@ -1,6 +1,7 @@
 #include "game/ui/UIResets.h"
 
 #include "game/ui/AssetsManager.h"
+#include "game/ui/KeyboardNavigation.h"
 #include "game/ui/NodePool.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UIItemPool.h"
@@ -18,6 +19,7 @@ constexpr ResetStep kUi[] = {
     {ResetPhase::Framework, "UIRoot", &UIRoot::Reset},
     {ResetPhase::Framework, "AssetsManager", &AssetsManager::Reset},
     {ResetPhase::Framework, "UISystem", &UISystem::ResetTranslate},
+    {ResetPhase::Framework, "KeyboardNavigation", &KeyboardNavigation::Reset},
 };
 
 }  // namespace

@@ -49,6 +49,8 @@ public:
     void Wake() override { _wakes.fetch_add(1, std::memory_order_relaxed); }
     [[nodiscard]] bool NeedsRedraw() const override { return _exposed; }
     void PreloadImage(const std::string& file, Vec2i size) override { _preloads.push_back({file, size}); }
+    void SetFullscreen(bool on) override { _fullscreen = on; }
+    [[nodiscard]] bool IsFullscreen() const override { return _fullscreen; }
 
     // [SECTION] Driving
     // Runs `frames` frames of `dt` seconds on the current Engine (none: does nothing).
@@ -104,6 +106,7 @@ private:
     std::vector<std::string> _openedUrls;
     std::vector<std::string> _screenshots;
     int _quitRequests = 0;
+    bool _fullscreen = false;
     bool _textInput = false;
     int _textInputStarts = 0;
     int _textInputStops = 0;

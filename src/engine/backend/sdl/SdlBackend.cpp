@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/backend/BackendUtil.h"
 #include "engine/backend/TerminationSignals.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlRenderer.h"
@@ -70,6 +71,13 @@ struct SdlBackend::Impl {
     SDL_FingerID firstFinger = 0;
     bool fingerDown = false;
     std::vector<pid_t> children;
+    WindowBounds windowed;  // the window's last bounds outside full screen
+
+    void RememberWindowed() {
+        if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    }
 
     [[nodiscard]] Vec2i OutputSize() const {
         int w = config.size.x, h = config.size.y;
@@ -151,8 +159,12 @@ struct SdlBackend::Impl {
                         ev.type = InputEventType::FocusLost;
                         out.push_back(ev);
                         break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        RememberWindowed();
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         stale = true;
+                        RememberWindowed();
                         ev.type = InputEventType::Resized;
                         ev.size = OutputSize();
                         out.push_back(ev);
@@ -255,13 +267,38 @@ bool SdlBackend::Init(const BackendConfig& config) {
             return false;
         }
     } else {
-        im.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
-                                     config.size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        // A laptop's 768 rows do not hold a 960-row window: fit the display instead.
+        std::vector<WindowBounds> areas;
+        if (config.fitToDisplay) {
+            for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+                SDL_Rect r;
+                if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) areas.push_back({r.x, r.y, r.w, r.h});
+            }
+        }
+        std::optional<WindowBounds> placed;
+        if (config.restore) placed = PlaceRestoredWindow(*config.restore, areas);
+        const bool fit = !placed && !areas.empty();
+        if (fit) placed = FitPortraitWindow(areas.front(), 0);
+        WindowBounds b = placed.value_or(WindowBounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
+                                                      config.size.y});
+        im.window = SDL_CreateWindow(config.title.c_str(), b.x, b.y, b.w, b.h,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (im.window == nullptr) {
             Log::Error(std::string("cannot open the window: ") + SDL_GetError());
             Shutdown();
             return false;
         }
+        // The player's window keeps the smallest size the layout is made for; a size asked
+        // for on the command line is taken as it is.
+        if (config.fitToDisplay) SDL_SetWindowMinimumSize(im.window, kMinWindowWidth, kMinWindowHeight);
+        int titleBar = 0;
+        if (fit && SDL_GetWindowBordersSize(im.window, &titleBar, nullptr, nullptr, nullptr) == 0 && titleBar > 0) {
+            // The title bar is known only once the window exists: make room for it.
+            b = FitPortraitWindow(areas.front(), titleBar);
+            SDL_SetWindowSize(im.window, b.w, b.h);
+            SDL_SetWindowPosition(im.window, b.x, b.y);
+        }
+        im.RememberWindowed();
         im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (im.renderer == nullptr) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_ACCELERATED);
         if (im.renderer == nullptr) im.renderer = SDL_CreateRenderer(im.window, -1, SDL_RENDERER_SOFTWARE);
@@ -418,6 +455,24 @@ void SdlBackend::OpenUrl(const std::string& url) {
         return;
     }
     _impl->children.push_back(pid);
+}
+
+std::optional<WindowBounds> SdlBackend::GetWindowBounds() const {
+    if (_impl->window == nullptr) return std::nullopt;
+    _impl->RememberWindowed();
+    return _impl->windowed;
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+    Impl& im = *_impl;
+    if (im.window == nullptr || on == IsFullscreen()) return;
+    im.RememberWindowed();
+    if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(std::string("cannot switch full screen: ") + SDL_GetError());
+}
+
+bool SdlBackend::IsFullscreen() const {
+    return _impl->window != nullptr && (SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void SdlBackend::Vibrate(int milliseconds) {

@@ -6,7 +6,9 @@
 // Pause/Resume, focus changes, size changes -> Resized; exposure, size changes, restoring
 // and lost render targets ask for the frame to be presented again (NeedsRedraw), as does
 // art that arrived from the worker. Screenshots and read-back first wait for art still
-// rasterising, so they show the finished picture. OpenUrl runs xdg-open without a
+// rasterising, so they show the finished picture. A window asked to fit the display
+// starts at its usable height at 9:16 (or where it was left), never below 360 x 640; full
+// screen (SetFullscreen) takes the desktop's resolution. OpenUrl runs xdg-open without a
 // shell (the URL is one argv element) and reaps it later. This header includes no SDL
 // type so that the composition root can create the driver without SDL headers.
 #pragma once
@@ -45,6 +47,9 @@ public:
     void Vibrate(int milliseconds) override;
     void StartTextInput() override;
     void StopTextInput() override;
+    [[nodiscard]] std::optional<WindowBounds> GetWindowBounds() const override;
+    void SetFullscreen(bool on) override;
+    [[nodiscard]] bool IsFullscreen() const override;
 
     [[nodiscard]] bool IsOffscreen() const;
 

@@ -1,0 +1,129 @@
+// The desktop's keys, through the real frame loop: F11, Escape to the settings, the arrow
+// keys, Return on the dialog on top and Tab's focus ring.
+#include "engine/ui/Selectable.h"
+#include "game/app/AppFixture.h"
+#include "game/rules/PrayerBeadsInterface.h"
+#include "game/ui/KeyboardNavigation.h"
+
+namespace apptest {
+namespace {
+
+using engine::KeyCode;
+using game::UIPanelType;
+
+class DesktopKeysTest : public AppTest {
+protected:
+    void ToGame() {
+        SignUp();
+        ASSERT_TRUE(Showing(UIPanelType::Main));
+        Press("PlayGameBtn", 1.0);
+        ASSERT_TRUE(Showing(UIPanelType::Game));
+    }
+    // The name of the button under the focus ring ("" without one), checked to carry it.
+    static std::string Focus() {
+        engine::GameObject* focus = game::KeyboardNavigation::Focused();
+        if (!focus) return "";
+        engine::GameObject* ring = focus->Find(game::KeyboardNavigation::kRingName);
+        EXPECT_TRUE(ring && ring->ActiveInHierarchy()) << "the focus ring shows on " << focus->Name();
+        return focus->Name();
+    }
+};
+
+TEST_F(DesktopKeysTest, F11SwitchesFullScreenBothWays) {
+    ToConsent();
+    EXPECT_FALSE(headless->IsFullscreen());
+    Key(KeyCode::F11);
+    EXPECT_TRUE(headless->IsFullscreen());
+    Key(KeyCode::F11);
+    EXPECT_FALSE(headless->IsFullscreen());
+    EXPECT_TRUE(Showing(UIPanelType::PrivacyTips)) << "F11 is not Escape";
+}
+
+TEST_F(DesktopKeysTest, EscapeOnThePlayScreenOpensTheSettingsOnlyWhenNothingCoversIt) {
+    ToGame();
+    Key(KeyCode::Escape);
+    EXPECT_TRUE(Active("SettingPanel")) << "the way to the settings and to quitting";
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(Active("SettingPanel"));
+    EXPECT_TRUE(Showing(UIPanelType::Game));
+    // A store sheet over the game takes Escape's settings away.
+    game::App::Presenter()->ShowNotice("防沉迷提示", "x", [] {});
+    Frames(1);
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(Active("SettingPanel"));
+    Press("NoticeSheet/OkBtn");
+    Key(KeyCode::Escape);
+    EXPECT_TRUE(Active("SettingPanel"));
+}
+
+TEST_F(DesktopKeysTest, ArrowKeysSwitchBraceletsLikeTheArrows) {
+    ToGame();
+    EXPECT_EQ(game::PrayerBeadsInterface::GetBraceletIndex(), 0);
+    Key(KeyCode::Left);
+    EXPECT_EQ(game::PrayerBeadsInterface::GetBraceletIndex(), 3);
+    Key(KeyCode::Right);
+    Key(KeyCode::Right);
+    EXPECT_EQ(game::PrayerBeadsInterface::GetBraceletIndex(), 1);
+    Press("Button/SettingBtn");
+    Key(KeyCode::Right);
+    EXPECT_EQ(game::PrayerBeadsInterface::GetBraceletIndex(), 1) << "the settings card covers the arrows";
+}
+
+TEST_F(DesktopKeysTest, ReturnPressesTheDefaultButtonOfTheDialogOnTop) {
+    ToConsent();
+    Key(KeyCode::Return);  // Agree, not the login button under the consent panel
+    EXPECT_FALSE(Showing(UIPanelType::PrivacyTips));
+    EXPECT_TRUE(Active("Login/Toggle/Gou"));
+    EXPECT_EQ(Find("SignInSheet"), nullptr);
+    Run(0.6);
+    Key(KeyCode::Return);  // the login button
+    ASSERT_NE(Find("SignInSheet"), nullptr);
+    Type("keyboarder");    // the name field has the focus at once
+    Key(KeyCode::Return);
+    Run(1.0);
+    EXPECT_EQ(Find("SignInSheet"), nullptr);
+    ASSERT_NE(Find("RealNameSheet"), nullptr);
+    Key(KeyCode::Return);
+    EXPECT_NE(Find("RealNameSheet"), nullptr) << "the age has no default: it is chosen, never guessed";
+}
+
+TEST_F(DesktopKeysTest, TabMovesAVisibleFocusRingInReadingOrderAndReturnPressesIt) {
+    ToConsent();
+    EXPECT_EQ(Focus(), "");
+    Key(KeyCode::Tab);
+    EXPECT_EQ(Focus(), "ExitBtn") << "left before right; the login button below is covered";
+    Key(KeyCode::Tab);
+    EXPECT_EQ(Focus(), "AgreeBtn");
+    Key(KeyCode::Tab);
+    EXPECT_EQ(Focus(), "ExitBtn") << "wraps";
+    // A pointer press hides the ring; Return then goes to the default button again.
+    headless->InjectPointerDown({5, 5});
+    headless->InjectPointerUp({5, 5});
+    Frames(2);
+    EXPECT_EQ(Focus(), "");
+    EXPECT_EQ(Find("FocusRing"), nullptr);
+    Key(KeyCode::Tab);
+    Key(KeyCode::Tab);
+    ASSERT_EQ(Focus(), "AgreeBtn");
+    Key(KeyCode::Return);
+    EXPECT_FALSE(Showing(UIPanelType::PrivacyTips));
+    EXPECT_FALSE(eng->QuitRequested());
+    Run(0.6);
+    // On the login screen the ring walks its one button; Space presses it too.
+    Key(KeyCode::Tab);
+    EXPECT_EQ(Focus(), "LoginBtn");
+    Key(KeyCode::Space);
+    EXPECT_NE(Find("SignInSheet"), nullptr);
+}
+
+TEST_F(DesktopKeysTest, SpaceStillTurnsTheRingWhenNoButtonHasTheFocus) {
+    ToGame();
+    const int before = game::PrayerBeadsInterface::GetBraceletExp();
+    Key(KeyCode::Space);
+    EXPECT_GT(game::PrayerBeadsInterface::GetBraceletExp(), before);
+    Key(KeyCode::Tab);
+    EXPECT_FALSE(Focus().empty());
+}
+
+}  // namespace
+}  // namespace apptest
