@@ -33,6 +33,7 @@ struct PlatformState {
     bool prefsLoaded = false;
     bool prefsFileMalformed = false;
     std::map<std::string, int> prefs;
+    std::optional<std::string> locale;
 };
 
 PlatformState& State() {
@@ -254,6 +255,17 @@ void Platform::Vibrate(int milliseconds) {
     if (milliseconds <= 0) return;
     if (Engine* engine = Engine::Current()) engine->Backend().Vibrate(milliseconds);
 }
+
+std::string Platform::SystemLocale() {
+    if (State().locale) return *State().locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return value;
+    }
+    return "";
+}
+
+void Platform::SetSystemLocale(std::optional<std::string> locale) { State().locale = std::move(locale); }
 
 void Platform::ToggleFullscreen() {
     if (Engine* engine = Engine::Current()) engine->Backend().SetFullscreen(!engine->Backend().IsFullscreen());

@@ -35,6 +35,11 @@ public:
     [[nodiscard]] static Vec2i ScreenSize();
     [[nodiscard]] static Rect SafeArea();  // pixels, y up
     static void Vibrate(int milliseconds = 50);
+    // The locale messages are shown in: the first set of LC_ALL, LC_MESSAGES, LANG
+    // (empty when none is), or what SetSystemLocale gave.
+    [[nodiscard]] static std::string SystemLocale();
+    // Replaces the environment's answer (tests); none goes back to the environment.
+    static void SetSystemLocale(std::optional<std::string> locale);
     // Switches the window between full screen and its windowed bounds (no window: nothing).
     static void ToggleFullscreen();
 

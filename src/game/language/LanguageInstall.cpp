@@ -11,6 +11,7 @@ void LanguageManager::Install(engine::Engine& /*engine*/) {
                   [](const std::string& key, int value) { engine::Platform::SetPrefInt(key, value); }});
     Create(engine::Resources::LoadText("TextAsset/Language/Language"));
     InitConfig(engine::Resources::LoadText("TextAsset/Language/ConfigNames"));
+    SetLocaleReader([] { return engine::Platform::SystemLocale(); });
     Start();
 }
 

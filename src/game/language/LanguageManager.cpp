@@ -49,9 +49,19 @@ void LanguageManager::Create(const std::optional<std::string>& config) {
     InitConfig(config);
 }
 
+LanguageType LanguageManager::LocaleLanguage(std::string_view locale) {
+    const bool zh = locale.size() >= 2 && (locale[0] == 'z' || locale[0] == 'Z') && (locale[1] == 'h' || locale[1] == 'H');
+    return zh ? LanguageType::Chinese : LanguageType::English;
+}
+
 void LanguageManager::Start() {
-    const int stored = ReadPref(_s.prefs, _s.memoryPrefs, SaveLanguageKey, static_cast<int>(LanguageType::Chinese));
-    ChangeLanguage(static_cast<LanguageType>(stored));
+    constexpr int kNone = -1;
+    const int stored = ReadPref(_s.prefs, _s.memoryPrefs, SaveLanguageKey, kNone);
+    if (stored != kNone) {
+        Apply(static_cast<LanguageType>(stored));
+        return;
+    }
+    Apply(_s.localeReader ? LocaleLanguage(_s.localeReader()) : LanguageType::Chinese);
 }
 
 void LanguageManager::Reset() { _s = State{}; }
@@ -79,13 +89,17 @@ std::string LanguageManager::GetConfigText(const std::string& table, const std::
 }
 
 void LanguageManager::ChangeLanguage(LanguageType type) {
-    _s.language = NameOf(type);
-    _s.type = type;
-    _s.isDefault = type == LanguageType::Chinese;
     if (_s.prefs.set)
         _s.prefs.set(SaveLanguageKey, static_cast<int>(type));
     else
         _s.memoryPrefs[SaveLanguageKey] = static_cast<int>(type);
+    Apply(type);
+}
+
+void LanguageManager::Apply(LanguageType type) {
+    _s.language = NameOf(type);
+    _s.type = type;
+    _s.isDefault = type == LanguageType::Chinese;
     const std::vector<ILanguageElement*> snapshot = _s.elements;
     for (ILanguageElement* element : snapshot)
         if (std::find(_s.elements.begin(), _s.elements.end(), element) != _s.elements.end()) OnUpdateElement(element);

@@ -1,6 +1,10 @@
 // LanguageManager: the player's interface language (Chinese or English), kept across runs
-// under the integer preference "LanguageType" (1 Chinese, 2 English; absent = 1), the
-// phrase tables, and the registry of text elements that follow the current language.
+// under the integer preference "LanguageType" (1 Chinese, 2 English), the phrase tables,
+// and the registry of text elements that follow the current language.
+//
+// Until the player chooses (ChangeLanguage, SetLanguage: the switches, the command line),
+// no preference is stored and each start follows the system's locale (LocaleLanguage of
+// the locale reader's answer; Chinese without a reader).
 //
 // Texts are produced from keys. The game writes its texts directly in Chinese, so a key
 // is its own Chinese text: GetLanguageText(key) returns the key while the language is
@@ -57,7 +61,13 @@ public:
 
     // Creation: empty tables, then InitConfig(config).
     static void Create(const std::optional<std::string>& config);
-    // First frame: reads "LanguageType" (default 1) and applies it (which writes it back).
+    // The system locale ("zh_CN.UTF-8", "en_GB", "C"…), asked at Start when no choice is
+    // stored; none set: Chinese.
+    static void SetLocaleReader(std::function<std::string()> reader) { _s.localeReader = std::move(reader); }
+    // "zh…" (any case) is Chinese; anything else, empty included, English.
+    [[nodiscard]] static LanguageType LocaleLanguage(std::string_view locale);
+    // First frame: applies the stored "LanguageType" or, without one, the locale's
+    // language (stored nothing: it is not the player's choice).
     static void Start();
     // Production wiring: platform preferences, the phrase assets under
     // "TextAsset/Language/", then Start(). Needs nothing of the engine but its resources;
@@ -106,8 +116,12 @@ private:
         LanguageType type = LanguageType::Chinese;
         PrefStore prefs;
         std::map<std::string, int> memoryPrefs;
+        std::function<std::string()> localeReader;
     };
     static State _s;
+
+    // Switches the language and refreshes the elements; ChangeLanguage also stores it.
+    static void Apply(LanguageType type);
 };
 
 inline LanguageManager::State LanguageManager::_s;

@@ -5,6 +5,7 @@
 #include "engine/Time.h"
 #include "game/audio/AudioHelper.h"
 #include "game/language/LanguageText.h"
+#include "game/screens/LanguageSwitch.h"
 #include "game/core/Observable.h"
 #include "game/data/DataMgr.h"
 #include "game/screens/UIPrivacyTipsPanel.h"
@@ -34,6 +35,7 @@ void UILoginPanel::InitProperties() {
 
     AddButtonComp("Login/LoginBtn", [this] { OnLoginBtn(); });
     KeyboardNavigation::MarkDefault(FindNode("Login/LoginBtn"));
+    AddComp<LanguageSwitch>("LanguageSwitch");
     if (auto* toggle = FindNode("Login/Toggle"))
         UIClickListener::Get(toggle, [this](engine::PointerEventData& e) { OnClickToggleBtn(e); });
     if (auto* link = FindNode("Login/PrivacyTips/JumpHttp"))

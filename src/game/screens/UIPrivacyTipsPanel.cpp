@@ -5,6 +5,7 @@
 #include "engine/Settings.h"
 #include "game/audio/AudioHelper.h"
 #include "game/language/LanguageText.h"
+#include "game/screens/LanguageSwitch.h"
 #include "game/core/Global.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/KeyboardNavigation.h"
@@ -28,6 +29,7 @@ void UIPrivacyTipsPanel::InitProperties() {
     AddButtonComp("ExitBtn", [this] { OnClickExitBtn(); });
     AddButtonComp("AgreeBtn", [this] { OnClickAgreeBtn(); });
     KeyboardNavigation::MarkDefault(FindNode("AgreeBtn"));
+    AddComp<LanguageSwitch>("LanguageSwitch");
 }
 
 void UIPrivacyTipsPanel::OnClickJumpHttp(engine::PointerEventData& eventData) {

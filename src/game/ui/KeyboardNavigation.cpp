@@ -12,6 +12,8 @@
 
 namespace game {
 
+KeyboardNavigation::State KeyboardNavigation::_s;
+
 namespace {
 
 // Marks a dialog's default button; carries nothing else.

@@ -57,7 +57,7 @@ private:
         engine::ObjectRef ring;
         int keyListener = 0;
     };
-    static inline State _s;
+    static State _s;
 };
 
 }  // namespace game

@@ -62,6 +62,7 @@ protected:
         engine::Resources::SetRoot(pbtest::AssetsDir());
         if (std::filesystem::is_directory(pbtest::GeneratedDir())) engine::Resources::AddRoot(pbtest::GeneratedDir());
         engine::Platform::SetDataFolder(dir.Path());
+        engine::Platform::SetSystemLocale(locale);  // the machine's own must not decide
         ASSERT_FALSE(engine::Settings::Load(pbtest::AssetsDir() + "/settings.json", dir.File("settings.json")));
         auto backend = std::make_unique<engine::HeadlessBackend>();
         headless = backend.get();
@@ -137,6 +138,7 @@ protected:
         return !game::DataMgr::FileName().empty() && std::filesystem::exists(SavePath());
     }
 
+    std::string locale = "zh_CN.UTF-8";  // of the "machine" Boot starts on
     pbtest::TempDir dir;
     std::unique_ptr<engine::Engine> eng;
     engine::HeadlessBackend* headless = nullptr;

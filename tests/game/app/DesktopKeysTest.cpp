@@ -90,28 +90,28 @@ TEST_F(DesktopKeysTest, ReturnPressesTheDefaultButtonOfTheDialogOnTop) {
 TEST_F(DesktopKeysTest, TabMovesAVisibleFocusRingInReadingOrderAndReturnPressesIt) {
     ToConsent();
     EXPECT_EQ(Focus(), "");
-    Key(KeyCode::Tab);
-    EXPECT_EQ(Focus(), "ExitBtn") << "left before right; the login button below is covered";
-    Key(KeyCode::Tab);
-    EXPECT_EQ(Focus(), "AgreeBtn");
-    Key(KeyCode::Tab);
-    EXPECT_EQ(Focus(), "ExitBtn") << "wraps";
+    // Top to bottom, left before right; the login screen's buttons below are covered.
+    for (const char* want : {"ChineseBtn", "EnglishBtn", "ExitBtn", "AgreeBtn", "ChineseBtn"}) {
+        Key(KeyCode::Tab);
+        EXPECT_EQ(Focus(), want);
+    }
     // A pointer press hides the ring; Return then goes to the default button again.
     headless->InjectPointerDown({5, 5});
     headless->InjectPointerUp({5, 5});
     Frames(2);
     EXPECT_EQ(Focus(), "");
     EXPECT_EQ(Find("FocusRing"), nullptr);
-    Key(KeyCode::Tab);
-    Key(KeyCode::Tab);
+    for (int i = 0; i < 4; ++i) Key(KeyCode::Tab);
     ASSERT_EQ(Focus(), "AgreeBtn");
     Key(KeyCode::Return);
     EXPECT_FALSE(Showing(UIPanelType::PrivacyTips));
     EXPECT_FALSE(eng->QuitRequested());
     Run(0.6);
-    // On the login screen the ring walks its one button; Space presses it too.
-    Key(KeyCode::Tab);
-    EXPECT_EQ(Focus(), "LoginBtn");
+    // On the login screen the ring walks its own buttons; Space presses one too.
+    for (const char* want : {"ChineseBtn", "EnglishBtn", "LoginBtn"}) {
+        Key(KeyCode::Tab);
+        EXPECT_EQ(Focus(), want);
+    }
     Key(KeyCode::Space);
     EXPECT_NE(Find("SignInSheet"), nullptr);
 }
@@ -123,6 +123,52 @@ TEST_F(DesktopKeysTest, SpaceStillTurnsTheRingWhenNoButtonHasTheFocus) {
     EXPECT_GT(game::PrayerBeadsInterface::GetBraceletExp(), before);
     Key(KeyCode::Tab);
     EXPECT_FALSE(Focus().empty());
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+class FirstLanguageTest : public AppTest {
+protected:
+    static std::string Label(const std::string& suffix) {
+        auto* o = Find(suffix);
+        auto* text = o ? o->GetComponent<engine::Text>() : nullptr;
+        return text ? text->GetText() : "<none>";
+    }
+};
+
+TEST_F(FirstLanguageTest, AFirstStartSpeaksTheSystemsLanguageUntilThePlayerChooses) {
+    struct Case {
+        const char* locale;
+        const char* agree;
+    } cases[] = {{"en_US.UTF-8", "Agree"}, {"zh_CN.UTF-8", "同意"}, {"fr_FR.UTF-8", "Agree"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        locale = c.locale;
+        ToConsent();
+        EXPECT_EQ(Label("UIPrivacyTipsPanel/AgreeBtn/Text"), c.agree);
+        EXPECT_FALSE(engine::Platform::HasPref("LanguageType")) << "nothing chosen yet";
+    }
+}
+
+TEST_F(FirstLanguageTest, TheSwitchOnTheConsentAndLoginScreensIsThePlayersChoice) {
+    locale = "en_US.UTF-8";
+    ToConsent();
+    Press("UIPrivacyTipsPanel/LanguageSwitch/ChineseBtn");
+    EXPECT_EQ(Label("UIPrivacyTipsPanel/AgreeBtn/Text"), "同意");
+    EXPECT_EQ(Label("UILoginPanel/Login/LoginBtn/Text"), "登录") << "the screen below follows";
+    EXPECT_EQ(engine::Platform::GetPrefInt("LanguageType"), 1);
+    Press("AgreeBtn");
+    Press("UILoginPanel/LanguageSwitch/EnglishBtn");
+    EXPECT_EQ(game::LanguageManager::Type(), game::LanguageType::English);
+    EXPECT_EQ(engine::Platform::GetPrefInt("LanguageType"), 2);
+    // The choice outlives the run and wins over the locale.
+    locale = "zh_CN.UTF-8";
+    ToConsent();
+    EXPECT_EQ(Label("UIPrivacyTipsPanel/AgreeBtn/Text"), "Agree");
 }
 
 }  // namespace

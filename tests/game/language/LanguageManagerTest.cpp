@@ -70,10 +70,35 @@ protected:
     FakePrefs prefs;
 };
 
-TEST_F(LanguageManagerTest, FirstRunIsChineseAndStoresTheChoice) {
+TEST_F(LanguageManagerTest, FirstRunWithoutALocaleIsChineseAndStoresNothing) {
     LanguageManager::Start();
     EXPECT_EQ(LanguageManager::Language(), "Chinese");
     EXPECT_TRUE(LanguageManager::IsDefault());
+    EXPECT_EQ(prefs.values.count("LanguageType"), 0u) << "the player has not chosen yet";
+}
+
+TEST_F(LanguageManagerTest, FirstRunsFollowTheSystemLocaleUntilThePlayerChooses) {
+    struct Case {
+        const char* locale;
+        const char* want;
+    } cases[] = {{"zh_CN.UTF-8", "Chinese"}, {"zh_TW", "Chinese"}, {"ZH", "Chinese"}, {"en_US.UTF-8", "English"},
+                 {"de_DE.UTF-8", "English"}, {"C", "English"},       {"", "English"},   {"z", "English"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        prefs.values.clear();
+        std::string locale = c.locale;
+        Restart();  // the reader is set before Start below
+        LanguageManager::SetLocaleReader([locale] { return locale; });
+        LanguageManager::Start();
+        EXPECT_EQ(LanguageManager::Language(), c.want);
+        EXPECT_EQ(prefs.values.count("LanguageType"), 0u);
+    }
+    // Once chosen, the choice wins over the locale on every later start.
+    LanguageManager::ChangeLanguage(game::LanguageType::Chinese);
+    Restart();
+    LanguageManager::SetLocaleReader([] { return std::string("en_US.UTF-8"); });
+    LanguageManager::Start();
+    EXPECT_EQ(LanguageManager::Language(), "Chinese");
     EXPECT_EQ(prefs.values.at("LanguageType"), 1);
 }
 
