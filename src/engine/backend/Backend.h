@@ -145,7 +145,7 @@ struct BackendConfig {
     // display (PlaceRestoredWindow), else sized to the display's usable height at 9:16
     // (FitPortraitWindow); `size` is then ignored.
     bool fitToDisplay = false;
-    std::optional<WindowBounds> restore;
+    std::optional<WindowBounds> restore = std::nullopt;
 };
 
 class IBackend {
