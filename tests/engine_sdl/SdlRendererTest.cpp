@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Log.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 #include "support/TestSupport.h"
 
@@ -334,4 +335,29 @@ TEST_F(SoftwareTarget, APreloadedRasterIsDrawnAtOnce) {
     EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
     EXPECT_EQ(Pixel({10, 10}), "255,0,0");
     EXPECT_EQ(Pixel({100, 10}), "255,0,0");
+}
+
+// A file that is not a font left the screen with no text at all: the default font draws
+// it instead, and the warning names the file refused.
+TEST_F(SoftwareTarget, AFileThatIsNoFontFallsBackToTheDefaultNamingTheFile) {
+    pbtest::WriteFile(dir.File("broken.ttf"), "this is no font");
+    LogCapture log;
+    const Vec2 good = renderer->MeasureText(kFont, 20, "功德 +1", 0);
+    const Vec2 fallback = renderer->MeasureText(dir.File("broken.ttf"), 20, "功德 +1", 0);
+    EXPECT_EQ(fallback, good);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "font not loaded: " + dir.File("broken.ttf")), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "the default font " + std::string(kFont) + " is used instead"), 1);
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.rect = {0, 0, 128, 128};
+    text.font = dir.File("broken.ttf");
+    text.fontSize = 20;
+    text.outlineColor = Color::Hex(0x0000ff);
+    text.outlineWidth = 2;
+    text.runs = {{"功德 +1", Color::White()}};
+    Frame({text}, Color::Hex(0x000000));
+    bool drawn = false;
+    for (int y = 0; y < 128 && !drawn; ++y)
+        for (int x = 0; x < 128 && !drawn; ++x) drawn = Pixel({x, y}) != "0,0,0";
+    EXPECT_TRUE(drawn);
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/assets/FontLibrary.h"
 #include "engine/assets/RuntimeTextures.h"
 #include "engine/Resources.h"
 #include "engine/backend/BackendUtil.h"
@@ -483,8 +484,16 @@ TTF_Font* SdlRenderer::LoadFont(const std::string& file, int pixels, int outline
     if (it != _fonts.end()) return it->second;
     TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
     if (font == nullptr) {
-        WarnOnce("font", file.empty() ? std::string("(no font given)") : file, file.empty() ? "empty path" : TTF_GetError());
-    } else if (outline > 0) {
+        // A file that is no font must not leave the screen without text: the default
+        // font stands in, and the warning names the file refused.
+        // Its own handle (the cache closes each entry once).
+        const std::string fallback = FontLibrary::DefaultFont();
+        const std::string why = file.empty() ? "empty path" : TTF_GetError();
+        if (fallback != file) font = TTF_OpenFont(fallback.c_str(), pixels);
+        WarnOnce("font", file.empty() ? std::string("(no font given)") : file,
+                 (font != nullptr ? why + "; the default font " + fallback + " is used instead" : why).c_str());
+    }
+    if (font != nullptr && outline > 0) {
         TTF_SetFontOutline(font, outline);
     }
     _fonts.emplace(key, font);
