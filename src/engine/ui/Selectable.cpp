@@ -144,8 +144,15 @@ bool InputField::IsFocused() const { return EventSystem::Focused() == this; }
 
 void InputField::SetTextWithoutNotify(const std::string& text) {
     _text = text;
-    if (characterLimit > 0)
-        while (Utf8::Length(_text) > static_cast<size_t>(characterLimit)) Utf8::PopBack(_text);
+    if (characterLimit > 0) {
+        // One pass to the byte where the first character past the limit starts: a pasted
+        // or scripted text may be a million characters long.
+        size_t characters = 0, cut = 0;
+        for (; cut < _text.size(); ++cut)
+            if ((static_cast<unsigned char>(_text[cut]) & 0xC0) != 0x80 && characters++ == static_cast<size_t>(characterLimit))
+                break;
+        _text.resize(cut);
+    }
     Refresh();
 }
 

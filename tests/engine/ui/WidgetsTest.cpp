@@ -103,6 +103,30 @@ TEST_F(WidgetsTest, InputFieldTypesUtf8AndBackspaceRemovesWholeCharacters) {
     EXPECT_EQ(textInput, (std::vector<bool>{true, false}));
 }
 
+// The limit keeps whole characters; a huge pasted text is cut in one pass (it took
+// minutes, one character at a time, for a million).
+TEST_F(WidgetsTest, TheCharacterLimitKeepsWholeCharactersOfAnyLengthOfText) {
+    auto* field = panel->Find("Name")->GetComponent<InputField>();
+    struct Case {
+        int limit;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {3, "a功德😀", "a功德"},
+        {4, "a功德😀", "a功德😀"},
+        {5, "a功德😀", "a功德😀"},
+        {32, std::string(1000000, 'x'), std::string(32, 'x')},
+        {2, "功" + std::string(1000000, 'x'), "功x"},
+        {0, "no limit", "no limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        field->characterLimit = c.limit;
+        field->SetText(c.text);
+        EXPECT_EQ(field->GetText(), c.kept);
+    }
+}
+
 TEST_F(WidgetsTest, EnterEndsTheEditAndSubmitsWhileEscapeOnlyEndsIt) {
     struct Case {
         KeyCode key;
