@@ -16,7 +16,7 @@ bool ReadString(const Json& obj, const char* name, std::string& out, std::string
     auto it = obj.find(name);
     if (it == obj.end() || it->is_null()) return true;
     if (!it->is_string()) {
-        if (error) *error = std::string("member \"") + name + "\": expected a string, found " + it->dump();
+        if (error) *error = std::string("member \"") + name + "\": expected a string, found " + recordjson::Found(*it);
         return false;
     }
     out = it->get<std::string>();
@@ -27,14 +27,14 @@ bool ReadInts(const Json& obj, const char* name, std::vector<int>& out, std::str
     auto it = obj.find(name);
     if (it == obj.end() || it->is_null()) return true;
     if (!it->is_array()) {
-        if (error) *error = std::string("member \"") + name + "\": expected an array, found " + it->dump();
+        if (error) *error = std::string("member \"") + name + "\": expected an array, found " + recordjson::Found(*it);
         return false;
     }
     out.clear();
     for (const auto& v : *it) {
         int i = 0;
         if (!recordjson::ReadInt(v, i)) {
-            if (error) *error = std::string("member \"") + name + "\": expected integers, found " + v.dump();
+            if (error) *error = std::string("member \"") + name + "\": expected integers, found " + recordjson::Found(v);
             return false;
         }
         out.push_back(i);

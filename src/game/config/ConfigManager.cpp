@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "game/rules/Common.h"
@@ -23,7 +24,7 @@ std::shared_ptr<const CfgBase> ConfigInfo::GetCfg(const ConfigType& type) {
     auto parsed = type.parse(*json, &error);
     if (!parsed) {
         engine::Log::Error(std::string(type.name) + ": " + error);
-        engine::Log::Info(*json);
+        engine::Log::Info(engine::Excerpt(*json));  // the row's start: a table is outside data
         return nullptr;
     }
     cfg = std::move(parsed);

@@ -8,9 +8,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/BoundedJson.h"
+
 namespace game::recordjson {
 
 using Json = nlohmann::ordered_json;
+
+// A value quoted in a message: its start only (it comes from outside).
+inline std::string Found(const Json& v) { return engine::Excerpt(v.dump()); }
 
 // An int from a JSON number holding a whole value in int range.
 inline bool ReadInt(const Json& v, int& out) {
@@ -40,16 +45,18 @@ inline bool ReadIntMember(const Json& obj, const char* name, int& out, std::stri
     auto it = obj.find(name);
     if (it == obj.end()) return true;
     if (ReadInt(*it, out)) return true;
-    if (error) *error = std::string("member \"") + name + "\": expected an integer, found " + it->dump();
+    if (error) *error = std::string("member \"") + name + "\": expected an integer, found " + Found(*it);
     return false;
 }
 
 inline bool ParseObject(std::string_view text, Json& out, std::string* error) {
-    out = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (out.is_discarded()) {
-        if (error) *error = "not JSON";
+    engine::JsonReadError jsonError;
+    auto parsed = engine::ParseBoundedJson<Json>(text, &jsonError);
+    if (!parsed) {
+        if (error) *error = jsonError.tooDeep ? jsonError.what : "not JSON";
         return false;
     }
+    out = std::move(*parsed);
     if (!out.is_object()) {
         if (error) *error = "not a JSON object";
         return false;

@@ -35,7 +35,7 @@ template <>
 struct JsonCodec<int> {
     static bool Read(const Json& v, int& out, std::string_view name, std::string* error) {
         if (recordjson::ReadInt(v, out)) return true;
-        if (error) *error = MemberName(name) + ": expected an integer, found " + v.dump();
+        if (error) *error = MemberName(name) + ": expected an integer, found " + recordjson::Found(v);
         return false;
     }
 };

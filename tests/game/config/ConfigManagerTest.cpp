@@ -66,6 +66,20 @@ TEST_F(ConfigTables, ABrokenRowIsReportedOnEveryRequestAndTheOthersWork) {
     EXPECT_EQ(nulls, 2);
 }
 
+// A hostile table: each row fails with a short message and a short quote of the row, and
+// nothing walks a row nested deeper than the parser allows.
+TEST_F(ConfigTables, DeepAndHugeRowsFailWithShortMessages) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string huge = "{\"id\":\"" + std::string(1000000, 'x') + "\"}";
+    ConfigManager::LoadTableText("CfgSkin", "1=" + deep + "\n2=" + huge + "\n3={\"id\":" + deep + "}\n4={\"id\":4}");
+    LogCapture log;
+    for (int id : {1, 2, 3}) EXPECT_EQ(ConfigManager::GetCfg<CfgSkin>(id), nullptr) << id;
+    ASSERT_NE(ConfigManager::GetCfg<CfgSkin>(4), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error, "CfgSkin: nested deeper than 64 levels"), 2);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "CfgSkin: member \"id\""), 1);
+    for (const auto& e : log.Entries()) EXPECT_LT(e.text.size(), 300u) << e.text.substr(0, 100);
+}
+
 TEST_F(ConfigTables, ARowIsParsedOnceAndShared) {
     ConfigManager::LoadTableText("CfgLevel", "1={\"id\":1,\"content\":\"x\",\"value1\":5}");
     auto a = ConfigManager::GetCfg<CfgLevel>(1);

@@ -53,6 +53,8 @@ void ExpectSameOutcome(const std::string& doc) {
     EXPECT_EQ(strict.skipped, general.skipped);
     EXPECT_EQ(strict.store, general.store);
     EXPECT_EQ(strict.log, general.log);
+    // Whatever the document holds, the log quotes only a short part of it.
+    for (const auto& line : general.log) EXPECT_LT(line.size(), 1000u) << line.substr(0, 200);
 }
 
 std::string Entry(const char* tag, const std::string& elements) {
@@ -221,6 +223,23 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
          Strict::No},
         {"a record with trailing text", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{} x"})")), Strict::No},
         {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), Strict::No},
+        {"a value nested 80,000 deep", Ints("{\"id\":1,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}"),
+         Strict::No},
+        {"a record value nested 80,000 deep",
+         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}")),
+         Strict::No},
+        {"a record text nested 80,000 deep",
+         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" + Quoted(std::string(80000, '[') + std::string(80000, ']')) + "}")),
+         Strict::No},
+        {"a record member nested 80,000 deep",
+         Doc(Entry("Server.BeadSkin",
+                   "{\"id\":201,\"value\":" + Quoted("{\"Id\":" + std::string(80000, '[') + std::string(80000, ']') + "}") + "}")),
+         Strict::No},
+        {"a huge value of the wrong kind",
+         Doc(Entry("Server.BeadSkin", "{\"id\":201,\"value\":" + Quoted("{\"Id\":\"" + std::string(1000000, 'x') + "\"}") + "}")),
+         Strict::No},
+        {"a huge unknown element", Doc(Entry("Server.Nothing", "{\"id\":1,\"value\":\"" + std::string(1000000, 'x') + "\"}")),
+         Strict::No},
         {"a cut document", played.substr(0, played.size() / 2), Strict::No},
     };
     for (const auto& c : cases) {
