@@ -202,7 +202,9 @@ TEST(SdlOffscreen, MissingFilesWarnOncePerPathAndDrawNothing) {
     EXPECT_EQ(log.CountContaining(LogLevel::Warning, "font not loaded: /nonexistent/font.ttf"), 1);
     EXPECT_EQ(log.CountContaining(LogLevel::Warning, "PopClip without PushClip"), 2);
     EXPECT_TRUE(Near(o.backend.ReadPixel({10, 10}), Color::Black()));
-    EXPECT_EQ(o.backend.MeasureText("/nonexistent/font.ttf", 20, "x", 0), (Vec2{0, 0}));
+    // A font that cannot be opened falls back to the default one: its text still shows.
+    EXPECT_EQ(o.backend.MeasureText("/nonexistent/font.ttf", 20, "x", 0),
+              o.backend.MeasureText("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 20, "x", 0));
 }
 
 TEST(SdlOffscreen, ScreenshotWithoutAFrameOrToABadPathFails) {
