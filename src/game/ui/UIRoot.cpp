@@ -122,16 +122,15 @@ void UIRoot::ShakeNode(engine::GameObject* target, float duration) {
 }
 
 void UIRoot::RegisterTemplateComponents() {
-    engine::TemplateCache::RegisterComponent("UIRoot", [](engine::GameObject& target, const nlohmann::ordered_json& fields) {
-        if (!fields.empty()) return std::string("UIRoot takes no fields");
+    // Both take no fields and may already be on the object: plain factories, not readers.
+    engine::TemplateCache::RegisterComponent("UIRoot", [](engine::GameObject& target, const engine::TemplateFields& fields) {
+        if (!fields.Empty()) fields.Fail("UIRoot takes no fields");
         target.GetOrAddComponent<UIRoot>();
-        return std::string();
     });
     engine::TemplateCache::RegisterComponent(
-        "SafeAreaAdapter", [](engine::GameObject& target, const nlohmann::ordered_json& fields) {
-            if (!fields.empty()) return std::string("SafeAreaAdapter takes no fields");
+        "SafeAreaAdapter", [](engine::GameObject& target, const engine::TemplateFields& fields) {
+            if (!fields.Empty()) fields.Fail("SafeAreaAdapter takes no fields");
             target.GetOrAddComponent<SafeAreaAdapter>();
-            return std::string();
         });
 }
 

@@ -1,6 +1,9 @@
 #include "engine/assets/Template.h"
 
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/assets/SpriteCache.h"
@@ -65,6 +68,16 @@ TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
         {R"({"name":"P","active":1})", "P: active: must be true or false"},
         {R"({"name":"P","components":{"GridLayoutGroup":{"constraintCount":0}}})",
          "P: components.GridLayoutGroup.constraintCount: must be at least 1"},
+        {R"({"name":"P","components":{"Image":{"colour":"#FFFFFF"}}})", "P: components.Image.colour: unknown field"},
+        {R"({"name":"P","components":{"Image":[]}})", "P: components.Image: must be an object"},
+        {R"({"name":"P","components":{"RawImage":{"uvRect":[0,0,1]}}})", "P: components.RawImage.uvRect: must be [x, y, w, h]"},
+        {R"({"name":"P","components":{"RawImage":{"uvRect":[0,0,1,"x"]}}})",
+         "P: components.RawImage.uvRect: must be a number"},
+        {R"({"name":"P","components":{"Dropdown":{"options":["a",2]}}})", "P: components.Dropdown.options: must be a string"},
+        {R"({"name":"P","components":{"VerticalLayoutGroup":{"padding":[1,2]}}})",
+         "P: components.VerticalLayoutGroup.padding: must be a number or [left, right, top, bottom]"},
+        {R"({"name":"P","components":{"Button":{"target":"C"}},"children":[{"name":"C"}]})",
+         "P: components.Button.target: \"C\" lacks the needed component"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -110,6 +123,83 @@ TEST_F(TemplateTest, MissingTemplateAndSpriteAreReportedNotFatal) {
     UiRuntime::Layout({1080, 1920});
     UiRuntime::BuildDrawList(list);
     EXPECT_TRUE(list.commands.empty());  // no canvas, and a missing sprite draws nothing anyway
+}
+
+// A component of the kind the game registers, read through the same table as the engine's.
+class Marker : public Component {
+public:
+    static inline std::vector<std::string> seen;  // what the reader did, in order
+    std::string label;
+    float weight = 0;
+    bool finished = false;
+    [[nodiscard]] std::shared_ptr<Component> Clone() const override {
+        auto copy = std::make_shared<Marker>();
+        copy->label = label;
+        copy->weight = weight;
+        copy->finished = finished;
+        return copy;
+    }
+};
+
+TEST_F(TemplateTest, ARegisteredComponentReadsItsNamedFieldsInFileOrderThenFinishesThenResolvesPaths) {
+    Marker::seen.clear();
+    TemplateCache::RegisterComponent(
+        "Marker", ComponentReader<Marker>()
+                      .Field("label", &Marker::label)
+                      .Field("weight",
+                             [](Marker& m, const TemplateField& f) {
+                                 m.weight = f.AsNumber();
+                                 Marker::seen.push_back("weight");
+                             })
+                      .Field("target",
+                             [](Marker&, const TemplateField& f) {
+                                 Marker::seen.push_back("target read");
+                                 f.Ref([](GameObject* t) {
+                                     Marker::seen.push_back("target " + t->Name());
+                                     return t->GetComponent<Image>() != nullptr;
+                                 });
+                             })
+                      .Finish([](Marker& m, std::monostate&) {
+                          m.finished = true;
+                          Marker::seen.push_back("finish");
+                      })
+                      .Build());
+    auto ok = TemplateCache::InstantiateText(
+        R"({"name":"P","components":{"Marker":{"target":"Icon","weight":2.5,"label":"bead"}},)"
+        R"("children":[{"name":"Icon","components":{"Image":{}}}]})",
+        "marker.json");
+    ASSERT_NE(ok.object, nullptr) << ok.error;
+    auto* marker = ok.object->GetComponent<Marker>();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->label, "bead");
+    EXPECT_EQ(marker->weight, 2.5f);
+    EXPECT_TRUE(marker->finished);
+    EXPECT_EQ(Marker::seen, (std::vector<std::string>{"target read", "weight", "finish", "target Icon"}));
+
+    const BadCase cases[] = {
+        {R"({"name":"P","components":{"Marker":{"label":3}}})", "P: components.Marker.label: must be a string"},
+        {R"({"name":"P","components":{"Marker":{"size":3}}})", "P: components.Marker.size: unknown field"},
+        {R"({"name":"P","components":{"Marker":{"target":"Q"}},"children":[{"name":"Q"}]})",
+         "P: components.Marker.target: \"Q\" lacks the needed component"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture capture;
+        auto r = TemplateCache::InstantiateText(c.json, "bad.json");
+        EXPECT_EQ(r.object, nullptr);
+        EXPECT_EQ(r.error, std::string("bad.json: ") + c.expect);
+    }
+}
+
+TEST_F(TemplateTest, ASliderValueIsKeptWithinMinAndMaxWhereverTheyStand) {
+    auto r = TemplateCache::InstantiateText(R"({"name":"P","components":{"Slider":{"value":7,"min":5,"max":10}}})",
+                                            "slider.json");
+    ASSERT_NE(r.object, nullptr) << r.error;
+    EXPECT_EQ(r.object->GetComponent<Slider>()->Value(), 7.f);
+    auto unset = TemplateCache::InstantiateText(R"({"name":"P","components":{"Slider":{"min":5,"max":10}}})",
+                                                "slider.json");
+    ASSERT_NE(unset.object, nullptr) << unset.error;
+    EXPECT_EQ(unset.object->GetComponent<Slider>()->Value(), 5.f) << "no value: the minimum";
 }
 
 TEST(ImageSizeTest, ReadsPngHeaderAndSvgSize) {
