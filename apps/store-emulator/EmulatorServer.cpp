@@ -148,8 +148,14 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
                 std::this_thread::sleep_for(std::chrono::milliseconds(fault->latencyMs));
                 return httplib::Server::HandlerResponse::Unhandled;
             case FaultKind::Error:
-                res.status = 500;
-                res.set_content(kErrorPage, "text/html");
+                res.status = fault->status;
+                if (fault->body) {
+                    // An empty body must stay empty: mark it answered so no error page is added.
+                    res.set_content(*fault->body, "text/html");
+                    if (fault->body->empty()) res.set_header("X-Fault", "empty");
+                } else {
+                    res.set_content(kErrorPage, "text/html");
+                }
                 return httplib::Server::HandlerResponse::Handled;
             case FaultKind::Drop:
                 res.status = 503;
@@ -170,7 +176,9 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
         CutAnswer(res, fault.kind == FaultKind::Truncate ? fault.truncateAt : 0);
     });
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
+        if (!res.body.empty() || res.content_length_ > 0 || res.has_header("X-Fault")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
         const int status = res.status;
         if (status == 404) SendError(res, 404, "", "no route " + req.method + " " + Redacted(req.path));
         else if (status == 413) SendError(res, 413, "body", "the body is over the service's cap");

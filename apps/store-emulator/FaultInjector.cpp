@@ -49,11 +49,20 @@ std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& er
         out = doc[key].get<int64_t>();
         return true;
     };
-    int64_t count = 1, seed = 0, latency = 0, truncateAt = 0;
+    int64_t count = 1, seed = 0, latency = 0, truncateAt = 0, status = 500;
     if (!integer("count", 1, 1000000, count) || !integer("seed", 0, UINT32_MAX, seed) ||
-        !integer("latencyMs", 0, 600000, latency) || !integer("truncateAt", 0, INT32_MAX, truncateAt)) {
+        !integer("latencyMs", 0, 600000, latency) || !integer("truncateAt", 0, INT32_MAX, truncateAt) ||
+        !integer("status", 200, 599, status)) {
         return std::nullopt;
     }
+    if (doc.contains("body")) {
+        if (!doc["body"].is_string()) {
+            error = "body: expected a string";
+            return std::nullopt;
+        }
+        spec.body = doc["body"].get<std::string>();
+    }
+    spec.status = static_cast<int>(status);
     if (doc.contains("probability")) {
         if (!doc["probability"].is_number() || !(doc["probability"].get<double>() > 0) ||
             doc["probability"].get<double>() > 1) {

@@ -7,7 +7,8 @@
 // `probability` (0…1], to each matching call drawn from a generator seeded by `seed`.
 // Kinds:
 //   latency   the answer is held back `latencyMs` before the call is handled
-//   error     HTTP 500 with an HTML error page, the call not handled
+//   error     HTTP `status` (default 500) with `body` (default an HTML error page), the
+//             call not handled
 //   truncate  the real answer, its body cut after `truncateAt` bytes (the length still
 //             announces the whole body) and the connection closed
 //   drop      the connection closed before the call is handled, without an answer
@@ -36,6 +37,8 @@ struct FaultSpec {
     uint32_t seed = 0;
     int latencyMs = 0;
     size_t truncateAt = 0;
+    int status = 500;                  // error
+    std::optional<std::string> body;  // error; absent: the HTML error page
 };
 
 // Parses a control body ({"route": …, "kind": …, …}); absent with `error` naming the field.

@@ -181,7 +181,10 @@ int main(int argc, char** argv) {
         auto server = std::make_unique<httplib::Server>();
         const int threads = options.threads;
         server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-        server->set_keep_alive_max_count(1000);
+        // Under fault injection every call gets its own connection, so that a service
+        // taken down refuses the very next call instead of answering it over a
+        // connection kept from before.
+        server->set_keep_alive_max_count(options.faults ? 1 : 1000);
         emulator::InstallRoutes(*server, *service, options.faults ? &faults : nullptr, baseUrl, settings);
         return server;
     };

@@ -19,6 +19,7 @@ struct HttpBackend::State {
     std::string sessionFile;
     HttpTimeouts timeouts;
     const std::atomic<bool>* cancelled = nullptr;
+    std::unique_ptr<HttpSession> connection = std::make_unique<HttpSession>();  // kept open between calls
 
     // The live session (worker thread only).
     std::string token;        // secret
@@ -28,7 +29,7 @@ struct HttpBackend::State {
     RealNameState realName = RealNameState::Unverified;
 
     HttpResponse Call(const std::string& method, const std::string& path, const std::string& body,
-                      const std::string& bearer) const {
+                      const std::string& bearer) {
         HttpRequest request;
         request.method = method;
         request.url = serverUrl + path;
@@ -37,7 +38,7 @@ struct HttpBackend::State {
         request.headers.push_back("Accept: application/json");
         if (!body.empty()) request.headers.push_back("Content-Type: application/json");
         if (!bearer.empty()) request.headers.push_back("Authorization: Bearer " + bearer);
-        return PerformHttp(request, cancelled);
+        return connection->Perform(request, cancelled);
     }
 
     // The store error for a response that is not a success.

@@ -90,6 +90,20 @@ std::string UrlEscape(const std::string& text) {
 }
 
 HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* cancelled) {
+    HttpSession session;
+    return session.Perform(request, cancelled);
+}
+
+HttpSession::HttpSession() {
+    InitCurlOnce();
+    _curl = curl_easy_init();
+}
+
+HttpSession::~HttpSession() {
+    if (_curl) curl_easy_cleanup(static_cast<CURL*>(_curl));
+}
+
+HttpResponse HttpSession::Perform(const HttpRequest& request, const std::atomic<bool>* cancelled) {
     HttpResponse response;
     const bool isFile = request.url.rfind("file://", 0) == 0;
     if (isFile && FileInside(request.url, request.fileRoot).empty()) {
@@ -100,12 +114,12 @@ HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* ca
         response.error = "only http and https URLs are fetched";
         return response;
     }
-    InitCurlOnce();
-    CURL* curl = curl_easy_init();
+    CURL* curl = static_cast<CURL*>(_curl);
     if (!curl) {
         response.error = "libcurl could not start a transfer";
         return response;
     }
+    curl_easy_reset(curl);  // the connection cache stays; every option is set again below
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     for (const std::string& header : request.headers) headers = curl_slist_append(headers, header.c_str());
@@ -145,7 +159,6 @@ HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* ca
         response.body.clear();  // never hand on half a body
     }
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     return response;
 }
 

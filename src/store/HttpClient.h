@@ -54,6 +54,20 @@ struct HttpResponse {
 // `cancelled` (may be null) aborts the transfer soon after it turns true.
 [[nodiscard]] HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* cancelled = nullptr);
 
+// Transfers one after another that keep their connections open between calls (one
+// thread at a time).
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+    [[nodiscard]] HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* cancelled = nullptr);
+
+private:
+    void* _curl = nullptr;
+};
+
 // Percent-encodes `text` for a URL's query or path segment.
 [[nodiscard]] std::string UrlEscape(const std::string& text);
 

@@ -25,9 +25,27 @@
 // is immediate here because the store has already explained 1030 and 1050 to the player
 // with its own notice (through the sheet presenter) before handing the code on.
 //
-// The archive role has no cloud behind it yet: InitArchive remembers the path and answers
-// "no archive", SaveArchive answers NotAvailable (both later, through SdkManager::Post);
-// the leaderboard role reads nothing and says so in the log.
+// Cloud archives (the store backend's: embedded by default, or the store service over
+// HTTP). The channel never writes a file of its own: it uploads the document it is handed
+// from memory, so the local save (whose path InitArchive remembers) is never touched.
+//   InitArchive lists the account's archives (oldest first), takes the last as
+//     currentUserGameSave, downloads its game file with a plain GET (RequestArchive) and
+//     answers the text. Any failure — the listing, a transport error, a time-out, a
+//     status outside 2xx, a body cut short, an empty body, a body that is not a save
+//     document — answers "no archive", is logged, and tells the player (a tip); the
+//     save loader never sees such a body.
+//   SaveArchive uploads a new archive first (named after the display name, or the uid for
+//     an account without one; the summary is the uid, never a credential) and only once it
+//     is stored deletes the account's other archives, one after another, when an archive
+//     was taken as the player's own; a failed upload leaves every older archive in place.
+//     It answers Success once the new archive is stored, Failed when the upload failed,
+//     NotAvailable while nobody is signed in or the store is off. It does not depend on
+//     InitArchive having run.
+// Leaderboards: UpdateScore sends one statistic (the service applies its rule);
+// UpdateLeaderBoard reads up to 1000 entries, builds min(limit, count) rows and the own
+// row (absent beyond the entries read or off the board), one user fetch at a time; a
+// failure is logged and onUpdate is not called. Scores read back are truncated toward
+// zero (and held to the int range).
 //
 // Main thread only. Results of the store client arrive through the environment's poster
 // (default SdkManager::Post); every continuation checks that this channel still lives.
@@ -94,22 +112,29 @@ public:
     void StartTimer() override;  // play time counts again (the store's enter-game)
     void StopTimer() override;   // play time stops counting (the store's leave-game)
 
-    // ---- ISaveChannel (no cloud yet) -----------------------------------------------------
+    // ---- ISaveChannel ---------------------------------------------------------------------
     void InitArchive(const std::string& filePath, Sdk::ArchiveCallback onCompleted) override;
-    void CreateArchive(const std::string& json) override {}
+    void CreateArchive(const std::string& json) override { CreateArchive(json, nullptr); }
+    // `onDone` (may be empty) gets the stored record, or none when nothing was stored.
+    void CreateArchive(const std::string& json, std::function<void(std::optional<store::ArchiveRecord>)> onDone);
     void SaveArchive(const std::string& json, Sdk::SaveCallback onDone) override;
-    void DeleteArchive() override {}
+    void DeleteArchive() override;
+    // Downloads `url`; `onDone` gets the body of a 2xx answer that arrived whole, or none
+    // (the failure logged as "云存档下载异常: …").
+    void RequestArchive(const std::string& url, std::function<void(std::optional<std::string>)> onDone);
 
-    // ---- ILeaderBoardChannel (no boards yet) ---------------------------------------------
+    // ---- ILeaderBoardChannel -------------------------------------------------------------
     [[nodiscard]] bool IsBuiltinGui() const override { return false; }
-    void ShowLeaderboardUI(const std::string& rankType) override {}
+    void ShowLeaderboardUI(const std::string& rankType) override;
     void UpdateScore(const std::string& rankType, int score) override;
-    // Fails (logged); `onUpdate` is not called.
     void UpdateLeaderBoard(const std::string& rankType, Sdk::LeaderBoardCallback onUpdate, int limit) override;
+    // One row from a board entry (fetches the ranked user); none when that failed.
+    void CreateRankInfo(const store::RankingEntry& ranking, std::function<void(std::optional<RankInfo>)> onDone);
 
     // ---- state ---------------------------------------------------------------------------
     [[nodiscard]] const Sdk::LoginResult& loginResponse() const { return _loginResponse; }
     [[nodiscard]] const std::string& gameFilePath() const { return _gameFilePath; }
+    [[nodiscard]] const std::optional<store::ArchiveRecord>& currentUserGameSave() const { return _currentUserGameSave; }
     [[nodiscard]] const std::string& client_id() const { return _clientId; }
     [[nodiscard]] const std::string& server_url() const { return _serverUrl; }
     [[nodiscard]] int regionType() const { return _regionType; }
@@ -124,6 +149,11 @@ private:
     auto Guarded(F body);
     void Tick();
     static void LogStoreError(const store::StoreError& error);
+    // Logs `phraseKey` and shows it to the player as a tip (when there is a UI).
+    static void Tell(const std::string& phraseKey);
+    void DeleteOthers(std::vector<store::ArchiveRecord> records, std::string keepId, std::function<void()> done);
+    void BuildRows(std::vector<store::RankingEntry> entries, size_t count, std::vector<RankInfo> rows,
+                   Sdk::LeaderBoardCallback onUpdate);
 
     std::string _clientId;
     std::string _clientToken;  // secret: passed to the store client only
@@ -132,6 +162,7 @@ private:
 
     Sdk::LoginResult _loginResponse;
     std::string _gameFilePath;
+    std::optional<store::ArchiveRecord> _currentUserGameSave;
 
     store::StoreEnvironment _environment;
     store::StoreClient _client;

@@ -281,7 +281,7 @@ TEST_F(StoreSDKTest, NeitherTheClientTokenNorASessionTokenIsEverLogged) {
     }
 }
 
-TEST_F(StoreSDKTest, ArchiveRoleRemembersThePathAndSaysThereIsNoCloudYet) {
+TEST_F(StoreSDKTest, ArchiveRoleWithoutASignedInAccountRemembersThePathAndStoresNothing) {
     ScriptedPresenter presenter;
     auto channel = MakeChannel(&presenter);
     int archiveCalls = 0;
