@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +15,11 @@
 
 namespace engine {
 namespace {
+
+// The wall clock, only for holding realtime spans to it (never for game logic).
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 InputScript::PathResolver& Resolver() {
     static InputScript::PathResolver resolver;
@@ -131,6 +138,14 @@ std::optional<std::string> InputScript::Parse(const std::string& text, const std
             if (args.size() != 1) return where("'screenshot' takes one file name");
             a.kind = Action::Kind::Screenshot;
             a.text = args[0];
+        } else if (verb == "realtime") {
+            if (auto err = numbers(1, v)) return err;
+            if (v[0] < 0 || v[0] > kMaxRealtimeSeconds) {
+                return where("bad realtime span '" + args[0] + "' (expected seconds from 0 to " +
+                             FormatSeconds(kMaxRealtimeSeconds) + ")");
+            }
+            a.kind = Action::Kind::Realtime;
+            a.duration = v[0];
         } else if (verb == "pause" || verb == "resume" || verb == "quit") {
             if (!args.empty()) return where("'" + verb + "' takes no arguments");
             a.kind = verb == "pause" ? Action::Kind::Pause : verb == "resume" ? Action::Kind::Resume : Action::Kind::Quit;
@@ -185,7 +200,10 @@ bool InputScript::Finished() const {
 
 double InputScript::EndTime() const {
     double end = 0;
-    for (const auto& a : _actions) end = std::max(end, a.time + (a.kind == Action::Kind::Drag ? a.duration : 0));
+    for (const auto& a : _actions) {
+        const bool spans = a.kind == Action::Kind::Drag || a.kind == Action::Kind::Realtime;
+        end = std::max(end, a.time + (spans ? a.duration : 0));
+    }
     return end;
 }
 
@@ -214,6 +232,11 @@ void InputScript::Fail(std::vector<InputEvent>* out, std::string message) {
 void InputScript::Collect(std::vector<InputEvent>& out) {
     if (Failed()) return;
     const double now = Time::Now();
+    if (now < _realtimeUntil) {
+        // Hold this frame until the wall clock has caught up with game time.
+        const double ahead = (now - _realtimeGameStart) - (WallSeconds() - _realtimeWallStart);
+        if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(ahead, 1.0)));
+    }
     auto pointer = [&](InputEventType type, Vec2 position) {
         InputEvent ev;
         ev.type = type;
@@ -287,6 +310,11 @@ void InputScript::Collect(std::vector<InputEvent>& out) {
             case Action::Kind::Resume: ev.type = InputEventType::Resume; out.push_back(ev); break;
             case Action::Kind::Quit: ev.type = InputEventType::Quit; out.push_back(ev); break;
             case Action::Kind::Screenshot: _pendingShots.push_back(_next - 1); break;
+            case Action::Kind::Realtime:
+                _realtimeUntil = a.time + a.duration;
+                _realtimeGameStart = now;
+                _realtimeWallStart = WallSeconds();
+                break;
         }
     }
 }

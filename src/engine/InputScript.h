@@ -11,6 +11,10 @@
 //   <t> text <string>                       TextInput with the rest of the line
 //   <t> pause | resume | quit               the application events
 //   <t> screenshot <file.png>               the frame presented at <t>
+//   <t> realtime <seconds>                  from <t> on, for <seconds>, game time runs no
+//                                           faster than the wall clock (frames wait), so
+//                                           answers from other threads or processes (the
+//                                           store's network) arrive as in a real session
 // Actions fire at the first frame whose game time reaches <t>, in file order for equal
 // times, through Engine::AddEventSource (the real input path). A press resolves its path
 // when it fires; an unknown path or a failed screenshot is an error naming the file and
@@ -34,18 +38,20 @@ public:
     // The latest time (and drag end) a script may name: a week of game time. Later ones
     // are refused when the script is read (their frame count would not fit a run).
     static constexpr double kMaxSeconds = 7 * 24 * 3600;
+    // The longest realtime span one action may ask for.
+    static constexpr double kMaxRealtimeSeconds = 600;
 
     // Finds the centre of the object whose scene path ends with the given path, in window
     // pixels with y up; none when there is no such (active) object.
     using PathResolver = std::function<std::optional<Vec2>(const std::string&)>;
 
     struct Action {
-        enum class Kind { Tap, Drag, Press, Key, Text, Pause, Resume, Screenshot, Quit };
+        enum class Kind { Tap, Drag, Press, Key, Text, Pause, Resume, Screenshot, Quit, Realtime };
         double time = 0;
         Kind kind = Kind::Tap;
         Vec2 from;          // Tap, Drag: top-left origin
         Vec2 to;            // Drag
-        double duration = 0;  // Drag
+        double duration = 0;  // Drag, Realtime
         KeyCode key = KeyCode::Unknown;
         std::string text;   // Press: path; Text: the text; Screenshot: the file
         int line = 0;
@@ -90,6 +96,11 @@ private:
     std::vector<Vec2> _pendingUps;      // engine coordinates
     std::vector<size_t> _activeDrags;   // indexes into _actions
     std::vector<size_t> _pendingShots;  // indexes into _actions
+    // A realtime span: game time until which frames are held to the wall clock, and the
+    // game and wall times it started at.
+    double _realtimeUntil = -1;
+    double _realtimeGameStart = 0;
+    double _realtimeWallStart = 0;
     std::string _error;
     Engine* _engine = nullptr;
     int _sourceId = 0;

@@ -134,6 +134,8 @@ struct HttpBackend::State {
 
 namespace {
 
+constexpr double kQuitDrainSeconds = 3.0;
+
 template <class T>
 void Answer(const BackendDone<T>& done, std::variant<json, StoreError>& result, const std::function<wire::Read<T>(const json&)>& read) {
     if (auto* error = std::get_if<StoreError>(&result)) return done({std::nullopt, *error});
@@ -162,7 +164,8 @@ HttpBackend::HttpBackend(std::string serverUrl, std::string dataFolder, HttpTime
     _state->sessionFile = (fs::path(dataFolder) / "store-session.json").string();
     _state->timeouts = timeouts;
     _usable = _state->serverUrl.rfind("http://", 0) == 0 || _state->serverUrl.rfind("https://", 0) == 0;
-    _worker = std::make_unique<HttpWorker>();
+    // Writes queued when the game quits (a cloud save pressed just before) get a moment to finish.
+    _worker = std::make_unique<HttpWorker>(kQuitDrainSeconds);
     _state->cancelled = &_worker->Cancelled();
 }
 

@@ -16,6 +16,9 @@
 // token: the game plays from its local save and every cloud call first tries to renew
 // again, answering Unreachable while it cannot. A renewal the service refuses (401) forgets
 // the file: nobody is signed in. SignOut forgets the file at once and then tells the service.
+//
+// Destruction (the game quitting) lets the calls already queued finish for up to three
+// seconds, then cancels what is left.
 #pragma once
 
 #include <memory>

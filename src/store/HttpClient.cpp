@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -164,11 +165,16 @@ HttpResponse HttpSession::Perform(const HttpRequest& request, const std::atomic<
 
 // ---- worker -------------------------------------------------------------------------------
 
-HttpWorker::HttpWorker() : _thread([this] { Run(); }) {}
+HttpWorker::HttpWorker(double drainSeconds) : _drainSeconds(drainSeconds), _thread([this] { Run(); }) {}
 
 HttpWorker::~HttpWorker() {
     {
-        std::lock_guard lock(_mutex);
+        std::unique_lock lock(_mutex);
+        _closing = true;
+        _wake.notify_all();
+        if (_drainSeconds > 0) {
+            _wake.wait_for(lock, std::chrono::duration<double>(_drainSeconds), [this] { return _jobs.empty() && !_busy; });
+        }
         _stop = true;
         _jobs.clear();
     }
@@ -179,7 +185,7 @@ HttpWorker::~HttpWorker() {
 void HttpWorker::Post(std::function<void()> job) {
     {
         std::lock_guard lock(_mutex);
-        if (_stop) return;
+        if (_stop || _closing) return;
         _jobs.push_back(std::move(job));
     }
     _wake.notify_one();
@@ -194,8 +200,14 @@ void HttpWorker::Run() {
             if (_stop) return;
             job = std::move(_jobs.front());
             _jobs.pop_front();
+            _busy = true;
         }
         job();
+        {
+            std::lock_guard lock(_mutex);
+            _busy = false;
+        }
+        _wake.notify_all();
     }
 }
 

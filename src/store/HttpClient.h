@@ -8,8 +8,10 @@
 // it; a response with a status outside 200…299 is still done, so callers check `status`.
 // A body shorter than its announced length is a transport error (PARTIAL_FILE).
 //
-// HttpWorker runs queued jobs one after another on its own thread; its destructor cancels
-// a transfer in flight (through `cancelled`), drops the jobs still queued and joins.
+// HttpWorker runs queued jobs one after another on its own thread. Its destructor lets the
+// jobs already queued finish for up to `drainSeconds` (0: none), so that a write the
+// player asked for just before quitting still reaches the service; then it cancels the
+// transfer in flight (through `Cancelled`), drops what is left and joins.
 #pragma once
 
 #include <atomic>
@@ -73,7 +75,7 @@ private:
 
 class HttpWorker {
 public:
-    HttpWorker();
+    explicit HttpWorker(double drainSeconds = 0);
     ~HttpWorker();
     HttpWorker(const HttpWorker&) = delete;
     HttpWorker& operator=(const HttpWorker&) = delete;
@@ -89,7 +91,10 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::function<void()>> _jobs;
-    std::atomic<bool> _stop{false};
+    std::atomic<bool> _stop{false};   // cancel now
+    bool _closing = false;             // take no more jobs, finish the queued ones
+    bool _busy = false;                // a job is running
+    double _drainSeconds = 0;
     std::thread _thread;
 };
 

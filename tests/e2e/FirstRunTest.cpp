@@ -27,61 +27,12 @@
 #include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 #include "support/TestSupport.h"
+#include "GameProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int code = -1;
-    std::string output;
-};
-
-// Runs the binary with `args` (no shell metacharacters in them), output captured.
-RunResult RunBinary(const std::string& args, const std::string& outFile) {
-    // Leak detection stays on: a clean exit of the whole game is part of what is checked.
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                pbtest::BinDir() + "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
-    RunResult run;
-    const int status = std::system(command.c_str());
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = pbtest::ReadFile(outFile);
-    return run;
-}
-
-std::string SaveFileIn(const std::string& folder) {
-    static const std::regex hex("^[0-9a-f]+$");
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && std::regex_match(name, hex)) return entry.path().string();
-    }
-    return "";
-}
-
-struct Progress {
-    int exp = -1;
-    int level = -1;
-    nlohmann::json others;
-};
-
-Progress DecodeMerit(const std::string& saveFile, const std::string& outFile) {
-    RunResult decoded = RunBinary("save decode '" + saveFile + "'", outFile);
-    EXPECT_EQ(decoded.code, 0) << decoded.output;
-    Progress p;
-    auto doc = nlohmann::json::parse(decoded.output, nullptr, false);
-    if (!doc.is_array()) return p;
-    for (const auto& type : doc) {
-        for (const auto& element : type.value("Elements", nlohmann::json::array())) {
-            if (element.value("id", 0) != 9999 || !element["value"].is_string()) continue;
-            auto beads = nlohmann::json::parse(element["value"].get<std::string>(), nullptr, false);
-            if (!beads.is_object()) continue;
-            p.exp = beads["Exp"][0].get<int>();
-            p.level = beads["Level"][0].get<int>();
-            p.others = {beads["Exp"][1], beads["Exp"][2], beads["Exp"][3]};
-        }
-    }
-    return p;
-}
+using namespace e2e;
 
 constexpr uint32_t kSeed = 20261223;
 constexpr int kBeads = 100;

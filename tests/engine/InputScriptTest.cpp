@@ -98,6 +98,15 @@ TEST(InputScript, ParsesEveryActionAndSortsByTime) {
     EXPECT_DOUBLE_EQ(script.EndTime(), 6);
 }
 
+TEST(InputScript, ARealtimeSpanLastsPastItsStart) {
+    InputScript script;
+    ASSERT_FALSE(InputScript::Parse("2 realtime 3\n4 quit\n", "f", script));
+    ASSERT_EQ(script.Actions().size(), 2u);
+    EXPECT_EQ(script.Actions()[0].kind, InputScript::Action::Kind::Realtime);
+    EXPECT_DOUBLE_EQ(script.Actions()[0].duration, 3);
+    EXPECT_DOUBLE_EQ(script.EndTime(), 5) << "a headless run plays the whole span";
+}
+
 TEST(InputScript, ParseErrorsNameFileAndLine) {
     const struct {
         const char* text;
@@ -121,6 +130,9 @@ TEST(InputScript, ParseErrorsNameFileAndLine) {
         {"604801 key Space", "f line 1: time '604801' is past the longest script"},
         {"604000 drag 0 0 1 1 900", "f line 1: drag ends past the longest script (604800 s)"},
         {"1e400 tap 1 2", "f line 1: bad time '1e400'"},
+        {"1 realtime -1", "f line 1: bad realtime span '-1'"},
+        {"1 realtime 601", "f line 1: bad realtime span '601'"},
+        {"1 realtime", "f line 1: 'realtime' takes 1 numbers, got 0"},
     };
     for (const auto& c : cases) {
         InputScript script;

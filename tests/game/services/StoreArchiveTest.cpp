@@ -283,9 +283,11 @@ TEST_P(StoreArchiveTest, AStoredFractionIsReadBackTruncated) {
     EXPECT_FALSE(board.own) << "not on the board";
 }
 
-TEST_P(StoreArchiveTest, BeyondPlaceOneThousandTheOwnRowIsAbsent) {
-    if (GetParam() == Via::Emulator) GTEST_SKIP() << "the board's read is the same code in both; seeded once";
-    auto run = NewRun();
+// The board's read is the same code for both backends; the thousand rows are seeded once.
+class StoreBoardTest : public StoreSDKTestBase {};
+
+TEST_F(StoreBoardTest, BeyondPlaceOneThousandTheOwnRowIsAbsent) {
+    auto run = std::make_unique<Rig>(Via::Embedded, dir, nullptr);
     ASSERT_FALSE(run->Login("Ann").empty());
     run->channel->UpdateScore("beads", 1);
     // A thousand accounts ahead, written in one transaction (setting up the board only).
