@@ -28,18 +28,20 @@ TEST(CloudSave, TheCloudCopyComesBackAndAStoppedServiceDestroysNothing) {
     pbtest::WriteFile(data + "/settings.json",
                       R"({"store": {"backend": "http", "serverUrl": ")" + url + R"(", "timeoutMs": 3000}})");
 
+    // Every store call goes over the network: the whole run follows the wall clock, with
+    // a second or more after each call before the step that needs its answer.
     std::ostringstream script;
-    script << "2.5 press AgreeBtn\n"
+    script << "0 realtime 60\n"
+              "2.5 press AgreeBtn\n"
               "3.2 press Login/LoginBtn\n"
               "3.8 press SignInSheet/Name\n"
               "4.0 text cloudplayer\n"
               "4.3 press SignInSheet/SignInBtn\n"
-              "5.2 press RealNameSheet/AdultBtn\n"
-              "6.5 press PlayGameBtn\n";
-    double t = 8.0;
-    for (int i = 0; i < 40; ++i, t += 0.12) script << t << " key Space\n";
-    // The upload goes over the network: the end of the run follows the wall clock.
-    script << t + 0.5 << " press Button/SaveBtn\n" << t + 0.6 << " realtime 3\n" << t + 3 << " quit\n";
+              "6.0 press RealNameSheet/AdultBtn\n"
+              "8.0 press PlayGameBtn\n";
+    double t = 9.5;
+    for (int i = 0; i < 30; ++i, t += 0.1) script << t << " key Space\n";
+    script << t + 0.5 << " press Button/SaveBtn\n" << t + 3 << " quit\n";
     pbtest::WriteFile(dir.File("first.txt"), script.str());
     RunResult first = RunBinary("--headless --seed 7 --data-dir '" + data + "' --input '" + dir.File("first.txt") + "'",
                                 dir.File("first.log"));
@@ -53,7 +55,7 @@ TEST(CloudSave, TheCloudCopyComesBackAndAStoppedServiceDestroysNothing) {
     // The device loses its save and the backup; the next start finds the cloud copy.
     fs::remove(save);
     fs::remove(save + ".bak");
-    pbtest::WriteFile(dir.File("second.txt"), "0.5 realtime 5\n5.0 quit\n");
+    pbtest::WriteFile(dir.File("second.txt"), "0 realtime 60\n6.0 quit\n");
     RunResult second = RunBinary("--headless --data-dir '" + data + "' --input '" + dir.File("second.txt") + "'",
                                  dir.File("second.log"));
     ASSERT_EQ(second.code, 0) << second.output;
@@ -67,7 +69,7 @@ TEST(CloudSave, TheCloudCopyComesBackAndAStoppedServiceDestroysNothing) {
     // The service goes away: the game starts with what it has and says so.
     emulator->Stop();
     pbtest::WriteFile(dir.File("third.txt"),
-                      "0.5 realtime 4\n3.5 screenshot " + dir.File("offline.png") + "\n4.5 quit\n");
+                      "0 realtime 60\n4.0 screenshot " + dir.File("offline.png") + "\n5.0 quit\n");
     RunResult third = RunBinary("--headless --data-dir '" + data + "' --input '" + dir.File("third.txt") + "'",
                                 dir.File("third.log"));
     ASSERT_EQ(third.code, 0) << third.output;
