@@ -206,16 +206,29 @@ void AntiAddiction::Refuse(int code, std::string message) {
     const bool limit = code == AntiAddictionCode::PeriodRestricted || code == AntiAddictionCode::DurationLimited;
     if (!limit || _presenter == nullptr || !_callback) return Report(code, std::move(message));
 
-    // The game quits on these codes; the player learns why before it does.
+    // The game quits on these codes; the player learns why before it does, and on a
+    // shared computer another player may sign in instead.
     auto answered = std::make_shared<bool>(false);
     std::weak_ptr<bool> alive = _alive;
-    _presenter->ShowNoticeParts(_rules.RefusalNoticeParts(code, _clock.Now()),
-                                [alive, answered, this, code, message = std::move(message)] {
+    auto answer = [alive, answered, this](int reported, const std::string& text) {
         auto lock = alive.lock();
         if (!lock || !*lock || *answered) return;
         *answered = true;
-        Report(code, message);
-    });
+        Report(reported, text);
+    };
+    _presenter->ShowLimitNotice(
+        _rules.RefusalNoticeParts(code, _clock.Now()), [answer, code, message] { answer(code, message); },
+        [answer] { answer(AntiAddictionCode::SwitchAccount, StoreMessage::SwitchAccount); });
+}
+
+void AntiAddiction::Toast(const char* pattern, int minutes) {
+    if (_presenter) _presenter->ShowToast(SheetText::Phrase(pattern, {SheetText::Literal(std::to_string(minutes))}), 4);
+}
+
+void AntiAddiction::PlanWarnings(double secondsLeft, bool announce) {
+    _endsAt = _clock.PlaySeconds() + secondsLeft;
+    _warningsDue = (secondsLeft > 5 * 60 ? 1 : 0) | (secondsLeft > 60 ? 2 : 0);
+    if (announce) Toast(StoreMessage::MinutesLeft, static_cast<int>(std::ceil(secondsLeft / 60)));
 }
 
 void AntiAddiction::Startup(const BackendAccount& account, ISheetPresenter* presenter) {
@@ -280,13 +293,14 @@ void AntiAddiction::Evaluate(bool announce) {
         }
         const int budget = _rules.minorDailyMinutes * 60;
         if (*result.value >= budget) return Refuse(AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited);
+        const int budgetLeft = (budget - *result.value + 59) / 60;
+        const int windowLeft = _rules.windowEndMinute - _clock.Now().minuteOfDay;
         if (announce) {
-            const int budgetLeft = (budget - *result.value + 59) / 60;
-            const int windowLeft = _rules.windowEndMinute - _clock.Now().minuteOfDay;
             char message[96];
             std::snprintf(message, sizeof message, "未成年人今日还可游戏%d分钟", std::min(budgetLeft, windowLeft));
             Report(AntiAddictionCode::Passed, message);
         }
+        PlanWarnings(std::min<double>(budget - *result.value, windowLeft * 60.0), announce);
         if (!_counting) {
             _counting = true;
             if (!wasCounting) _lastCounter = _clock.PlaySeconds();
@@ -322,6 +336,15 @@ void AntiAddiction::Record(bool check) {
 void AntiAddiction::Tick() {
     if (!_counting) return;
     const double now = _clock.PlaySeconds();
+    const double left = _endsAt - now;
+    if ((_warningsDue & 1) != 0 && left <= 5 * 60) {
+        _warningsDue &= ~1;
+        Toast(StoreMessage::MinutesWarning, 5);
+    }
+    if ((_warningsDue & 2) != 0 && left <= 60) {
+        _warningsDue &= ~2;
+        Toast(StoreMessage::MinutesWarning, 1);
+    }
     if (now - _lastCounter + _pendingSeconds >= 60) Record(true);
 }
 

@@ -12,9 +12,16 @@
 // Exit (answered with Exited, 1000), nothing more is counted or reported.
 //
 // A refusal for the play limits (1030, 1050) is first explained to the player by a notice
-// (ISheetPresenter::ShowNoticeParts, see RefusalNoticeParts) and reaches the callback only
-// once the notice is dismissed; without a presenter it is reported at once. Other results, 9002
-// included (the player closed the sheet himself), are reported without a notice.
+// (ISheetPresenter::ShowLimitNotice, see RefusalNoticeParts) and reaches the callback only
+// once the notice is dismissed; without a presenter it is reported at once. The notice
+// also offers to switch account: that answers SwitchAccount (1001) instead of the refusal.
+// Other results, 9002 included (the player closed the sheet himself), are reported
+// without a notice.
+//
+// A minor who may play is told the minutes left (the day's budget or the window, whichever
+// ends first) by a toast when the start-up check passes, and again 5 and 1 minutes before
+// the end (ShowToast, StoreMessage::MinutesLeft / MinutesWarning); a warning whose moment
+// has passed already at the start is not given.
 //
 // Every result reaches the callback given to Init through the poster, never inside the
 // call. Play time is read from the injected clock's monotonic counter, the window from
@@ -139,6 +146,10 @@ private:
     bool _counting = false;
     double _lastCounter = 0;
     double _pendingSeconds = 0;
+    double _endsAt = 0;     // play counter at which today's play ends for the watched minor
+    int _warningsDue = 0;   // bit 0: the 5-minute warning, bit 1: the 1-minute one
+    void PlanWarnings(double secondsLeft, bool announce);
+    void Toast(const char* pattern, int minutes);
 };
 
 }  // namespace store

@@ -46,6 +46,20 @@ public:
     virtual void ShowNoticeParts(const SheetNotice& notice, std::function<void()> onClose) {
         ShowNotice(notice.title.Plain(), notice.PlainMessage(), std::move(onClose));
     }
+    // A play-limit notice that also offers to switch account (on a shared computer the
+    // next player signs in instead of the game quitting): answered by exactly one of
+    // `onClose` (OK) and `onSwitchAccount`. The default offers no switch.
+    virtual void ShowLimitNotice(const SheetNotice& notice, std::function<void()> onClose,
+                                 std::function<void()> onSwitchAccount) {
+        (void)onSwitchAccount;
+        ShowNoticeParts(notice, std::move(onClose));
+    }
+    // A short line over the game for about `seconds` that needs no answer (a minor's
+    // minutes left). The default shows nothing.
+    virtual void ShowToast(const SheetText& text, float seconds) {
+        (void)text;
+        (void)seconds;
+    }
 };
 
 }  // namespace store

@@ -36,7 +36,7 @@ inline constexpr int BadAnswer = 80112;          // the service's answer could n
 namespace AntiAddictionCode {
 inline constexpr int Passed = 500;            // the player may play
 inline constexpr int Exited = 1000;           // the player left the anti-addiction service
-inline constexpr int SwitchAccount = 1001;    // the player asked to switch account (not raised here)
+inline constexpr int SwitchAccount = 1001;    // the player chose to switch account on a play-limit notice
 inline constexpr int PeriodRestricted = 1030; // outside the hours in which minors may play
 inline constexpr int DurationLimited = 1050;  // the minor's play time of today is used up
 inline constexpr int RealNameClosed = 9002;   // the player closed the real-name verification
@@ -59,6 +59,7 @@ inline constexpr const char* Exited = "已退出防沉迷服务";
 inline constexpr const char* DurationLimited = "今日游戏时长已用完，请注意休息";
 inline constexpr const char* RealNameClosed = "未完成实名认证，无法进入游戏";
 inline constexpr const char* NotWatched = "防沉迷服务未启动或账号不符";
+inline constexpr const char* SwitchAccount = "玩家选择切换账号";
 
 // The notice shown before a refusal reaches the game. "{0}"/"{1}" are filled in.
 inline constexpr const char* NoticeTitle = "防沉迷提示";
@@ -72,6 +73,10 @@ inline constexpr const char* NextWeek = "下{0}";  // "下周五20:00"
 inline constexpr const char* DayAt = "{0}{1}";    // "周五20:00"
 inline constexpr const char* WindowSpan = "{0}{1}-{2}";  // days, start, end: "周五、周六20:00-21:00"
 inline constexpr const char* DaySeparator = "、";
+
+// What a minor is told while playing: at the start and shortly before the end.
+inline constexpr const char* MinutesLeft = "未成年人今日还可游戏{0}分钟";
+inline constexpr const char* MinutesWarning = "距离今天的游戏时间结束还有{0}分钟，请准备休息。";
 }  // namespace StoreMessage
 
 // A failed store call: one of StoreErrorCode and a message saying what went wrong.

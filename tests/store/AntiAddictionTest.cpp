@@ -357,3 +357,70 @@ TEST_F(AntiAddictionTest, NextPlayTimeIsTheNextWindowStartCountedInMondayFirstWe
               "现在没有未成年人可以游戏的时段，请注意休息。");
     EXPECT_EQ(AntiAddictionRules().RefusalNotice(AntiAddictionCode::RealNameClosed, {"", 5, 10 * 60}), "");
 }
+
+TEST_F(AntiAddictionTest, TheLimitNoticeLetsAnotherPlayerSignInInsteadOfQuitting) {
+    engine::Settings::Set("store.minorDailyMinutes", "1");
+    Sdk sdk(dir.Path());
+    sdk.presenter.holdNotices = true;
+    SignInAndStart(sdk, "Kid");
+    Choose(sdk, RealNameChoice::Minor);
+    Play(sdk, 1);
+    ASSERT_EQ(sdk.presenter.notices.size(), 1u);
+    ASSERT_TRUE(sdk.presenter.onNoticeSwitch) << "the notice offers the switch";
+    auto ok = sdk.presenter.onNoticeClose;
+    sdk.presenter.onNoticeSwitch();
+    sdk.queue.Drain();
+    EXPECT_EQ(sdk.Codes(), (Codes{AntiAddictionCode::Passed, AntiAddictionCode::SwitchAccount}))
+        << "the game hears the switch, not the refusal it would quit on";
+    EXPECT_EQ(sdk.antiAddiction.back().second, StoreMessage::SwitchAccount);
+    ok();  // one answer per notice
+    sdk.queue.Drain();
+    EXPECT_EQ(sdk.antiAddiction.size(), 2u);
+}
+
+TEST_F(AntiAddictionTest, AMinorIsToldTheMinutesLeftAndWarnedFiveAndOneMinutesBeforeTheEnd) {
+    struct Case {
+        const char* what;
+        const char* dailyMinutes;
+        int startMinute;  // of the Friday
+        std::vector<std::string> atStart;
+        std::vector<std::string> beforeEnd;  // the warnings, in order ...
+        std::vector<int> atSecond;           // ... at these seconds of play
+    } cases[] = {
+        {"the budget ends first", "12", 20 * 60, {"未成年人今日还可游戏12分钟"},
+         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"}, {420, 660}},
+        {"the window ends first", "60", 20 * 60 + 50, {"未成年人今日还可游戏10分钟"},
+         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"}, {300, 540}},
+        {"too late for the first warning", "3", 20 * 60, {"未成年人今日还可游戏3分钟"},
+         {"距离今天的游戏时间结束还有1分钟，请准备休息。"}, {120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::Settings::Reset();
+        engine::Settings::Set("store.minorDailyMinutes", c.dailyMinutes);
+        pbtest::TempDir folder;
+        FakeClock clock;
+        clock.now = {"2024-03-01", 5, c.startMinute};
+        Sdk sdk(folder.Path(), clock);
+        SignInAndStart(sdk, "Kid");
+        Choose(sdk, RealNameChoice::Minor);
+        EXPECT_EQ(sdk.presenter.toasts, c.atStart);
+        sdk.presenter.toasts.clear();
+        // Until the end: every warning once, each at its minute.
+        std::vector<std::pair<int, std::string>> heard;
+        for (int s = 0; s < 15 * 60 && sdk.Codes().size() == 1; ++s) {
+            sdk.clock->playSeconds += 1;
+            sdk.client.Tick();
+            sdk.queue.Drain();
+            for (; heard.size() < sdk.presenter.toasts.size();) heard.emplace_back(s + 1, sdk.presenter.toasts[heard.size()]);
+        }
+        std::vector<std::string> texts;
+        std::vector<int> seconds;
+        for (const auto& [second, text] : heard) {
+            seconds.push_back(second);
+            texts.push_back(text);
+        }
+        EXPECT_EQ(texts, c.beforeEnd);
+        EXPECT_EQ(seconds, c.atSecond);
+    }
+}

@@ -77,6 +77,16 @@ public:
         onNoticeClose = std::move(close);
         if (!holdNotices && onNoticeClose) onNoticeClose();
     }
+    // A limit notice's "switch account", kept for the test to press (or not).
+    std::function<void()> onNoticeSwitch;
+    void ShowLimitNotice(const store::SheetNotice& notice, std::function<void()> close,
+                         std::function<void()> switchAccount) override {
+        onNoticeSwitch = std::move(switchAccount);
+        ShowNoticeParts(notice, std::move(close));
+    }
+    // Toasts shown, as plain text.
+    std::vector<std::string> toasts;
+    void ShowToast(const store::SheetText& text, float) override { toasts.push_back(text.Plain()); }
 };
 
 // One SDK instance over a data folder, started the way the game's channel starts it.

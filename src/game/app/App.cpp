@@ -58,6 +58,19 @@ tasks::Task<void> StartUpSequence() {
 
 void Global::StartUp() { tasks::Start(StartUpSequence()); }
 
+void Global::SwitchAccount() {
+    // The account's beads reach its file before it is signed out, as on a logout.
+    App::SaveIfLoaded();
+    SdkManager::Ins().OnLogout();
+    UISystem* ui = UI ? UI : UISystem::Ins();
+    if (!ui) return;
+    for (UIPanelType type : {UIPanelType::Skin, UIPanelType::Game, UIPanelType::Main})
+        if (ui->IsShowing(type)) ui->ClosePanel(type, false);
+    // A fresh login panel: its silent login finds nobody and offers the manual one.
+    if (ui->IsShowing(UIPanelType::Login)) ui->ClosePanel(UIPanelType::Login, false);
+    ui->OpenPanel(UIPanelType::Login);
+}
+
 void Global::EnterInitScene() {
     UISystem* ui = UI ? UI : UISystem::Ins();
     if (!ui) {

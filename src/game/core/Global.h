@@ -40,6 +40,9 @@ public:
     // then the login panel.
     static void StartUp();
     static void EnterInitScene();
+    // The player chose to let someone else sign in (the play-limit notice): the account's
+    // save is written, it is signed out and the login panel comes back (src/game/app).
+    static void SwitchAccount();
 
     static inline std::unordered_map<std::type_index, std::unique_ptr<BaseSystem>>& Systems = _s.systems;
 

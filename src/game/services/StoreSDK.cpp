@@ -249,6 +249,7 @@ void StoreSDK::Logout() {
 void StoreSDK::OnAntiAddictionCallback(int code, const std::string& errorMsg) {
     if (IsQuitCode(code)) Global::Quit();
     engine::Log::Info("code: " + std::to_string(code) + " error Message: " + errorMsg);
+    if (code == store::AntiAddictionCode::SwitchAccount) Global::SwitchAccount();
 }
 
 void StoreSDK::StartTimer() { _client.EnterGame(); }

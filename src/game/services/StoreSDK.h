@@ -23,7 +23,9 @@
 // Anti-addiction results: 1030, 1050 and 9002 ask the application to quit (Global::Quit)
 // and every code, those included, logs "code: <code> error Message: <message>". The quit
 // is immediate here because the store has already explained 1030 and 1050 to the player
-// with its own notice (through the sheet presenter) before handing the code on.
+// with its own notice (through the sheet presenter) before handing the code on. 1001, the
+// player's "switch account" on that notice, logs the same line and then hands over to
+// Global::SwitchAccount (save, sign out, back to the login panel) instead of quitting.
 //
 // Cloud archives (the store backend's: embedded by default, or the store service over
 // HTTP). The channel never writes a file of its own: it uploads the document it is handed

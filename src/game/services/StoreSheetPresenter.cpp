@@ -4,12 +4,14 @@
 
 #include "engine/Log.h"
 #include "engine/assets/Template.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/language/LanguageText.h"
 #include "game/ui/KeyboardNavigation.h"
+#include "game/ui/UISystem.h"
 #include "store/AccountName.h"
 
 namespace game {
@@ -161,9 +163,41 @@ void StoreSheetPresenter::ShowRealName(std::function<void(store::RealNameChoice)
             if (auto s = weak.lock()) Choose(s, choice);
         });
     };
-    bind(adult, store::RealNameChoice::Adult);
-    bind(minor, store::RealNameChoice::Minor);
     bind(close, store::RealNameChoice::Close);
+    // A mis-tap here decides every later start of the account: the age is asked twice.
+    engine::GameObject* confirm = root->Find("Confirm");
+    engine::Button* confirmBtn = confirm ? FindButton(confirm, "ConfirmBtn") : nullptr;
+    engine::Button* backBtn = confirm ? FindButton(confirm, "BackBtn") : nullptr;
+    if (!confirmBtn || !backBtn) {
+        engine::Log::Error("store sheet \"RealNameSheet\": no \"Confirm\" step; the choice is taken as pressed");
+        bind(adult, store::RealNameChoice::Adult);
+        bind(minor, store::RealNameChoice::Minor);
+        return;
+    }
+    KeyboardNavigation::MarkDefault(confirmBtn->gameObject());
+    auto ask = [weak](store::RealNameChoice choice) {
+        auto s = weak.lock();
+        engine::GameObject* sheet = s ? s->root.Get() : nullptr;
+        if (!sheet || s->answered) return;
+        s->pending = choice;
+        engine::GameObject* step = sheet->Find("Confirm");
+        for (const char* path : {"AdultText", "MinorText"})
+            if (engine::GameObject* text = step->Find(path))
+                text->SetActive((choice == store::RealNameChoice::Adult) == (path[0] == 'A'));
+        step->SetActive(true);
+    };
+    adult->onClick.AddListener([ask] { ask(store::RealNameChoice::Adult); });
+    minor->onClick.AddListener([ask] { ask(store::RealNameChoice::Minor); });
+    confirmBtn->onClick.AddListener([weak] {
+        if (auto s = weak.lock(); s && s->pending) Choose(s, *s->pending);
+    });
+    backBtn->onClick.AddListener([weak] {
+        auto s = weak.lock();
+        engine::GameObject* sheet = s ? s->root.Get() : nullptr;
+        if (!sheet || s->answered) return;
+        s->pending.reset();
+        if (engine::GameObject* step = sheet->Find("Confirm")) step->SetActive(false);
+    });
 }
 
 void StoreSheetPresenter::Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice) {
@@ -185,20 +219,37 @@ void StoreSheetPresenter::ShowNoticeParts(const store::SheetNotice& notice, std:
     ShowNoticeTexts(Phrase(notice.title), Phrase(notice.sentences), std::move(onClose));
 }
 
+void StoreSheetPresenter::ShowLimitNotice(const store::SheetNotice& notice, std::function<void()> onClose,
+                                          std::function<void()> onSwitchAccount) {
+    ShowNoticeTexts(Phrase(notice.title), Phrase(notice.sentences), std::move(onClose), std::move(onSwitchAccount));
+}
+
+void StoreSheetPresenter::ShowToast(const store::SheetText& text, float seconds) {
+    if (UISystem* ui = UISystem::Ins())
+        ui->ShowTips(Phrase(text), seconds);
+    else
+        engine::Log::Warning("store: no tips panel for \"" + text.Plain() + "\"");
+}
+
 void StoreSheetPresenter::ShowNoticeTexts(const std::string& title, const std::string& message,
-                                          std::function<void()> onClose) {
+                                          std::function<void()> onClose, std::function<void()> onSwitch) {
     auto state = std::make_shared<NoticeState>();
     state->onClose = std::move(onClose);
+    state->onSwitch = std::move(onSwitch);
     if (_notice && !_notice->answered) {
-        // The open notice gives way without answering; its answer rides on this one's OK.
+        // The open notice gives way without answering; its OK rides on this one's answer,
+        // whichever button gives it.
         _notice->answered = true;
         engine::GameObject::Destroy(_notice->root.Get());
-        auto older = std::move(_notice->onClose);
-        auto newer = std::move(state->onClose);
-        state->onClose = [older = std::move(older), newer = std::move(newer)] {
-            if (older) older();
-            if (newer) newer();
+        auto older = std::make_shared<std::function<void()>>(std::move(_notice->onClose));
+        auto chain = [older](std::function<void()> newer) {
+            return [older, newer = std::move(newer)] {
+                if (*older) (*older)();
+                if (newer) newer();
+            };
         };
+        state->onClose = chain(std::move(state->onClose));
+        if (state->onSwitch) state->onSwitch = chain(std::move(state->onSwitch));
     }
     _notice = state;
 
@@ -230,14 +281,35 @@ void StoreSheetPresenter::ShowNoticeTexts(const std::string& title, const std::s
     ok->onClick.AddListener([weak] {
         if (auto s = weak.lock()) CloseNotice(s);
     });
+    if (!state->onSwitch) return;
+    engine::GameObject* switchObject = root->Find("SwitchBtn");
+    auto* switchBtn = switchObject ? switchObject->GetComponent<engine::Button>() : nullptr;
+    if (!switchBtn) {
+        engine::Log::Error("store sheet \"NoticeSheet\": no button \"SwitchBtn\"; only OK is offered");
+        return;
+    }
+    // OK and "switch account" side by side, OK on the right where the eye ends.
+    if (auto* rect = ok->gameObject()->rectTransform()) {
+        rect->SetAnchoredPosition({195, rect->AnchoredPosition().y});
+        rect->SetSizeDelta({370, rect->SizeDelta().y});
+    }
+    switchObject->SetActive(true);
+    switchBtn->onClick.AddListener([weak] {
+        if (auto s = weak.lock()) CloseNotice(s, true);
+    });
 }
 
-void StoreSheetPresenter::CloseNotice(const std::shared_ptr<NoticeState>& state) {
+void StoreSheetPresenter::CloseNotice(const std::shared_ptr<NoticeState>& state, bool switchAccount) {
     if (state->answered) return;
     state->answered = true;
     engine::GameObject::Destroy(state->root.Get());
-    auto callback = std::move(state->onClose);
-    if (callback) callback();
+    auto close = std::move(state->onClose);
+    auto switcher = std::move(state->onSwitch);
+    if (switchAccount && switcher) {
+        switcher();
+    } else if (close) {
+        close();
+    }
 }
 
 }  // namespace game

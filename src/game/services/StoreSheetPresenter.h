@@ -13,9 +13,11 @@
 // Sign-in sheet: "SignInBtn", or Return in the "Name" field, answers onSignIn with the
 // field's text as typed. A name the store would refuse (store::CheckAccountName) is not
 // sent: the reason appears in "Error" and the sheet stays open. "CancelBtn" answers
-// onCancel. Real-name sheet: "AdultBtn", "MinorBtn", "CloseBtn" answer the matching
-// choice. Notice sheet: "Title" and "Message" show the texts given, "OkBtn" answers
-// onClose.
+// onCancel. Real-name sheet: "AdultBtn" and "MinorBtn" show the "Confirm" step (the
+// chosen age's text, "ConfirmBtn" the default button, "BackBtn"), whose "ConfirmBtn"
+// answers that choice and "BackBtn" goes back to the choice; "CloseBtn" answers Close.
+// Notice sheet: "Title" and "Message" show the texts given, "OkBtn" answers onClose; a
+// play-limit notice also shows "SwitchBtn" ("切换账号") beside it, answering onSwitchAccount.
 //
 // Language: every fixed label of a template (titles, hints, the field's placeholder,
 // button labels) follows the game's interface language (LanguageText, keyed by its
@@ -40,6 +42,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,10 @@ public:
     void ShowRealName(std::function<void(store::RealNameChoice)> onChoice) override;
     void ShowNotice(std::string title, std::string message, std::function<void()> onClose) override;
     void ShowNoticeParts(const store::SheetNotice& notice, std::function<void()> onClose) override;
+    void ShowLimitNotice(const store::SheetNotice& notice, std::function<void()> onClose,
+                         std::function<void()> onSwitchAccount) override;
+    // Through the game's tips panel, phrased in the current language.
+    void ShowToast(const store::SheetText& text, float seconds) override;
 
     // `text` in the current language: templates and separators through the phrase table,
     // "{0}"… filled with the phrased arguments, literals as they stand.
@@ -86,18 +93,21 @@ private:
     struct RealNameState {
         engine::ObjectRef root;
         std::function<void(store::RealNameChoice)> onChoice;
+        std::optional<store::RealNameChoice> pending;  // pressed, waiting for "ConfirmBtn"
         bool answered = false;
     };
     struct NoticeState {
         engine::ObjectRef root;
         std::function<void()> onClose;
+        std::function<void()> onSwitch;  // set: the notice offers "SwitchBtn"
         bool answered = false;
     };
     static void SubmitSignIn(const std::shared_ptr<SignInState>& state);
     static void CancelSignIn(const std::shared_ptr<SignInState>& state);
     static void Choose(const std::shared_ptr<RealNameState>& state, store::RealNameChoice choice);
-    static void CloseNotice(const std::shared_ptr<NoticeState>& state);
-    void ShowNoticeTexts(const std::string& title, const std::string& message, std::function<void()> onClose);
+    static void CloseNotice(const std::shared_ptr<NoticeState>& state, bool switchAccount = false);
+    void ShowNoticeTexts(const std::string& title, const std::string& message, std::function<void()> onClose,
+                         std::function<void()> onSwitch = nullptr);
 
     std::shared_ptr<SignInState> _signIn;
     std::shared_ptr<RealNameState> _realName;

@@ -131,7 +131,10 @@ protected:
         Press("SignInSheet/Name");
         Type(name);
         Press("SignInSheet/SignInBtn", 1.0);
-        if (Find("RealNameSheet/AdultBtn")) Press("RealNameSheet/AdultBtn", 1.0);
+        if (Find("RealNameSheet/AdultBtn")) {
+            Press("RealNameSheet/AdultBtn");
+            Press("Confirm/ConfirmBtn", 1.0);
+        }
     }
     [[nodiscard]] static std::string SavePath() { return game::JsonSaver::GetPath(game::DataMgr::FileName()); }
     [[nodiscard]] static bool SaveExists() {

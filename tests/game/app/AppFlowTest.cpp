@@ -60,7 +60,10 @@ TEST_F(AppTest, FirstStartConsentThenInteractiveLoginReachesTheMainMenu) {
     Press("SignInSheet/Name");
     Type("newplayer");
     Press("SignInSheet/SignInBtn", 1.0);
-    if (Find("RealNameSheet/AdultBtn")) Press("RealNameSheet/AdultBtn", 1.0);
+    if (Find("RealNameSheet/AdultBtn")) {
+        Press("RealNameSheet/AdultBtn");
+        Press("Confirm/ConfirmBtn", 1.0);
+    }
     EXPECT_TRUE(Showing(UIPanelType::Main));
     EXPECT_FALSE(Showing(UIPanelType::Login));
     EXPECT_FALSE(game::DataMgr::FileName().empty());
@@ -122,7 +125,10 @@ TEST_F(AppTest, TheMainMenuOpensOnlyOnceAPendingCloudLoadHasCompleted) {
     Press("SignInSheet/Name");
     Type("cloudy");
     Press("SignInSheet/SignInBtn", 1.0);
-    if (Find("RealNameSheet/AdultBtn")) Press("RealNameSheet/AdultBtn", 1.0);
+    if (Find("RealNameSheet/AdultBtn")) {
+        Press("RealNameSheet/AdultBtn");
+        Press("Confirm/ConfirmBtn", 1.0);
+    }
     ASSERT_TRUE(held);
     ASSERT_TRUE(game::DataMgr::IsLoadPending());
     Run(3);

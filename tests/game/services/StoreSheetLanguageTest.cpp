@@ -253,6 +253,7 @@ TEST_F(StoreSheetLanguageTest, TheStoresPlayLimitNoticeIsPhrasedByTheGame) {
     queue.Drain();
     Frame();
     Press("RealNameSheet/MinorBtn");
+    Press("Confirm/ConfirmBtn");
     queue.Drain();
     Frame();
     EXPECT_EQ(Text("NoticeSheet/Title"), "Play-time notice");

@@ -161,21 +161,47 @@ TEST_F(StoreSheetTest, CancelAnswersOnceAndTheBackdropSwallowsTheGameBelow) {
 TEST_F(StoreSheetTest, RealNameButtonsAnswerTheirChoiceOnce) {
     struct Case {
         const char* button;
+        bool confirmed;  // the age is asked twice; closing is not
         store::RealNameChoice choice;
-    } cases[] = {{"RealNameSheet/AdultBtn", store::RealNameChoice::Adult},
-                 {"RealNameSheet/MinorBtn", store::RealNameChoice::Minor},
-                 {"RealNameSheet/CloseBtn", store::RealNameChoice::Close}};
+    } cases[] = {{"RealNameSheet/AdultBtn", true, store::RealNameChoice::Adult},
+                 {"RealNameSheet/MinorBtn", true, store::RealNameChoice::Minor},
+                 {"RealNameSheet/CloseBtn", false, store::RealNameChoice::Close}};
     for (const auto& c : cases) {
         std::vector<store::RealNameChoice> heard;
         presenter.ShowRealName([&](store::RealNameChoice choice) { heard.push_back(choice); });
         auto at = engine::UiRuntime::ResolvePath(c.button);
         ASSERT_TRUE(at) << c.button;
         Tap(*at);
-        Tap(*at);
+        if (c.confirmed) {
+            EXPECT_TRUE(heard.empty()) << c.button << ": nothing is decided by one tap";
+            auto confirm = engine::UiRuntime::ResolvePath("Confirm/ConfirmBtn");
+            ASSERT_TRUE(confirm);
+            Tap(*confirm);
+            Tap(*confirm);
+        } else {
+            Tap(*at);
+        }
         EXPECT_EQ(heard, std::vector<store::RealNameChoice>{c.choice}) << c.button;
         EXPECT_EQ(presenter.RealNameSheet(), nullptr);
         Frame();
     }
+}
+
+TEST_F(StoreSheetTest, TheAgeConfirmationNamesTheChoiceAndBackLetsThePlayerChooseAgain) {
+    std::vector<store::RealNameChoice> heard;
+    presenter.ShowRealName([&](store::RealNameChoice choice) { heard.push_back(choice); });
+    Press("RealNameSheet/MinorBtn");  // the mis-tap
+    ASSERT_TRUE(Shown("RealNameSheet/Confirm"));
+    EXPECT_TRUE(Shown("Confirm/MinorText"));
+    EXPECT_FALSE(Shown("Confirm/AdultText"));
+    Press("Confirm/BackBtn");
+    EXPECT_FALSE(Shown("RealNameSheet/Confirm"));
+    EXPECT_TRUE(heard.empty());
+    Press("RealNameSheet/AdultBtn");
+    EXPECT_TRUE(Shown("Confirm/AdultText"));
+    EXPECT_FALSE(Shown("Confirm/MinorText"));
+    Press("Confirm/ConfirmBtn");
+    EXPECT_EQ(heard, std::vector<store::RealNameChoice>{store::RealNameChoice::Adult});
 }
 
 TEST_F(StoreSheetTest, ASecondSignInRequestCancelsTheOpenSheet) {
@@ -210,6 +236,7 @@ TEST_F(StoreSheetTest, InteractiveLoginThroughTheSheets) {
 
     Frame();
     Press("RealNameSheet/AdultBtn");
+    Press("Confirm/ConfirmBtn");
     queue.Drain();
     EXPECT_EQ(log.CountContaining(LogLevel::Info, "code: 500 error Message: "), 1);
     EXPECT_FALSE(Shown("RealNameSheet"));
@@ -280,6 +307,7 @@ TEST_F(StoreSheetTest, OutsideThePlayWindowTheNoticeComesBeforeTheQuit) {
     queue.Drain();
     Frame();
     Press("RealNameSheet/MinorBtn");
+    Press("Confirm/ConfirmBtn");
     queue.Drain();
     Frame();
 
