@@ -90,7 +90,7 @@ TEST(ArtAssets, SpritesHaveTheirLayoutSizesAndBordersFit) {
     };
     const std::vector<Case> cases = {
         {"FoZhu/201", 256, 256}, {"FoZhu/206", 256, 256}, {"FoZhu/212", 256, 256},
-        {"Bg/Bg0", 1080, 1920}, {"Bg/Bg3", 1080, 1920}, {"Ring/Cord", 900, 160},
+        {"Bg/Bg0", 1080, 1920}, {"Bg/Bg3", 1080, 1920}, {"Ring/Cord", 620, 200},
         {"xingxing_001", 64, 64}, {"xingxing_002", 64, 64},
         {"Common/Button", 720, 140}, {"Common/ButtonOutline", 720, 140}, {"Common/IconButton", 120, 120},
         {"Common/ArrowLeft", 120, 120}, {"Common/ExpBarBg", 820, 28}, {"Common/ExpBarFill", 820, 28},
