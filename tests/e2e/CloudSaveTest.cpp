@@ -38,6 +38,7 @@ TEST(CloudSave, TheCloudCopyComesBackAndAStoppedServiceDestroysNothing) {
               "4.0 text cloudplayer\n"
               "4.3 press SignInSheet/SignInBtn\n"
               "6.0 press RealNameSheet/AdultBtn\n"
+              "6.5 press Confirm/ConfirmBtn\n"
               "8.0 press PlayGameBtn\n";
     double t = 9.5;
     for (int i = 0; i < 30; ++i, t += 0.1) script << t << " key Space\n";
