@@ -1,6 +1,7 @@
 #include "skeletal/SkeletonData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace skeletal {
 
@@ -8,6 +9,14 @@ std::shared_ptr<Attachment> Attachment::CopyWithRegion(const TextureRegion& newR
     auto copy = std::make_shared<Attachment>(*this);
     copy->region = newRegion;
     return copy;
+}
+
+void Attachment::UpdateRegionOffsets() {
+    const float hw = width / 2 * scaleX, hh = height / 2 * scaleY;
+    const float c = std::cos(rotation * kDegRad), s = std::sin(rotation * kDegRad);
+    const Vec2 corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i)
+        offsets[i] = {x + corners[i].x * c - corners[i].y * s, y + corners[i].x * s + corners[i].y * c};
 }
 
 void Skin::SetAttachment(int slot, const std::string& name, std::shared_ptr<const Attachment> attachment) {

@@ -82,6 +82,8 @@ struct Attachment {
     std::shared_ptr<const std::vector<uint16_t>> triangles;
     std::string parentMesh;
 
+    // Region: recomputes `offsets` from the placement fields.
+    void UpdateRegionOffsets();
     // A copy showing `newRegion` instead (meshes keep their geometry, shared).
     [[nodiscard]] std::shared_ptr<Attachment> CopyWithRegion(const TextureRegion& newRegion) const;
 };

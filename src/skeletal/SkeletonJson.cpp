@@ -403,7 +403,7 @@ private:
             att->scaleY = _r.Number(a, "scaleY", p, 1);
             att->width = _r.Number(a, "width", p, static_cast<float>(att->region.width));
             att->height = _r.Number(a, "height", p, static_cast<float>(att->region.height));
-            ComputeRegionOffsets(*att);
+            att->UpdateRegionOffsets();
             skin->SetAttachment(slot, name, att);
         } else if (type == "mesh") {
             att->type = Attachment::Type::Mesh;
@@ -460,14 +460,6 @@ private:
             out.push_back({_r.Number(list[i], kp + "[" + std::to_string(i) + "]"),
                            _r.Number(list[i + 1], kp + "[" + std::to_string(i + 1) + "]")});
         return out;
-    }
-
-    static void ComputeRegionOffsets(Attachment& a) {
-        const float hw = a.width / 2 * a.scaleX, hh = a.height / 2 * a.scaleY;
-        const float c = std::cos(a.rotation * kDegRad), s = std::sin(a.rotation * kDegRad);
-        const Vec2 corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-        for (int i = 0; i < 4; ++i)
-            a.offsets[i] = {a.x + corners[i].x * c - corners[i].y * s, a.y + corners[i].x * s + corners[i].y * c};
     }
 
     // ---- animations ----

@@ -2,8 +2,17 @@
 
 namespace engine {
 
+std::string RuntimeTextures::NewName() {
+    std::string name = "runtime:" + std::to_string(_next++);
+    _reserved.insert(name);
+    return name;
+}
+
 std::string RuntimeTextures::Create(RuntimeTexture texture) {
-    texture.name = "runtime:" + std::to_string(_next++);
+    if (_reserved.erase(texture.name) == 0) {
+        texture.name = NewName();
+        _reserved.erase(texture.name);
+    }
     std::string name = texture.name;
     _textures[name] = std::move(texture);
     ++_version;
@@ -23,6 +32,7 @@ const RuntimeTexture* RuntimeTextures::Find(const std::string& name) {
 
 void RuntimeTextures::Reset() {
     _textures.clear();
+    _reserved.clear();
     ++_version;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ struct RuntimeTexture {
 
 class RuntimeTextures {
 public:
-    // Registers `texture` under a new name, which it returns (the texture's own name is
-    // ignored).
+    // A fresh name for a texture about to be made (what refers to it can be built first).
+    [[nodiscard]] static std::string NewName();
+    // Registers `texture` under its name when that came from NewName and is not live yet,
+    // else under a new one; returns the name used.
     static std::string Create(RuntimeTexture texture);
     // Frees it; false when the name is not live.
     static bool Release(const std::string& name);
@@ -41,6 +44,7 @@ public:
 
 private:
     static inline std::map<std::string, RuntimeTexture> _textures;
+    static inline std::set<std::string> _reserved;
     static inline uint64_t _next = 1;
     static inline uint64_t _version = 1;
 };

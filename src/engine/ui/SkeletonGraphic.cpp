@@ -21,7 +21,8 @@ void SkeletonGraphic::SetSkeletonData(std::shared_ptr<const skeletal::SkeletonDa
     _skeleton = std::make_unique<skeletal::Skeleton>(_data);
     _state = std::make_unique<skeletal::AnimationState>(_data);
     if (!initialSkinName.empty()) _skeleton->SetSkin(initialSkinName);
-    _skeleton->UpdateWorldTransform();
+    if (!startAnimation.empty()) _state->SetAnimation(0, startAnimation, startLoop);
+    RefreshPose();
 }
 
 void SkeletonGraphic::Advance(float dt) {
@@ -80,6 +81,8 @@ void SkeletonGraphic::CopyInto(SkeletonGraphic& copy) const {
     copy.scale = scale;
     copy.fillPhase = fillPhase;
     copy.initialSkinName = initialSkinName;
+    copy.startAnimation = startAnimation;
+    copy.startLoop = startLoop;
     copy.SetSkeletonData(_data);
 }
 

@@ -33,11 +33,15 @@ public:
     float scale = 1;       // local units per skeleton unit
     float fillPhase = 0;   // 0..1, see the header comment
     std::string initialSkinName;  // applied by SetSkeletonData when not empty
+    // Set on track 0 by SetSkeletonData when not empty (templates start animations so).
+    std::string startAnimation;
+    bool startLoop = true;
 
     SkeletonGraphic() { raycastTarget = true; }
     // Replaces the instance (null clears it): a new skeleton in the setup pose, with
-    // `initialSkinName` when the data has it, and an empty animation state. Listeners of
-    // the previous state are not carried over.
+    // `initialSkinName` when the data has it, and an animation state playing
+    // `startAnimation` when set and known. Listeners of the previous state are not carried
+    // over.
     void SetSkeletonData(std::shared_ptr<const skeletal::SkeletonData> data);
     [[nodiscard]] bool HasData() const { return _data != nullptr; }
     [[nodiscard]] const std::shared_ptr<const skeletal::SkeletonData>& Data() const { return _data; }

@@ -1,5 +1,7 @@
 #include "game/ui/UIBaseComp.h"
 
+#include "game/skeleton/UISkeletonComp.h"
+
 #include "engine/Log.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIImageComp.h"
@@ -115,6 +117,12 @@ engine::RectTransform* UIBaseComp::FindRect(const std::string& path) const {
 std::vector<engine::GameObject*> UIBaseComp::FindNodeChildCount(const std::string& path) const {
     engine::GameObject* o = FindNode(path);
     return o ? o->Children() : std::vector<engine::GameObject*>{};
+}
+
+UISkeletonComp* UIBaseComp::AddSkeletonComp(const std::string& path) { return AddComp<UISkeletonComp>(path); }
+
+UISkeletonAnimationComp* UIBaseComp::AddSkeletonAnimationComp(const std::string& path) {
+    return AddComp<UISkeletonAnimationComp>(path);
 }
 
 }  // namespace game

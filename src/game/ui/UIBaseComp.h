@@ -32,6 +32,8 @@ class UIToggleComp;
 class UISliderComp;
 class UIDropdownComp;
 class UIInputFieldComp;
+class UISkeletonComp;
+class UISkeletonAnimationComp;
 
 class UIBaseComp : public BaseContainer {
 public:
@@ -82,6 +84,9 @@ public:
     UIDropdownComp* AddDropdownComp(const std::string& path, std::function<void(int)> onValueChanged = nullptr);
     UIInputFieldComp* AddInputFieldComp(const std::string& path,
                                         std::function<void(const std::string&)> onValueChanged = nullptr);
+    // Skeletons (game/skeleton/UISkeletonComp.h): the node gets its player when it has none.
+    UISkeletonComp* AddSkeletonComp(const std::string& path);
+    UISkeletonAnimationComp* AddSkeletonAnimationComp(const std::string& path);
 
     // A T for every direct child of `rect`, in order (all become children of this component).
     template <typename T>
