@@ -11,6 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/SkeletonGraphic.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -327,6 +328,7 @@ ComponentFactory ContentSizeFitterReader() {
 
 void RegisterEngineComponents(ComponentTable& table) {
     table.Add("Image", ImageReader());
+    RegisterSkeletonComponents(table);
     table.Add("RawImage", RawImageReader());
     table.Add("Text", TextReader());
     table.Add("Button", ButtonReader());

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/Time.h"
+#include "engine/assets/SkeletonCache.h"
+#include "engine/assets/Template.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/UiRuntime.h"
 
@@ -102,6 +104,56 @@ std::shared_ptr<Component> SkeletonAnimation::Clone() const {
     CopyInto(*copy);
     copy->sortingOrder = sortingOrder;
     return copy;
+}
+
+// ---- template components ----
+
+namespace {
+
+// "skeleton" loads the data at once, so "animation" and "skin" (which must follow it) are
+// checked against it; Finish makes the instance.
+struct SkeletonScratch {
+    std::shared_ptr<const skeletal::SkeletonData> data;
+};
+
+template <typename C>
+ComponentReader<C, SkeletonScratch> SkeletonReader() {
+    using Scratch = SkeletonScratch;
+    return ComponentReader<C, Scratch>()
+        .Field("skeleton",
+               [](C& c, Scratch& s, const TemplateField& f) {
+                   std::string error;
+                   s.data = SkeletonCache::Get(f.AsString(), &error);
+                   if (!s.data) f.Fail(error);
+               })
+        .Field("animation",
+               [](C& c, Scratch& s, const TemplateField& f) {
+                   if (!s.data) f.Fail("needs \"skeleton\" before it");
+                   c.startAnimation = f.AsString();
+                   if (!s.data->FindAnimation(c.startAnimation)) f.Fail("no animation \"" + c.startAnimation + "\"");
+               })
+        .Field("skin",
+               [](C& c, Scratch& s, const TemplateField& f) {
+                   if (!s.data) f.Fail("needs \"skeleton\" before it");
+                   c.initialSkinName = f.AsString();
+                   if (!s.data->FindSkin(c.initialSkinName)) f.Fail("no skin \"" + c.initialSkinName + "\"");
+               })
+        .Field("loop", &C::startLoop)
+        .Field("scale", &C::scale)
+        .Field("timeScale", &C::timeScale)
+        .Field("freeze", &C::freeze)
+        .Field("color", &C::color)
+        .Field("raycastTarget", &C::raycastTarget)
+        .Finish([](C& c, Scratch& s) {
+            if (s.data) c.SetSkeletonData(s.data);
+        });
+}
+
+}  // namespace
+
+void RegisterSkeletonComponents(ComponentTable& table) {
+    table.Add("SkeletonGraphic", SkeletonReader<SkeletonGraphic>().Build());
+    table.Add("SkeletonAnimation", SkeletonReader<SkeletonAnimation>().Field("sortingOrder", &SkeletonAnimation::sortingOrder).Build());
 }
 
 }  // namespace engine

@@ -76,6 +76,11 @@ private:
     mutable std::vector<skeletal::TriangleBatch> _batches;
 };
 
+class ComponentTable;
+
+// Template components "SkeletonGraphic" and "SkeletonAnimation" (assets/Prefab/README.md).
+void RegisterSkeletonComponents(ComponentTable& table);
+
 class SkeletonAnimation : public SkeletonGraphic {
 public:
     int sortingOrder = 0;  // kept for the owner; draw order is the canvas's

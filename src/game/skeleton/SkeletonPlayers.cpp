@@ -1,14 +1,11 @@
-// [SECTION] index: common player, graphic player, dressing player, template components.
+// [SECTION] index: common player, graphic player, dressing player.
 #include "game/skeleton/SkeletonPlayers.h"
-
-#include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/assets/RuntimeTextures.h"
 #include "engine/assets/SkeletonCache.h"
 #include "engine/assets/SpriteCache.h"
-#include "engine/assets/Template.h"
 #include "engine/scene/Transform.h"
 #include "game/core/Observable.h"
 #include "skeletal/AnimationState.h"
@@ -322,76 +319,6 @@ void SkeletonAnimationPlayer::OptimizeSkin() {
     _runtimeAtlas = engine::RuntimeTextures::Create(std::move(page));
     s->Skeleton()->SetSkin(packed.skin);
     RefreshSkeletonAttachments();
-}
-
-// ---------------------------------------------------------------------------------------
-// [SECTION] Template components
-// ---------------------------------------------------------------------------------------
-
-namespace {
-
-using json = nlohmann::ordered_json;
-
-template <typename T>
-std::string ReadSkeletonComponent(engine::GameObject& target, const json& fields) {
-    auto* g = target.AddComponent<T>();
-    std::string skeletonPath, animation, skin;
-    bool loop = true;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        const std::string& k = it.key();
-        const json& v = it.value();
-        auto number = [&](float& out) {
-            if (!v.is_number()) return k + ": expected a number";
-            out = v.get<float>();
-            return std::string();
-        };
-        std::string err;
-        if (k == "skeleton" || k == "animation" || k == "skin") {
-            if (!v.is_string()) return k + ": expected a string";
-            (k == "skeleton" ? skeletonPath : k == "animation" ? animation : skin) = v.get<std::string>();
-        } else if (k == "loop" || k == "raycastTarget" || k == "freeze" || k == "enabled") {
-            if (!v.is_boolean()) return k + ": expected true or false";
-            bool b = v.get<bool>();
-            if (k == "loop") loop = b;
-            else if (k == "raycastTarget") g->raycastTarget = b;
-            else if (k == "freeze") g->freeze = b;
-            else g->SetEnabled(b);
-        } else if (k == "scale") {
-            err = number(g->scale);
-        } else if (k == "timeScale") {
-            err = number(g->timeScale);
-        } else if (k == "sortingOrder") {
-            auto* a = dynamic_cast<engine::SkeletonAnimation*>(g);
-            if (!a) return "sortingOrder: only SkeletonAnimation has one";
-            if (!v.is_number_integer()) return k + ": expected an integer";
-            a->sortingOrder = v.get<int>();
-        } else {
-            return k + ": unknown field";
-        }
-        if (!err.empty()) return err;
-    }
-    if (skeletonPath.empty()) {
-        if (!animation.empty() || !skin.empty()) return std::string("animation: needs a skeleton");
-        return std::string();
-    }
-    std::string error;
-    auto data = engine::SkeletonCache::Get(skeletonPath, &error);
-    if (!data) return "skeleton: " + error;
-    if (!animation.empty() && !data->FindAnimation(animation))
-        return "animation: no animation \"" + animation + "\" in " + skeletonPath;
-    if (!skin.empty() && !data->FindSkin(skin)) return "skin: no skin \"" + skin + "\" in " + skeletonPath;
-    g->initialSkinName = skin;
-    g->startAnimation = animation;
-    g->startLoop = loop;
-    g->SetSkeletonData(data);
-    return std::string();
-}
-
-}  // namespace
-
-void RegisterSkeletonTemplateComponents() {
-    engine::TemplateCache::RegisterComponent("SkeletonGraphic", &ReadSkeletonComponent<engine::SkeletonGraphic>);
-    engine::TemplateCache::RegisterComponent("SkeletonAnimation", &ReadSkeletonComponent<engine::SkeletonAnimation>);
 }
 
 }  // namespace game

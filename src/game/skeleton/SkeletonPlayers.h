@@ -146,8 +146,4 @@ private:
     int64_t _resetTimer = 0;
 };
 
-// Registers the template components "SkeletonGraphic" and "SkeletonAnimation"
-// (assets/Prefab/README.md).
-void RegisterSkeletonTemplateComponents();
-
 }  // namespace game

@@ -1,6 +1,5 @@
 #include "game/ui/UISystem.h"
 
-#include "game/skeleton/SkeletonPlayers.h"
 
 #include "engine/Log.h"
 #include "engine/Time.h"
@@ -19,7 +18,6 @@ float Now() { return static_cast<float>(engine::Time::Now()); }
 
 UISystem::UISystem() {
     UIRoot::RegisterTemplateComponents();
-    RegisterSkeletonTemplateComponents();
     InitRoot();
     _checkTimer = Observable::DelayLoop(static_cast<float>(CACHE_TIME), Action<>(this, &UISystem::CheckDestroyPanel));
 }

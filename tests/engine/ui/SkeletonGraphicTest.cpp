@@ -3,7 +3,9 @@
 // its fill phase is its own.
 #include <cmath>
 
+#include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/assets/Template.h"
 #include "engine/ui/SkeletonGraphic.h"
 #include "engine/ui/UiTestSupport.h"
 #include "skeletal/SkeletonJson.h"
@@ -125,4 +127,33 @@ TEST_F(SkeletonGraphicTest, MirroringAndClearing) {
     anim->SetSkeletonData(nullptr);
     EXPECT_TRUE(Draw().commands.empty());
     EXPECT_FALSE(anim->HitTest({540, 960}));
+}
+
+TEST_F(SkeletonGraphicTest, TemplatesPlaceSkeletonsThatPlayWhereverTheyAreInstantiated) {
+    auto made = TemplateCache::InstantiateText(R"({"name": "T", "children": [{"name": "Lotus", "components": {
+        "SkeletonGraphic": {"skeleton": "Skeleton/Lotus/lotus", "animation": "moren", "loop": true, "scale": 0.5,
+                            "raycastTarget": false}}}]})", "t.json", node->Parent());
+    ASSERT_TRUE(made.object) << made.error;
+    auto* g = made.object->Find("Lotus")->GetComponent<SkeletonGraphic>();
+    ASSERT_TRUE(g && g->State());
+    EXPECT_EQ(g->State()->GetCurrent(0)->Name(), "moren");
+    EXPECT_EQ(g->scale, 0.5f);
+    EXPECT_FALSE(g->raycastTarget);
+    struct Case {
+        const char* fields;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"("animation": "moren", "skeleton": "Skeleton/Lotus/lotus")", "components.SkeletonGraphic.animation: needs \"skeleton\" before it"},
+        {R"("skeleton": "Skeleton/Lotus/lotus", "animation": "dance")", "components.SkeletonGraphic.animation: no animation \"dance\""},
+        {R"("skeleton": "Skeleton/None/none")", "components.SkeletonGraphic.skeleton: skeleton Skeleton/None/none.json not found"},
+        {R"("skeleton": "Skeleton/Lotus/lotus", "sortingOrder": 2)", "components.SkeletonGraphic.sortingOrder: unknown field"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        auto bad = TemplateCache::InstantiateText(std::string(R"({"name": "B", "components": {"SkeletonGraphic": {)") + c.fields + "}}}",
+                                                  "b.json", nullptr);
+        EXPECT_EQ(bad.object, nullptr) << c.fields;
+        EXPECT_NE(bad.error.find(c.error), std::string::npos) << bad.error;
+    }
 }
