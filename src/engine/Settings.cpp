@@ -62,8 +62,8 @@ std::optional<std::string> Settings::LoadText(const std::string& text, const std
     std::map<std::string, std::string> values;
     if (auto err = Flatten(doc, "", text, fileName, values)) return err;
     for (auto& [key, value] : values) {
-        _values[key] = std::move(value);
-        _origins[key] = fileName;
+        _s.values[key] = std::move(value);
+        _s.origins[key] = fileName;
     }
     return std::nullopt;
 }
@@ -72,20 +72,20 @@ std::optional<std::string> Settings::Load(const std::string& buildFile, const st
     std::string why;
     auto build = ReadFileText(buildFile, &why);
     if (!build) return buildFile + ": cannot be read" + (why.empty() ? "" : " (" + why + ")");
-    auto saved = _values;
-    auto savedOrigins = _origins;
+    auto saved = _s.values;
+    auto savedOrigins = _s.origins;
     if (auto err = LoadText(*build, buildFile)) return err;
     if (!userFile.empty()) {
         auto user = ReadFileText(userFile, &why);
         if (!user && !why.empty()) {
-            _values = std::move(saved);
-            _origins = std::move(savedOrigins);
+            _s.values = std::move(saved);
+            _s.origins = std::move(savedOrigins);
             return userFile + ": cannot be read (" + why + ")";
         }
         if (user) {
             if (auto err = LoadText(*user, userFile)) {
-                _values = std::move(saved);
-                _origins = std::move(savedOrigins);
+                _s.values = std::move(saved);
+                _s.origins = std::move(savedOrigins);
                 return err;
             }
         }
@@ -94,8 +94,8 @@ std::optional<std::string> Settings::Load(const std::string& buildFile, const st
 }
 
 std::optional<std::string> Settings::Get(const std::string& key) {
-    auto it = _values.find(key);
-    if (it == _values.end()) return std::nullopt;
+    auto it = _s.values.find(key);
+    if (it == _s.values.end()) return std::nullopt;
     return it->second;
 }
 
@@ -137,17 +137,14 @@ bool Settings::GetBool(const std::string& key, bool fallback) {
 }
 
 std::string Settings::Origin(const std::string& key) {
-    auto it = _origins.find(key);
-    return it == _origins.end() ? "" : it->second;
+    auto it = _s.origins.find(key);
+    return it == _s.origins.end() ? "" : it->second;
 }
 
 void Settings::Set(const std::string& key, const std::string& value) {
-    _values[key] = value;
-    _origins.erase(key);
+    _s.values[key] = value;
+    _s.origins.erase(key);
 }
-void Settings::Reset() {
-    _values.clear();
-    _origins.clear();
-}
+void Settings::Reset() { _s = State{}; }
 
 }  // namespace engine

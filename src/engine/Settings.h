@@ -34,8 +34,13 @@ public:
     static void Reset();
 
 private:
-    static inline std::map<std::string, std::string> _values;
-    static inline std::map<std::string, std::string> _origins;
+    struct State {
+        std::map<std::string, std::string> values;
+        std::map<std::string, std::string> origins;
+    };
+    static State _s;
 };
+
+inline Settings::State Settings::_s;
 
 }  // namespace engine

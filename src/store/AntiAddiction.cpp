@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -171,17 +173,16 @@ std::string AntiAddictionRules::RefusalNotice(int code, const LocalTime& now) co
 AntiAddiction::AntiAddiction(IStoreBackend& backend, const IStoreClock& clock, Poster poster, AntiAddictionRules rules)
     : _backend(backend), _clock(clock), _poster(std::move(poster)), _rules(rules) {}
 
-AntiAddiction::~AntiAddiction() { *_alive = false; }
+AntiAddiction::~AntiAddiction() { _owner.CancelAll(); }
 
 template <class T, class F>
 BackendDone<T> AntiAddiction::OnMain(F body) {
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     int generation = _generation;
     Poster poster = _poster;
     return [alive, generation, poster, this, body](BackendResult<T> result) {
         poster([alive, generation, this, body, result = std::move(result)]() mutable {
-            auto lock = alive.lock();
-            if (!lock || !*lock || generation != _generation) return;
+            if (!tasks::Owner::Alive(alive) || generation != _generation) return;
             body(std::move(result));
         });
     };
@@ -194,9 +195,9 @@ void AntiAddiction::Init(AntiAddictionConfig config, AntiAddictionCallback callb
 
 void AntiAddiction::Report(int code, std::string message) {
     if (!_callback) return;
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     _poster([alive, callback = _callback, code, message = std::move(message)] {
-        if (auto lock = alive.lock(); lock && *lock) callback(code, message);
+        if (tasks::Owner::Alive(alive)) callback(code, message);
     });
 }
 
@@ -207,18 +208,15 @@ void AntiAddiction::Refuse(int code, std::string message) {
     if (!limit || _presenter == nullptr || !_callback) return Report(code, std::move(message));
 
     // The game quits on these codes; the player learns why before it does, and on a
-    // shared computer another player may sign in instead.
-    auto answered = std::make_shared<bool>(false);
-    std::weak_ptr<bool> alive = _alive;
-    auto answer = [alive, answered, this](int reported, const std::string& text) {
-        auto lock = alive.lock();
-        if (!lock || !*lock || *answered) return;
-        *answered = true;
-        Report(reported, text);
-    };
+    // shared computer another player may sign in instead. The first answer is taken.
+    auto report = std::make_shared<std::function<void(int, const std::string&)>>(
+        [this](int reported, const std::string& text) { Report(reported, text); });
+    auto answer = _owner.Guard([report](int reported, const std::string& text) {
+        if (*report) std::exchange(*report, nullptr)(reported, text);
+    });
     _presenter->ShowLimitNotice(
-        _rules.RefusalNoticeParts(code, _clock.Now()), [answer, code, message] { answer(code, message); },
-        [answer] { answer(AntiAddictionCode::SwitchAccount, StoreMessage::SwitchAccount); });
+        _rules.RefusalNoticeParts(code, _clock.Now()), [answer, code, message]() mutable { answer(code, message); },
+        [answer]() mutable { answer(AntiAddictionCode::SwitchAccount, std::string(StoreMessage::SwitchAccount)); });
 }
 
 void AntiAddiction::Toast(const char* pattern, int minutes) {
@@ -246,15 +244,13 @@ void AntiAddiction::Startup(const BackendAccount& account, ISheetPresenter* pres
     if (_realName != RealNameState::Unverified) return Evaluate(true);
     if (presenter == nullptr) return Refuse(AntiAddictionCode::InternalError, "无法显示实名认证界面");
 
-    auto answered = std::make_shared<bool>(false);
-    std::weak_ptr<bool> alive = _alive;
+    // Taken by the sheet's first answer, as above.
     int generation = _generation;
-    presenter->ShowRealName([alive, answered, generation, this](RealNameChoice choice) {
-        auto lock = alive.lock();
-        if (!lock || !*lock || *answered) return;
-        *answered = true;
-        OnRealNameChosen(generation, choice);
-    });
+    auto choose = std::make_shared<std::function<void(RealNameChoice)>>(
+        [this, generation](RealNameChoice choice) { OnRealNameChosen(generation, choice); });
+    presenter->ShowRealName(_owner.Guard([choose](RealNameChoice choice) {
+        if (*choose) std::exchange(*choose, nullptr)(choice);
+    }));
 }
 
 void AntiAddiction::OnRealNameChosen(int generation, RealNameChoice choice) {

@@ -37,6 +37,7 @@
 #include "store/Poster.h"
 #include "store/SheetText.h"
 #include "store/StoreClock.h"
+#include "tasks/Owner.h"
 
 namespace store {
 
@@ -137,7 +138,7 @@ private:
     AntiAddictionCallback _callback;
     std::function<void(const std::string&, RealNameState)> _onRealNameStored;
     ISheetPresenter* _presenter = nullptr;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    tasks::Owner _owner;  // guards answers and sheet choices that come after it is gone
 
     int _generation = 0;  // bumped by Startup/Exit so answers for an older player are dropped
     std::string _objectId;

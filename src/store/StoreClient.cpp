@@ -28,17 +28,14 @@ std::unique_ptr<IStoreBackend> MakeBackendFromSettings(const std::string& dataFo
 StoreClient::StoreClient() = default;
 
 StoreClient::~StoreClient() {
-    *_alive = false;
+    _owner.CancelAll();
     // Joined here, before the backend and the poster go.
     _downloads.reset();
 }
 
 template <class F>
 std::function<void()> StoreClient::Guard(F body) {
-    std::weak_ptr<bool> alive = _alive;
-    return [alive, body = std::move(body)]() mutable {
-        if (auto lock = alive.lock(); lock && *lock) body();
-    };
+    return _owner.Guard(std::move(body));
 }
 
 bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment) {
@@ -174,10 +171,9 @@ void StoreClient::Login(UserCallback done) {
 
     // The sheet answers once; `shared` lets both of its callbacks see that.
     auto shared = std::make_shared<UserCallback>(std::move(done));
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     auto onSignIn = [this, alive, shared](std::string typed) {
-        auto lock = alive.lock();
-        if (!lock || !*lock || !*shared) return;
+        if (!tasks::Owner::Alive(alive) || !*shared) return;
         UserCallback callback = std::exchange(*shared, nullptr);
         AccountNameCheck check = CheckAccountName(typed);
         if (!check.name) {
@@ -186,13 +182,12 @@ void StoreClient::Login(UserCallback done) {
         }
         _backend->SignIn(*check.name, [this, alive, callback](BackendResult<BackendAccount> result) mutable {
             _poster([this, alive, callback = std::move(callback), result = std::move(result)]() mutable {
-                if (auto live = alive.lock(); live && *live) FinishLogin(std::move(callback), std::move(result));
+                if (tasks::Owner::Alive(alive)) FinishLogin(std::move(callback), std::move(result));
             });
         });
     };
     auto onCancel = [this, alive, shared] {
-        auto lock = alive.lock();
-        if (!lock || !*lock || !*shared) return;
+        if (!tasks::Owner::Alive(alive) || !*shared) return;
         _loginPending = false;
         Answer(std::exchange(*shared, nullptr),
                UserResult{std::nullopt, StoreError{StoreErrorCode::Cancelled, StoreMessage::Cancelled}});
@@ -205,11 +200,10 @@ void StoreClient::CurrentUser(UserCallback done) {
     if (_account || _sessionResumed) {
         return Answer(std::move(done), _account ? UserResult{_account->user, std::nullopt} : UserResult{});
     }
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     _backend->ResumeSession([this, alive, done = std::move(done)](BackendResult<BackendAccount> result) mutable {
         _poster([this, alive, done = std::move(done), result = std::move(result)]() mutable {
-            auto lock = alive.lock();
-            if (!lock || !*lock) return;
+            if (!tasks::Owner::Alive(alive)) return;
             if (!result.error) _sessionResumed = true;
             // A login that finished meanwhile is newer than the stored session.
             if (result.value && !_account) _account = std::move(result.value);
@@ -231,11 +225,10 @@ void StoreClient::SignOut(DoneCallback done) {
     }
     _account.reset();
     _sessionResumed = true;  // the stored session is gone too; never resume it this run
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     _backend->SignOut([this, alive, done = std::move(done)](BackendResult<bool> result) mutable {
         _poster([alive, done = std::move(done), result = std::move(result)] {
-            auto lock = alive.lock();
-            if (lock && *lock && done) done(result.value ? std::nullopt : result.error);
+            if (tasks::Owner::Alive(alive) && done) done(result.value ? std::nullopt : result.error);
         });
     });
 }
@@ -244,12 +237,11 @@ void StoreClient::SignOut(DoneCallback done) {
 
 template <class T>
 BackendDone<T> StoreClient::OnMain(ResultCallback<T> done) {
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     Poster poster = _poster;
     return [alive, poster, done = std::move(done)](BackendResult<T> result) mutable {
         poster([alive, done = std::move(done), result = std::move(result)]() mutable {
-            auto lock = alive.lock();
-            if (lock && *lock && done) done(std::move(result));
+            if (tasks::Owner::Alive(alive) && done) done(std::move(result));
         });
     };
 }
@@ -300,14 +292,13 @@ void StoreClient::Fetch(const std::string& url, std::function<void(HttpResponse)
     request.url = url;
     request.timeouts = HttpTimeouts::FromSettings();
     request.fileRoot = _backend->LocalFileRoot();
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     Poster poster = _poster;
     const std::atomic<bool>* cancelled = &_downloads->Cancelled();
     _downloads->Post([request = std::move(request), alive, poster, cancelled, done = std::move(done)]() mutable {
         HttpResponse response = PerformHttp(request, cancelled);
         poster([alive, done = std::move(done), response = std::move(response)]() mutable {
-            auto lock = alive.lock();
-            if (lock && *lock && done) done(std::move(response));
+            if (tasks::Owner::Alive(alive) && done) done(std::move(response));
         });
     });
 }

@@ -40,6 +40,7 @@
 #include "store/StoreClock.h"
 #include "store/StoreCodes.h"
 #include "store/StoreUser.h"
+#include "tasks/Owner.h"
 
 namespace store {
 
@@ -171,7 +172,7 @@ private:
     ISheetPresenter* _presenter = nullptr;
     std::optional<BackendAccount> _account;
     AnalyticsState _analytics;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    tasks::Owner _owner;  // guards answers posted after the client is gone
 };
 
 }  // namespace store

@@ -11,10 +11,16 @@
 //     very task it owns; at Update no task body is running.
 //   - a task still held in a Task<T> object is never resumed; its frame is destroyed
 //     together with that object.
+// Callbacks that arrive later (a backend's answer through a poster, a sheet's button)
+// are bound the same way: Guard(body) runs body only while the Owner lives and no
+// CancelAll came in between. That is the one lifetime token for callbacks; scene objects
+// are held through weak handles (engine::ObjectRef, engine::Ref<T>).
+//
 // Main thread only. Cheap to create; neither copyable nor movable (bindings point at it).
 #pragma once
 
 #include <memory>
+#include <utility>
 
 namespace tasks {
 
@@ -35,6 +41,16 @@ public:
     void CancelAll() { _state = std::make_shared<detail::OwnerState>(); }
 
     [[nodiscard]] std::weak_ptr<detail::OwnerState> Token() const { return _state; }
+    // True while the Owner that gave `token` lives and has not cancelled it.
+    [[nodiscard]] static bool Alive(const std::weak_ptr<detail::OwnerState>& token) { return !token.expired(); }
+
+    // `body` wrapped to do nothing once this Owner is gone or has cancelled.
+    template <class F>
+    [[nodiscard]] auto Guard(F body) const {
+        return [token = Token(), body = std::move(body)](auto&&... args) mutable {
+            if (Alive(token)) body(std::forward<decltype(args)>(args)...);
+        };
+    }
 
 private:
     std::shared_ptr<detail::OwnerState> _state;

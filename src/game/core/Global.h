@@ -8,6 +8,47 @@
 // `Quit()` asks the engine to end the application (engine::Platform::Quit); it lives
 // in Global.cpp alone so that code which never quits links without the platform layer.
 // Main thread only.
+//
+// [SECTION] The class-wide managers
+// Everything the game keeps for the whole run, how it is reached, and whether it can be
+// absent. Each keeps its state in one struct that its Reset assigns afresh; the reset
+// registry (game/core/ResetRegistry.h) lists every one of them in its library's table.
+//
+//   reached as                        what                                    absent?
+//   engine::Engine::Current()         the frame loop and the backend          null before construction
+//                                                                             and after destruction
+//   engine::Time, Settings, Platform  clock, build settings, data folder and  never (static)
+//                                     preferences
+//   engine::Resources                 the assets root                         never; start-up sets it
+//                                                                             and no reset touches it
+//   engine::Scene, EventSystem,       scene roots, pointer/keys/focus, the    never (static); reset
+//   UiRuntime                         UI frame (layout, draw list, tickers)   together by
+//                                                                             UiRuntime::ResetAll
+//   engine::TemplateCache,            parsed templates, sprites, fonts,       never (caches); the
+//   SpriteCache, FontLibrary,         runtime textures, skeletons             component table outlives
+//   RuntimeTextures, SkeletonCache                                            resets
+//   tasks::Scheduler,                 pending tasks, running tweens           never (static); stepped
+//   tween::TweenManager                                                       only once installed
+//   Global::Systems / GetSystem<T>    the systems                             GetSystem<T> null until
+//                                                                             AddSystem<T>
+//   Global::UI, UISystem::Ins()       the panel manager                       null before StartUp
+//   Observable (static events,        frame events, timers, input state       never; they advance only
+//   timers)                                                                   while its behaviour runs
+//                                                                             (InstallFrameStages)
+//   EventDispatcher, ObjectPool       the event bus, pooled objects           never (static)
+//   UIItemPool, NodePool, UIConfig,   item/node pools, the panel table, the   never (static)
+//   UIRoot (static), AssetsManager    root canvas and size, atlases, fonts
+//   DataMgr, ConfigManager,           the data store, config tables, the      never (static); empty
+//   JsonSaver, Common                 saver, the game's randomness            until loaded
+//   SoundManager, AudioHelper         sound players and switches              never; before Create
+//                                                                             nothing plays
+//   LanguageManager                   phrase tables and the language          never; empty until Create
+//   SdkManager::Ins()                 the store and advert channels           never null (made on first
+//                                                                             use); its channels may be
+//                                                                             (channel(), IsHasAdsChannel)
+//   RuntimePermissions                the permission request                  never; reset with SdkManager
+//   App::Ins()                        the game's App behaviour                null until InstallGame adds
+//                                                                             it (none in a gallery run)
 #pragma once
 
 #include <memory>

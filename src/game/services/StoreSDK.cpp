@@ -65,7 +65,7 @@ StoreSDK::StoreSDK(std::string clientId, std::string clientToken, std::string se
       _regionType(region) {}
 
 StoreSDK::~StoreSDK() {
-    *_alive = false;
+    _owner.CancelAll();
     if (_ticking) Observable::OnUpdate.Remove(Action<>(this, &StoreSDK::Tick));
 }
 
@@ -89,10 +89,7 @@ void StoreSDK::SetSheetPresenter(store::ISheetPresenter* presenter) { _client.Se
 
 template <class F>
 auto StoreSDK::Guarded(F body) {
-    std::weak_ptr<bool> alive = _alive;
-    return [alive, body = std::move(body)](auto&&... args) mutable {
-        if (auto lock = alive.lock(); lock && *lock) body(std::forward<decltype(args)>(args)...);
-    };
+    return _owner.Guard(std::move(body));
 }
 
 void StoreSDK::Later(std::function<void()> body) {

@@ -60,6 +60,7 @@
 
 #include "game/services/IChannel.h"
 #include "store/StoreClient.h"
+#include "tasks/Owner.h"
 
 namespace game {
 
@@ -170,7 +171,7 @@ private:
     store::StoreClient _client;
     bool _initialised = false;
     bool _ticking = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    tasks::Owner _owner;  // guards answers that arrive after the channel is gone
 };
 
 }  // namespace game
