@@ -23,6 +23,8 @@
 #include "game/language/LanguageText.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/SettingPanel.h"
+#include "game/skeleton/UISkeletonComp.h"
+#include "tween/TweenManager.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIConfig.h"
@@ -77,6 +79,7 @@ void UIGamePanel::InitProperties() {
     _settingPanel = AddComp<SettingPanel>(SettingPanel::Build(node()));
     _expBar = AddImageComp("ExpBar/Handle");
     _levelComp = AddTextComp("Level");
+    _levelUpEmblem = AddSkeletonComp("LevelUpEmblem");
     _expComp = AddTextComp("Exp");
     _beadName = AddTextComp("Name");
 
@@ -229,6 +232,7 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
             _curLevel += 1;
             RefreshLevel(_curLevel, _curExp);
             AudioHelper::PlayEffectAudio("Effect", false, 0);
+            PlayLevelUp();
         }
     }
     RefreshExpBar();
@@ -287,6 +291,36 @@ tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform
 
 // ---------------------------------------------------------------------------------------
 // Buttons
+
+void UIGamePanel::PlayLevelUp() {
+    UISkeletonComp* emblem = _levelUpEmblem;
+    if (!emblem || !emblem->node()) return;
+    emblem->SetActive(true);
+    emblem->SetSkeleton(kLevelUpSkeleton, "", false);
+    if (!emblem->IsHasSkeletonData()) {
+        emblem->SetActive(false);  // logged by the loader
+        return;
+    }
+    emblem->SetIsClick(false);
+    engine::Ref<engine::SkeletonGraphic> graphic(emblem->skeleton());
+    const tween::TweenKey fadeKey{graphic.Get(), 2};
+    tween::TweenManager::Kill(fadeKey);  // a new level during the fade starts afresh
+    emblem->SetColor(engine::Color::White());
+    emblem->PlayFillPhaseTween(0, 0.85f, 0.5f);
+    engine::ObjectRef node = emblem->node();
+    emblem->PlayAnimOutOne("dianji", "moren", true, [graphic, node, fadeKey] {
+        tween::TweenManager::To(
+            1.f, 0.f, kLevelUpFade,
+            [graphic](float a) {
+                if (auto* g = graphic.Get()) g->color.a = a;
+            },
+            fadeKey)
+            .SetDelay(kLevelUpFadeDelay)
+            .OnComplete([node] {
+                if (auto* n = node.Get()) n->SetActive(false);
+            });
+    });
+}
 
 void UIGamePanel::OnClickAttributeBtn() { PlayClick(); }
 

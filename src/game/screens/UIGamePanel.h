@@ -52,6 +52,7 @@ namespace game {
 
 class UIImageComp;
 class UITextComp;
+class UISkeletonComp;
 class UIButtonComp;
 class RotationImage2D;
 class HudText;
@@ -62,9 +63,16 @@ public:
     static constexpr int kMaxLevel = 30;
     static constexpr float kTipSeconds = 2;
     static constexpr double kSaveLockMilliseconds = 60000;
+    static constexpr const char* kLevelUpSkeleton = "Skeleton/Lotus/lotus";
+    static constexpr float kLevelUpFadeDelay = 0.5f;  // seconds of breathing after it opened
+    static constexpr float kLevelUpFade = 0.6f;
 
     // Registers this class for UIPanelType::Game in the panel table.
     static void Register();
+    // The level-up moment: the lotus emblem opens over the ring with a flash of its own,
+    // breathes a moment and fades out. It never takes a tap from the ring.
+    void PlayLevelUp();
+    [[nodiscard]] UISkeletonComp* LevelUpEmblem() const { return _levelUpEmblem; }
 
     // Accent colour of a bracelet (title, bar fill, floating text); Merit's outside 0..3.
     [[nodiscard]] static engine::Color AccentColor(int braceletIndex);
@@ -138,6 +146,7 @@ private:
     UIImageComp* _expBar = nullptr;
     UITextComp* _beadName = nullptr;
     UITextComp* _levelComp = nullptr;
+    UISkeletonComp* _levelUpEmblem = nullptr;
     UITextComp* _expComp = nullptr;
     SettingPanel* _settingPanel = nullptr;
     int _numExp = 0;

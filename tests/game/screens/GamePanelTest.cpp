@@ -1,4 +1,5 @@
 #include "game/screens/UIGamePanel.h"
+#include "game/skeleton/UISkeletonComp.h"
 
 #include <functional>
 #include <string>
@@ -219,6 +220,36 @@ TEST_F(GamePanelTest, LevelsRiseOneAtATimeCarryTheSurplusAndStopAtThirty) {
         EXPECT_FLOAT_EQ(Fill(panel), c.fill);
         ui->ClosePanel(UIPanelType::Game, true);
     }
+}
+
+// The level-up moment: the lotus opens over the ring with its own flash, then fades out,
+// and never takes a tap from the ring under it.
+TEST_F(GamePanelTest, ALevelUpOpensTheLotusEmblemWithAFlashThenItFadesAway) {
+    ConfigManager::LoadTableText("CfgSkin", SkinRow(201, 10, "[-1,0]", 100000, 0, 1));
+    UIGamePanel* panel = OpenAt(1, 90);
+    ASSERT_NE(panel, nullptr);
+    UISkeletonComp* emblem = panel->LevelUpEmblem();
+    ASSERT_NE(emblem, nullptr);
+    EXPECT_FALSE(emblem->node()->ActiveSelf());
+    Count(201);
+    ASSERT_EQ(panel->curLevel(), 2);
+    EXPECT_TRUE(emblem->node()->ActiveSelf());
+    ASSERT_TRUE(emblem->IsHasSkeletonData());
+    EXPECT_EQ(emblem->skeleton()->State()->GetCurrent(0)->Name(), "dianji");
+    EXPECT_FALSE(emblem->skeleton()->raycastTarget);
+    Run(0.2, 1.0 / 60);
+    EXPECT_GT(emblem->GetFillPhase(), 0.5f);
+    Run(1.1, 1.0 / 60);  // past the "over" at 1.2 s
+    EXPECT_EQ(emblem->skeleton()->State()->GetCurrent(0)->Name(), "moren");
+    EXPECT_NEAR(emblem->GetFillPhase(), 0, 1e-4f);
+    Run(1.5, 1.0 / 60);
+    EXPECT_FALSE(emblem->node()->ActiveSelf());
+    // The next level plays it again from the start.
+    ConfigManager::LoadTableText("CfgSkin", SkinRow(201, 1000, "[-1,0]", 100000, 0, 1));
+    Count(201);
+    EXPECT_TRUE(emblem->node()->ActiveSelf());
+    EXPECT_EQ(emblem->skeleton()->State()->GetCurrent(0)->Name(), "dianji");
+    EXPECT_EQ(emblem->skeleton()->color.a, 1.f);
 }
 
 TEST_F(GamePanelTest, AStoredLevelOfZeroShowsAndStoresLevelOne) {
