@@ -7,6 +7,7 @@
 //   Click/1.wav .. Click/12.wav  one bead click per skin sound number (< 150 ms)
 //   Click/Click.wav              the neutral button click
 //   Effect/Effect.wav            the level-up bowl tone (about 4.5 s)
+//   Effect/Round.wav             the closed round's two bells (about 2.2 s)
 //   Background/Bg.wav            a 32 s ambient loop, seamless at the loop point
 // Exit code 1 (with a message naming the file) if a file cannot be written.
 #include <algorithm>
@@ -266,6 +267,22 @@ Samples LevelUp() {
     return out;
 }
 
+// The closed round: two small bells a fifth apart, struck a moment after each other, bright
+// and short beside the level-up's single low bowl, so the two are never confused.
+Samples RoundChime() {
+    const double seconds = 2.2;
+    Samples out(static_cast<std::size_t>(seconds * kRate), 0.0);
+    AddBowl(out, 0, 784.0, 0.8, 0.003, 0.7, 1.8, false);
+    AddBowl(out, static_cast<std::size_t>(0.16 * kRate), 1175.0, 0.6, 0.003, 0.6, 1.8, false);
+    const std::size_t fade = static_cast<std::size_t>(0.4 * kRate);
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double u = static_cast<double>(i) / fade;
+        out[out.size() - fade + i] *= 0.5 + 0.5 * std::cos(kPi * u);
+    }
+    NormalisePeak(out, 0.45);
+    return out;
+}
+
 Samples Background() {
     constexpr int kSeconds = 32;
     constexpr std::int64_t kN = static_cast<std::int64_t>(kSeconds) * kRate;
@@ -333,6 +350,7 @@ int main(int argc, char* argv[]) {
     }
     ok = WriteWav(root / "Click" / "Click.wav", ButtonClick()) && ok;
     ok = WriteWav(root / "Effect" / "Effect.wav", LevelUp()) && ok;
+    ok = WriteWav(root / "Effect" / "Round.wav", RoundChime()) && ok;
     ok = WriteWav(root / "Background" / "Bg.wav", Background()) && ok;
     return ok ? 0 : 1;
 }

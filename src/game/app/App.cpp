@@ -86,6 +86,8 @@ void Global::EnterInitScene() {
 void App::Start() {
     _s.ins = this;
     Observable::Delay(kFirstSaveSeconds, Action<>(&DataMgr::Serialize2Disk), 1);
+    // A crash or a power cut loses at most the last minute of counting.
+    Observable::DelayLoop(kAutoSaveSeconds, Action<>(&SaveIfChanged));
     RegisterPanels();
     SdkManager::Ins().OnInitialize();
     Global::StartUp();
@@ -103,6 +105,8 @@ void App::OnApplicationQuit() {
 void App::OnDestroy() {
     if (_s.ins == this) _s.ins = nullptr;
 }
+
+void App::SaveIfChanged() { (void)DataMgr::SaveIfChanged(); }
 
 void App::SaveIfLoaded() {
     if (DataMgr::FileName().empty() || DataMgr::IsLoadPending()) return;

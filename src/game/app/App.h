@@ -6,7 +6,9 @@
 // Global::StartUp(), which adds the UI system, waits one frame and opens the background
 // panel, then the login panel.
 //
-// Saving: on every pause, and also when the application quits (window closed, the
+// Saving: every 60 s of game time while the document differs from the one last written or
+// loaded (DataMgr::SaveIfChanged); at once after a level-up (the game panel) and a skin
+// change (PrayerBeadsInterface::ChangeSkinId); on every pause, and also when the application quits (window closed, the
 // settings' quit button, the consent panel's exit, an anti-addiction refusal: every path
 // ends in Engine::RequestQuit and so in OnApplicationQuit) — through SaveIfLoaded, which
 // writes only when an account has logged in and its load has completed (DataMgr
@@ -45,6 +47,7 @@ class StoreSheetPresenter;
 class App : public engine::Behaviour {
 public:
     static constexpr float kFirstSaveSeconds = 60;
+    static constexpr float kAutoSaveSeconds = 60;
 
     // The instance whose start hook ran; null before.
     [[nodiscard]] static App* Ins() { return _s.ins; }
@@ -62,6 +65,8 @@ public:
     static void InstallServices();
     // Writes the save when an account has logged in and its load has completed.
     static void SaveIfLoaded();
+    // The periodic save: written only when something changed since the last write or load.
+    static void SaveIfChanged();
     // What the player is told about `notice` (see above).
     static void OnSaveNotice(const DataMgr::SaveNotice& notice);
     static constexpr float kSaveTipSeconds = 5;

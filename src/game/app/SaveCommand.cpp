@@ -14,6 +14,7 @@
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/Practice.h"
 #include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 
@@ -141,6 +142,17 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err) {
                 << beads->Exp[static_cast<size_t>(i)] << ", " << list->size() << " beads, skins";
             for (const auto& bead : *list) out << " " << bead.SkinId;
             out << "\n";
+        }
+    }
+    if (auto practice = PracticeInterface::Get()) {
+        out << "practice: lifetime " << PracticeInterface::LifetimeAll() << " beads, day " << practice->Day << " "
+            << PracticeInterface::TodayAll() << " beads, daily goal " << practice->DailyGoal << ", "
+            << practice->Days.size() << " day(s) kept, streak " << PracticeInterface::Streak() << "\n";
+        for (int i = 0; i < 4; ++i) {
+            const auto at = static_cast<size_t>(i);
+            out << "  bracelet " << kBraceletNames[i] << ": lifetime " << practice->Lifetime[at] << ", on day "
+                << practice->Today[at] << ", rounds " << practice->Rounds[at] << " of " << practice->RoundLength[at]
+                << " (" << practice->RoundBeads[at] << " into the open one)\n";
         }
     }
     auto skins = SkinInterface::GetBeadSkins();

@@ -47,6 +47,9 @@ struct MgrState {
     std::set<std::string> preserve;
     std::function<void(const DataMgr::SaveNotice&)> onSaveNotice;
     std::optional<DataMgr::SaveNotice> lastWrite;
+    // The document the file holds as far as this run knows (the last one written or
+    // loaded): what SaveIfChanged compares with.
+    std::string lastDocument;
 };
 
 MgrState& S() {
@@ -671,6 +674,7 @@ FileLoad LoadFile(const std::string& path) {
 void FinishLoad() {
     S().loadPending = false;
     DataMgr::TryInitProperty();
+    S().lastDocument = DataMgr::SerializeDocument();
     if (S().onLoadCompleted) S().onLoadCompleted();
 }
 
@@ -781,6 +785,7 @@ bool WriteSave(const std::string& text) {
     }
     std::string why;
     if (!JsonSaver::WriteAllText(path, *cipher, &why)) return fail(why);
+    s.lastDocument = text;
     Tell({DataMgr::SaveNotice::Kind::Written, path, ""});
     return true;
 }
@@ -798,6 +803,13 @@ bool CanWrite() {
 void DataMgr::Serialize2Disk() {
     if (!CanWrite()) return;
     (void)WriteSave(SerializeDocument());
+}
+
+bool DataMgr::SaveIfChanged() {
+    if (!CanWrite()) return false;
+    std::string text = SerializeDocument();
+    if (text == S().lastDocument) return false;
+    return WriteSave(text);
 }
 
 DataMgr::ArchiveDocument DataMgr::GetSerialize2DiskArchive() {

@@ -214,6 +214,9 @@ public:
     // load is pending. Failures are logged and told through the save-notice hook; the
     // store is unchanged and the next save moment tries again.
     static void Serialize2Disk();
+    // Serialize2Disk when the document differs from the one last written or loaded in
+    // this run (the periodic save); true when it wrote.
+    static bool SaveIfChanged();
     // The plain document for a cloud upload, after writing the save file with it. `text` is
     // "" when there is nothing to save (as for Serialize2Disk); `written` says whether the
     // save file now holds it. A failed write (logged and told as a save notice) still gives

@@ -4,6 +4,7 @@
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
 #include "game/rules/Common.h"
+#include "game/rules/Practice.h"
 
 namespace game {
 
@@ -14,6 +15,7 @@ constexpr ResetStep kData[] = {
     {ResetPhase::Data, "ConfigManager", &ConfigManager::Reset},
     {ResetPhase::Data, "JsonSaver", &JsonSaver::Reset},
     {ResetPhase::Data, "Common", &Common::Reset},
+    {ResetPhase::Data, "PracticeInterface", &PracticeInterface::Reset},
 };
 
 }  // namespace

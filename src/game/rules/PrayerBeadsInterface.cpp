@@ -75,7 +75,11 @@ Bead* PrayerBeadsInterface::GetBeadItem(int index) {
 
 void PrayerBeadsInterface::ChangeSkinId(int index, int skinId) {
     if (Bead* bead = GetBeadItem(index)) {
+        const bool changed = bead->SkinId != skinId;
         bead->SkinId = skinId;
+        // A skin put on is a choice the player made once, not a bead among thousands: it
+        // is written at once (nothing is written before a login or while a load is pending).
+        if (changed) DataMgr::Serialize2Disk();
     } else {
         engine::Log::Warning("ChangeSkinId: the current bracelet has no bead " + std::to_string(index));
     }

@@ -28,7 +28,8 @@ public:
     [[nodiscard]] static std::vector<Bead>* GetBeads();
     // The first bead of the current bracelet whose Index is `index`; null when none.
     [[nodiscard]] static Bead* GetBeadItem(int index);
-    // Does nothing (a warning) when the current bracelet has no bead at `index`.
+    // Does nothing (a warning) when the current bracelet has no bead at `index`. A change
+    // of skin writes the save file at once (DataMgr::Serialize2Disk).
     static void ChangeSkinId(int index, int skinId);
     static void AddItem(int id, int index, SkinType skinType, int level);
     // Twelve starting beads per bracelet when the first bracelet has none.

@@ -121,12 +121,27 @@ void RotationImage2D::Change(int symbol) {
     // A listener of the counted bead may rebuild the ring (it switches nothing today, but
     // the panel's refresh does); walk a copy so a rebuild cannot pull items from under us.
     const std::vector<RotationImageItem*> items = itemList;
+    _stepping = true;
     for (auto* item : items) item->ChangeID(symbol, total);
+    _stepping = false;
     if (items != itemList) return;
     for (auto* item : itemList) {
         const int pos = item->PosId;
         if (pos >= 0 && pos < total) item->SetItemPos(posDatas[static_cast<size_t>(pos)]);
     }
+    ApplyHeadBead();
+}
+
+void RotationImage2D::SetHeadBead(int beadsToClose) {
+    _beadsToClose = beadsToClose;
+    // Mid-step the positions are half moved; the step applies it once all have moved.
+    if (!_stepping) ApplyHeadBead();
+}
+
+void RotationImage2D::ApplyHeadBead() {
+    // The bead now at position r reaches the front after r steps towards the player.
+    const int target = _beadsToClose > 0 && _beadsToClose <= kPositions ? _beadsToClose % kPositions : -1;
+    for (auto* item : itemList) item->SetHead(item->PosId == target);
 }
 
 void RotationImage2D::OnMouseDown() { valueY = engine::EventSystem::PointerPosition().y; }

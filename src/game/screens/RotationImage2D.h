@@ -63,6 +63,11 @@ public:
     void Change(int symbol);
     void OnMouseDown();
     void OnMouseUp();
+    // The head bead: the one whose arrival at the front closes the round, `beadsToClose`
+    // counted beads from now. It is marked (the item's "Head" child) on the last turn only,
+    // so a marked bead reaching the front always closes the round; 0 or less marks none.
+    void SetHeadBead(int beadsToClose);
+    [[nodiscard]] int beadsToClose() const { return _beadsToClose; }
 
     // Ratios outside 0..1 log the error "比列必须在0-1之间" and give 0.
     [[nodiscard]] static float GetX(float ratio, float length);
@@ -72,9 +77,12 @@ private:
     // A tap: one step towards the player, and a vibration when the setting is on.
     void TapStep();
     void PutItems();
+    void ApplyHeadBead();
 
     int _keyListener = 0;
     bool _spaceHeld = false, _returnHeld = false;
+    int _beadsToClose = 0;
+    bool _stepping = false;
 };
 
 }  // namespace game

@@ -88,6 +88,15 @@ tasks::Task<> RotationImageItem::Wait(int order) {
     if (auto* n = ref.Get()) n->SetSiblingIndex(order);
 }
 
+void RotationImageItem::SetHead(bool head) {
+    if (auto* marker = FindNode("Head")) marker->SetActive(head);
+}
+
+bool RotationImageItem::IsHead() const {
+    auto* marker = FindNode("Head");
+    return marker && marker->ActiveSelf();
+}
+
 void RotationImageItem::OnPointerClick(const engine::PointerEventData& eventData) {
     offset += eventData.delta.x;
     if (actionMove) actionMove(offset);

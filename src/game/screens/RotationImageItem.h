@@ -58,6 +58,9 @@ public:
     // A step in the pointer's horizontal direction of the last frame (+1 right, −1 otherwise).
     void OnPointerClick(const engine::PointerEventData& eventData);
     void SetAction(std::function<void(float)> action) { actionMove = std::move(action); }
+    // Shows or hides the head-bead marker (the item's child "Head", when it has one).
+    void SetHead(bool head);
+    [[nodiscard]] bool IsHead() const;
 
     [[nodiscard]] const Bead& beadData() const { return _beadData; }
     [[nodiscard]] UIImageComp* icon() const { return _icon; }

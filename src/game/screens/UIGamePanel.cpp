@@ -14,12 +14,15 @@
 #include "game/config/ConfigManager.h"
 #include "game/core/EventDispatcher.h"
 #include "game/data/DataMgr.h"
+#include "game/data/PropertyId.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/Common.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/Practice.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/HudText.h"
+#include "game/screens/PracticeView.h"
 #include "game/language/LanguageText.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/SettingPanel.h"
@@ -98,6 +101,8 @@ void UIGamePanel::InitProperties() {
     LanguageText::Localize(FindNode("Button"));
 
     _rotationImage = AddComp<RotationImage2D>("Ring/RotationImage2D");
+    _practiceView = AddComp<PracticeView>(PracticeView::Build(node()));
+    if (_practiceView) _practiceView->SetOnNewRound([this] { OnClickNewRound(); });
     // The skin details view is the skin screen's; this panel only keeps it hidden.
     _uISkinContent = AddComp<UIBaseComp>("TextView");
     if (_uISkinContent) _uISkinContent->SetActive(false);
@@ -150,6 +155,15 @@ void UIGamePanel::OnRefresh() {
     RefreshLabels();
     ApplyAccent();
     if (_rotationImage) _rotationImage->Setting();
+    RefreshPractice();
+}
+
+void UIGamePanel::RefreshPractice() {
+    PracticeInterface::RollDay();
+    if (_practiceView) _practiceView->Refresh();
+    const int index = PrayerBeadsInterface::GetBraceletIndex();
+    if (_rotationImage)
+        _rotationImage->SetHeadBead(PracticeInterface::RoundLength(index) - PracticeInterface::RoundBeads(index));
 }
 
 void UIGamePanel::ApplyAccent() {
@@ -193,12 +207,23 @@ void UIGamePanel::RefreshLabels() {
         auto row = ConfigManager::GetCfg<CfgLevel>(_curLevel);
         _levelComp->SetText(row ? RealmName(*row, index) : std::string());
     }
-    if (_expComp) _expComp->SetText(LanguageExtension::Format("{0}/{1}", {std::to_string(_curExp), std::to_string(_numExp)}));
+    if (_expComp) _expComp->SetText(ExpText());
+    if (_practiceView) _practiceView->Refresh();
+}
+
+std::string UIGamePanel::ExpText() const {
+    // At the cap the need no longer means anything: the bracelet is complete, and what
+    // keeps growing is the count of beads turned on it.
+    if (_curLevel >= kMaxLevel)
+        return LanguageExtension::ToLanguage(
+            "圆满 · {0}颗", std::to_string(PracticeInterface::Lifetime(PrayerBeadsInterface::GetBraceletIndex())));
+    return LanguageExtension::Format("{0}/{1}", {std::to_string(_curExp), std::to_string(_numExp)});
 }
 
 void UIGamePanel::RefreshExpBar() {
-    if (_expComp) _expComp->SetText(LanguageExtension::Format("{0}/{1}", {std::to_string(_curExp), std::to_string(_numExp)}));
-    if (_expBar) _expBar->SetFillAmount(_numExp > 0 ? static_cast<float>(_curExp) / static_cast<float>(_numExp) : 1.f);
+    if (_expComp) _expComp->SetText(ExpText());
+    const bool full = _numExp <= 0 || _curLevel >= kMaxLevel;
+    if (_expBar) _expBar->SetFillAmount(full ? 1.f : static_cast<float>(_curExp) / static_cast<float>(_numExp));
     PrayerBeadsInterface::ChangeBraceletExp(_curExp);
 }
 
@@ -211,6 +236,7 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
     bool isSavvy = false;
     AddExp(data, gain, isSavvy);
     _curExp = SaturatingAdd(_curExp, gain);
+    const PracticeInterface::BeadOutcome practice = PracticeInterface::OnBead(index);
 
     auto name = _dicTipsName.find(index);
     const std::string fortune = name != _dicTipsName.end() ? LanguageManager::GetLanguageText(name->second) : "";
@@ -219,6 +245,7 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
 
     // A need of 0 or less (a bad table row) would hold the bracelet at that level for
     // good: such a level passes on the next bead, carrying all the experience over.
+    bool leveledUp = false;
     const bool levelDone = _hasLevelRow && (_numExp <= 0 || _curExp >= _numExp);
     if (levelDone && _curLevel < kMaxLevel) {
         auto row = ConfigManager::GetCfg<CfgLevel>(_curLevel);
@@ -233,9 +260,34 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
             RefreshLevel(_curLevel, _curExp);
             AudioHelper::PlayEffectAudio("Effect", false, 0);
             PlayLevelUp();
+            leveledUp = true;
         }
     }
     RefreshExpBar();
+    if (practice.roundClosed) OnRoundClosed(practice.round);
+    RefreshPractice();
+    // A new realm is worth more than a minute of beads: it is written at once.
+    if (leveledUp) DataMgr::Serialize2Disk();
+}
+
+void UIGamePanel::OnRoundClosed(int round) {
+    AudioHelper::PlayEffectAudio(kRoundSound, false, 0);
+    ShowTips(LanguageExtension::ToLanguage("第 {0} 圈", std::to_string(round)));
+    if (DataMgr::Get<int>(PropertyId::Vibrate) == 1) tasks::Start(RoundVibrationTask(), _owner);
+}
+
+tasks::Task<> UIGamePanel::RoundVibrationTask() {
+    // Two long pulses, unlike the one short pulse of every bead.
+    engine::Platform::Vibrate(kRoundPulseMilliseconds);
+    co_await tasks::Delay(kRoundPulseGapMilliseconds);
+    engine::Platform::Vibrate(kRoundPulseMilliseconds);
+}
+
+void UIGamePanel::OnClickNewRound() {
+    PracticeInterface::NewRound(PrayerBeadsInterface::GetBraceletIndex());
+    RefreshPractice();
+    ShowTips("新的一圈");
+    PlayClick();
 }
 
 void UIGamePanel::AddExp(const Bead& data, int& exp, bool& isSavvy) {

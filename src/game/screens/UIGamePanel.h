@@ -57,6 +57,7 @@ class UIButtonComp;
 class RotationImage2D;
 class HudText;
 class SettingPanel;
+class PracticeView;
 
 class UIGamePanel : public UIBasePanel<> {
 public:
@@ -66,6 +67,9 @@ public:
     static constexpr const char* kLevelUpSkeleton = "Skeleton/Lotus/lotus";
     static constexpr float kLevelUpFadeDelay = 0.5f;  // seconds of breathing after it opened
     static constexpr float kLevelUpFade = 0.6f;
+    static constexpr const char* kRoundSound = "Round";  // Sound/Effect/Round: the closed round's chime
+    static constexpr int kRoundPulseMilliseconds = 120;
+    static constexpr double kRoundPulseGapMilliseconds = 220;
 
     // Registers this class for UIPanelType::Game in the panel table.
     static void Register();
@@ -92,6 +96,15 @@ public:
     void RefreshLabels();
     void RefreshExpBar();
     void OnRefreshBead(const Bead& data);
+    // The counted bead closed round `round` of the current bracelet: the chime, two long
+    // pulses (with vibration on) and the tip "第 N 圈".
+    void OnRoundClosed(int round);
+    // The "new round" control: the current bracelet's round count starts again.
+    void OnClickNewRound();
+    // The practice view and the ring's head bead from the stored counts.
+    void RefreshPractice();
+    // "120/300"; at the level cap "圆满 · N颗" with the bracelet's lifetime beads.
+    [[nodiscard]] std::string ExpText() const;
     void AddExp(const Bead& data, int& exp, bool& isSavvy);
     void ChangeProficiency(const Bead& data, int num);
     // Fire-and-forget: a floating text over `unitTransform`, back in the pool after 1.5 s.
@@ -117,6 +130,7 @@ public:
     [[nodiscard]] size_t HudTextsInFlight() const { return _hudTexts.size(); }
     [[nodiscard]] const std::map<int, std::string>& dicTipsName() const { return _dicTipsName; }
     [[nodiscard]] SettingPanel* settingPanel() const { return _settingPanel; }
+    [[nodiscard]] PracticeView* practiceView() const { return _practiceView; }
 
 private:
     // Refreshes the labels on a language change; registered while the panel is shown.
@@ -136,6 +150,7 @@ private:
 
     tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform);
     tasks::Task<> CountdownTask();
+    tasks::Task<> RoundVibrationTask();
     void ChangeBracelet(int step);
     // ←/→ switch bracelets like the arrows they stand for.
     bool OnArrowKey(engine::KeyCode key, bool down);
@@ -149,6 +164,7 @@ private:
     UISkeletonComp* _levelUpEmblem = nullptr;
     UITextComp* _expComp = nullptr;
     SettingPanel* _settingPanel = nullptr;
+    PracticeView* _practiceView = nullptr;
     int _numExp = 0;
     int _curExp = 0;
     int _curLevel = 1;

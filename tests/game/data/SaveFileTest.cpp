@@ -13,6 +13,7 @@
 #include "game/rules/BeadSkin.h"
 #include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/Practice.h"
 #include "game/rules/SkinInterface.h"
 
 namespace {
@@ -83,6 +84,7 @@ TEST_F(SaveFile, TheFourTogglesGiveOneEntryThatDecryptsToExactlyTheDocument) {
     LogCapture log;
     DataMgr::AllRemove<Beads>();
     DataMgr::AllRemove<BeadSkin>();
+    DataMgr::AllRemove<game::Practice>();
     DataMgr::Serialize2Disk();
     const std::string doc =
         R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":1},{"id":2,"value":1},{"id":4,"value":1},{"id":3,"value":0}]}])";
@@ -92,10 +94,12 @@ TEST_F(SaveFile, TheFourTogglesGiveOneEntryThatDecryptsToExactlyTheDocument) {
 TEST_F(SaveFile, RecordsAreJsonTextInsideStringsInFieldOrder) {
     DataMgr::TryInitProperty();
     const Json doc = Json::parse(DataMgr::SerializeDocument());
-    ASSERT_EQ(doc.size(), 3u);
+    ASSERT_EQ(doc.size(), 4u);
     EXPECT_EQ(doc[0]["TypeName"], "System.Int32");
     EXPECT_EQ(doc[1]["TypeName"], "Server.Beads");
     EXPECT_EQ(doc[2]["TypeName"], "Server.BeadSkin");
+    EXPECT_EQ(doc[3]["TypeName"], "Server.Practice");
+    EXPECT_EQ(doc[3]["Elements"][0]["id"], 9998);
     EXPECT_EQ(doc[1]["Elements"][0]["id"], 9999);
     const Json beads = Json::parse(doc[1]["Elements"][0]["value"].get<std::string>());
     std::vector<std::string> keys;
@@ -225,6 +229,9 @@ TEST_F(SaveFile, APlainDocumentLeftByAnUploadIsNotReadButTheArchiveIs) {
     PlaySomething();
     const std::string plain = DataMgr::GetSerialize2DiskArchive().text;
     pbtest::WriteFile(SavePath(), plain);  // what the store channel leaves after an upload
+    // The skin change saved at once, so the upload's write kept that save as the backup,
+    // which a load would take before asking the archive; this case has none.
+    fs::remove(SavePath() + ".bak");
     DataMgr::Reset();
     JsonSaver::SetFolder(dir.Path());
     DataMgr::SetArchiveRequester([&](const std::string&, DataMgr::ArchiveAnswer answer) { answer(plain); });

@@ -11,6 +11,7 @@
 #include "game/config/CfgLevel.h"
 #include "game/language/LanguageManager.h"
 #include "game/data/PropertyId.h"
+#include "game/rules/Practice.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/GameScreenFixture.h"
 #include "game/screens/HudText.h"
@@ -196,7 +197,8 @@ TEST_F(GamePanelTest, LevelsRiseOneAtATimeCarryTheSurplusAndStopAtThirty) {
         {"surplus of two levels", {100, 50, 400}, 1, 0, 200, 1, 2, 100, {"达成境界：境界1"}, "100/50", 1},
         {"next bead raises again", {100, 50, 400}, 1, 0, 200, 2, 3, 250, {"达成境界：境界1", "达成境界：境界2"},
          "250/400", 0.625f},
-        {"level 30 keeps collecting", Flat(1000), 30, 990, 210, 1, 30, 1200, {}, "1200/1000", 1},
+        // At the cap the text is the bracelet's lifetime beads (these cases' beads add up).
+        {"level 30 keeps collecting", Flat(1000), 30, 990, 210, 1, 30, 1200, {}, nullptr, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +218,8 @@ TEST_F(GamePanelTest, LevelsRiseOneAtATimeCarryTheSurplusAndStopAtThirty) {
         EXPECT_EQ(gamescreen::RecordingTips::shown, c.tips);
         EXPECT_EQ(Plays("Sound/Effect/Effect") - effects, static_cast<int>(c.tips.size()));
         EXPECT_EQ(Text(panel, "Level"), "境界" + std::to_string(c.wantLevel));
-        EXPECT_EQ(Text(panel, "Exp"), c.expText);
+        EXPECT_EQ(Text(panel, "Exp"), c.expText ? std::string(c.expText)
+                                                 : "圆满 · " + std::to_string(PracticeInterface::Lifetime(0)) + "颗");
         EXPECT_FLOAT_EQ(Fill(panel), c.fill);
         ui->ClosePanel(UIPanelType::Game, true);
     }
