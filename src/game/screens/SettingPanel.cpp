@@ -11,6 +11,8 @@
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/language/LanguageText.h"
+#include "game/rules/PrayerBeadsInterface.h"
+#include "game/rules/Practice.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
@@ -42,6 +44,10 @@ void SettingPanel::InitProperties() {
     AddButtonComp("CloseBtn", [this] { OnClickCloseBtn(); });
     AddButtonComp("LanguageRow/ChineseBtn", [this] { OnClickLanguage(false); });
     AddButtonComp("LanguageRow/EnglishBtn", [this] { OnClickLanguage(true); });
+    for (int length : PracticeInterface::kRoundLengths)
+        if (FindNode(RoundButtonPath(length))) AddButtonComp(RoundButtonPath(length), [this, length] { OnClickRoundLength(length); });
+    for (int goal : kDailyGoals)
+        if (FindNode(GoalButtonPath(goal))) AddButtonComp(GoalButtonPath(goal), [this, goal] { OnClickDailyGoal(goal); });
 
     _musicComp = AddSliderComp("Music");
     _soundEffectComp = AddSliderComp("SoundEffect");
@@ -72,7 +78,36 @@ void SettingPanel::Setting() {
     if (_soundEffectComp) _soundEffectComp->SetValue(static_cast<float>(DataMgr::Get<int>(PropertyId::AudioToggle)));
     if (_vibrateComp) _vibrateComp->SetValue(static_cast<float>(DataMgr::Get<int>(PropertyId::Vibrate)));
     ShowLanguage();
+    ShowPractice();
     ShowSaveLine();
+}
+
+std::string SettingPanel::RoundButtonPath(int length) { return "RoundRow/L" + std::to_string(length); }
+std::string SettingPanel::GoalButtonPath(int goal) { return "GoalRow/G" + std::to_string(goal); }
+
+void SettingPanel::OnClickRoundLength(int length) {
+    (void)PracticeInterface::SetRoundLength(PrayerBeadsInterface::GetBraceletIndex(), length);
+    ShowPractice();
+    if (_onPracticeChanged) _onPracticeChanged();
+    AudioHelper::PlaySoundEffectAudio("Click");
+}
+
+void SettingPanel::OnClickDailyGoal(int goal) {
+    PracticeInterface::SetDailyGoal(goal);
+    ShowPractice();
+    if (_onPracticeChanged) _onPracticeChanged();
+    AudioHelper::PlaySoundEffectAudio("Click");
+}
+
+void SettingPanel::ShowPractice() {
+    auto tint = [](engine::GameObject* button, bool current) {
+        if (auto* image = button ? button->GetComponent<engine::Image>() : nullptr)
+            image->SetColor(current ? kAccent : kQuiet);
+    };
+    const int length = PracticeInterface::RoundLength(PrayerBeadsInterface::GetBraceletIndex());
+    for (int option : PracticeInterface::kRoundLengths) tint(FindNode(RoundButtonPath(option)), option == length);
+    const int goal = PracticeInterface::DailyGoal();
+    for (int option : kDailyGoals) tint(FindNode(GoalButtonPath(option)), option == goal);
 }
 
 std::string SettingPanel::SaveLineText() {

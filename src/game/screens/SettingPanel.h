@@ -8,7 +8,8 @@
 // switch the interface language. "BackBtn" logs out (the save is written first when an
 // account's load has completed), "QuitBtn" quits (the application's quit hook saves),
 // "CloseBtn" hides the view. "SaveLine" tells how the latest save went in this run (a
-// failure with its reason, and that the next save moment tries again).
+// failure with its reason, and that the next save moment tries again). "RoundRow" and
+// "GoalRow" choose the current bracelet's round length and the daily goal.
 //
 // The game panel owns the view: it builds it with Build(gamePanelNode) (the node of the
 // panel's own "SettingPanel" child, or a new one from the template "Prefab/UI/Main/
@@ -17,6 +18,9 @@
 // while enabled (with the game panel): it then opens the login panel, closes the game
 // panel and hides itself. Main thread only.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "engine/scene/GameObject.h"
 #include "game/ui/UIPanel.h"
@@ -57,6 +61,15 @@ public:
     void OnClickQuitBtn();
     void OnClickCloseBtn();
     void OnClickLanguage(bool english);
+    // "RoundRow/L<n>": the current bracelet's round length (21, 27, 54, 108); "GoalRow/G<n>":
+    // the daily goal in beads (0: none). The chosen one is drawn in the accent colour;
+    // a choice calls the practice-changed action (the game panel refreshes its line).
+    static constexpr int kDailyGoals[] = {0, 108, 540, 1080};
+    void OnClickRoundLength(int length);
+    void OnClickDailyGoal(int goal);
+    void SetOnPracticeChanged(std::function<void()> action) { _onPracticeChanged = std::move(action); }
+    [[nodiscard]] static std::string RoundButtonPath(int length);
+    [[nodiscard]] static std::string GoalButtonPath(int goal);
     // Shows DataMgr::LastWrite() on "SaveLine" (the app calls it on every save notice).
     void ShowSaveLine();
     // The line's text for the latest write (none yet, written, or failed and why).
@@ -70,11 +83,13 @@ private:
     // Flips `slider`; returns whether it was on before.
     bool Flip(UISliderComp* slider, int id);
     void ShowLanguage();
+    void ShowPractice();
 
     UISliderComp* _musicComp = nullptr;
     UISliderComp* _soundEffectComp = nullptr;
     UISliderComp* _vibrateComp = nullptr;
     UITextComp* _saveLine = nullptr;
+    std::function<void()> _onPracticeChanged;
 };
 
 }  // namespace game

@@ -80,6 +80,7 @@ UIGamePanel::~UIGamePanel() { LanguageManager::UnRegisterElement(&_languageFollo
 
 void UIGamePanel::InitProperties() {
     _settingPanel = AddComp<SettingPanel>(SettingPanel::Build(node()));
+    if (_settingPanel) _settingPanel->SetOnPracticeChanged([this] { RefreshPractice(); });
     _expBar = AddImageComp("ExpBar/Handle");
     _levelComp = AddTextComp("Level");
     _levelUpEmblem = AddSkeletonComp("LevelUpEmblem");

@@ -170,3 +170,38 @@ TEST_F(PracticePanelTest, ALevelUpAndASkinChangeAreWrittenAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace game;
+
+class PracticeSettingsTest : public gamescreen::GameScreenTest {};
+
+TEST_F(PracticeSettingsTest, TheSettingsChooseTheRoundLengthPerBraceletAndTheDailyGoal) {
+    auto* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Run(0.6);
+    Tap(Centre(Child(panel, "Button/SettingBtn")));
+    ASSERT_TRUE(Child(panel, "SettingPanel")->ActiveInHierarchy());
+    struct Case {
+        const char* button;
+        int length, goal;
+    };
+    for (const Case& c : {Case{"RoundRow/L21", 21, 0}, Case{"RoundRow/L54", 54, 0}, Case{"GoalRow/G540", 54, 540},
+                          Case{"GoalRow/G0", 54, 0}, Case{"GoalRow/G1080", 54, 1080}}) {
+        SCOPED_TRACE(c.button);
+        Run(0.6);
+        Tap(Centre(Child(panel, std::string("SettingPanel/") + c.button)));
+        EXPECT_EQ(PracticeInterface::RoundLength(0), c.length);
+        EXPECT_EQ(PracticeInterface::DailyGoal(), c.goal);
+        EXPECT_EQ(Child(panel, "PracticeView/Goal")->ActiveSelf(), c.goal > 0);
+        auto* chosen = Child(panel, std::string("SettingPanel/") + c.button)->GetComponent<engine::Image>();
+        auto* other = Child(panel, "SettingPanel/RoundRow/L108")->GetComponent<engine::Image>();
+        EXPECT_NE(chosen->color.r, other->color.r) << "the chosen option stands out";
+    }
+    EXPECT_EQ(PracticeInterface::RoundLength(1), 108) << "another bracelet keeps its own length";
+    auto* count = Child(panel, "PracticeView/Count")->GetComponent<engine::Text>();
+    EXPECT_EQ(count->GetText(), "今日 0 · 第 1 圈 · 0/54");
+}
+
+}  // namespace
