@@ -272,6 +272,8 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
 }
 
 void UIGamePanel::OnRoundClosed(int round) {
+    engine::Log::Info("round " + std::to_string(round) + " of bracelet " +
+                      std::to_string(PrayerBeadsInterface::GetBraceletIndex()) + " closed: the round chime");
     AudioHelper::PlayEffectAudio(kRoundSound, false, 0);
     ShowTips(LanguageExtension::ToLanguage("第 {0} 圈", std::to_string(round)));
     if (DataMgr::Get<int>(PropertyId::Vibrate) == 1) tasks::Start(RoundVibrationTask(), _owner);
