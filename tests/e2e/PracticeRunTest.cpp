@@ -31,7 +31,8 @@ constexpr const char* kSignUp =
     "4.0 text practiser\n"
     "4.3 press SignInSheet/SignInBtn\n"
     "5.2 press RealNameSheet/AdultBtn\n"
-    "6.5 press PlayGameBtn\n";
+    "5.6 press Confirm/ConfirmBtn\n"
+    "6.8 press PlayGameBtn\n";
 
 std::string Binary() { return pbtest::BinDir() + "/prayer-beads"; }
 
