@@ -208,9 +208,12 @@ void EventSystem::SetFocus(InputField* field) {
     }
 }
 
-int EventSystem::AddKeyListener(std::function<bool(KeyCode, bool)> listener) {
+int EventSystem::AddKeyListener(std::function<bool(KeyCode, bool)> listener, bool first) {
     int id = _s.nextKeyId++;
-    _s.keyListeners.emplace_back(id, std::move(listener));
+    if (first)
+        _s.keyListeners.emplace(_s.keyListeners.begin(), id, std::move(listener));
+    else
+        _s.keyListeners.emplace_back(id, std::move(listener));
     return id;
 }
 

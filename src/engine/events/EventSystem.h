@@ -139,7 +139,8 @@ public:
     [[nodiscard]] static InputField* Focused();
     static void SetFocus(InputField* field);  // null clears; starts/stops backend text input
     // `listener(key, down)` returns true when it consumed the key. Returns an id for RemoveKeyListener.
-    static int AddKeyListener(std::function<bool(KeyCode, bool)> listener);
+    // `first` puts it before every listener added so far (an overlay that takes every key).
+    static int AddKeyListener(std::function<bool(KeyCode, bool)> listener, bool first = false);
     static void RemoveKeyListener(int id);
     // Called by SetFocus; Install() points it at the backend's Start/StopTextInput.
     static inline std::function<void(bool)>& textInputSwitch = _s.textInputSwitch;

@@ -27,6 +27,7 @@
 #include "game/screens/UILoginPanel.h"
 #include "game/screens/UIMainPanel.h"
 #include "game/screens/UIPrivacyTipsPanel.h"
+#include "game/services/AdsSDK.h"
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
 #include "game/screens/UIGamePanel.h"
@@ -122,9 +123,14 @@ void App::RegisterPanels() {
     UIConfig::Register<UIGamePanel>(UIPanelType::Game);
 }
 
-void App::InstallServices() {
+void App::InstallServices(uint32_t adSeed) {
     if (!_s.presenter) _s.presenter = std::make_unique<StoreSheetPresenter>();
     StoreSDK::InstallAsStoreChannel(_s.presenter.get());
+    if (!_s.adPresenter) {
+        _s.adPresenter = std::make_unique<ads::AdOverlayPresenter>();
+        _s.adPresenter->SetLanguageQuery([] { return LanguageManager::Type() == LanguageType::English; });
+    }
+    AdsSDK::InstallAsAdsChannel(_s.adPresenter.get(), adSeed);
     DataMgr::SetArchiveRequester([](const std::string& path, DataMgr::ArchiveAnswer answer) {
         SdkManager::Ins().InitArchive(path, [answer = std::move(answer)](std::optional<std::string> json) {
             answer(std::move(json));
@@ -214,7 +220,8 @@ void ShutdownGame() { ResetGame(); }
 
 void InstallGame(engine::Engine& engine, const StartOptions& options) {
     // Each run draws its own bonus chances unless a seed asks for a repeatable one.
-    Common::Seed(options.seed ? *options.seed : std::random_device{}());
+    const uint32_t seed = options.seed ? *options.seed : std::random_device{}();
+    Common::Seed(seed);
     RegisterSaveRecords();
     InstallFrameStages(engine);
     AudioHelper::Install(engine);
@@ -227,7 +234,7 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
         ui::BuildGallery();
         return;
     }
-    App::InstallServices();
+    App::InstallServices(seed ^ 0x5eed0ad5u);
     App::RegisterPanels();
     // Before the ring's own Space and Return: a focused button or a dialog's default
     // button takes them first.

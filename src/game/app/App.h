@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "ads/AdOverlayPresenter.h"
 #include "engine/Behaviour.h"
 #include "engine/Input.h"
 #include "game/data/DataMgr.h"
@@ -61,8 +62,10 @@ public:
     static void RegisterPanels();
     // Makes the services manager use the store channel with the engine-drawn sheets and
     // the data store ask it for cloud archives, and the load-completed notification reach
-    // the login panel. Call before the first SdkManager::Ins() (StartGame does).
-    static void InstallServices();
+    // the login panel. Call before the first SdkManager::Ins() (StartGame does). The
+    // advertising channel (when "ads.enabled") shows its adverts with the engine-drawn
+    // overlay in the interface language and draws its fills from `adSeed`.
+    static void InstallServices(uint32_t adSeed = 1);
     // Writes the save when an account has logged in and its load has completed.
     static void SaveIfLoaded();
     // The periodic save: written only when something changed since the last write or load.
@@ -76,6 +79,7 @@ public:
     static void InstallEscapeKey();
 
     [[nodiscard]] static StoreSheetPresenter* Presenter() { return _s.presenter.get(); }
+    [[nodiscard]] static ads::AdOverlayPresenter* AdPresenter() { return _s.adPresenter.get(); }
 
     static void Reset();
 
@@ -83,6 +87,7 @@ private:
     struct State {
         App* ins = nullptr;
         std::unique_ptr<StoreSheetPresenter> presenter;
+        std::unique_ptr<ads::AdOverlayPresenter> adPresenter;
         int escapeListener = 0;
         bool lastWriteFailed = false;
     };

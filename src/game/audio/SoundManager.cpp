@@ -248,6 +248,11 @@ void SoundManager::StopAllSounds() {
     _s.allPlaying = std::move(kept);
 }
 
+void SoundManager::PauseTrack(soundTrack t, bool paused) {
+    for (auto& s : _AllPlaying)
+        if (s->track == t) s->Pause(paused);
+}
+
 void SoundManager::PlayAllSounds() {
     for (auto& s : _s.allPlaying) {
         if (s->currentSource < 0) continue;

@@ -131,6 +131,9 @@ public:
     static void Stop(soundTrack trackOfSound);
     static void StopAllSounds();
     static void PlayAllSounds();
+    // Pauses or resumes every playing sound of `t` where it is (an advert over the game
+    // holds the music and lets it go on afterwards).
+    static void PauseTrack(soundTrack t, bool paused);
 
     // ---- [SECTION] mute and volume ------------------------------------------------------
 
