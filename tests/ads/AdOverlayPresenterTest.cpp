@@ -7,7 +7,7 @@
 #include "engine/Resources.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
-#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiRuntime.h"
 #include "support/TestSupport.h"
 #include "support/UiInput.h"
 
@@ -54,10 +54,10 @@ struct Load : ads::IRewardVideoAdListener, ads::IFullScreenVideoAdListener {
 class AdOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
         engine::EventSystem::Reset();
         engine::Resources::SetRoot(pbtest::AssetsDir());
-        engine::UiSystem::Layout({1080, 1920});
+        engine::UiRuntime::Layout({1080, 1920});
         ads::AdEnvironment env;
         env.post = queue.Poster();
         env.presenter = &presenter;
@@ -74,7 +74,7 @@ protected:
     void TearDown() override {
         network.reset();
         engine::EventSystem::Reset();
-        engine::UiSystem::ResetAll();
+        engine::UiRuntime::ResetAll();
     }
     void Step(double s) {
         network->Tick(s);
@@ -91,9 +91,9 @@ protected:
         Step(0.5);
     }
     static void Key(engine::KeyCode key) { pbtest::SendKey(key); }
-    static bool Shown(const std::string& path) { return engine::UiSystem::ResolvePath(path).has_value(); }
+    static bool Shown(const std::string& path) { return engine::UiRuntime::ResolvePath(path).has_value(); }
     static void Press(const std::string& path) {
-        auto at = engine::UiSystem::ResolvePath(path);
+        auto at = engine::UiRuntime::ResolvePath(path);
         ASSERT_TRUE(at) << path;
         pbtest::TapAt(*at);
     }
@@ -157,7 +157,7 @@ TEST_F(AdOverlayTest, EscapeAsksReturnConfirmsAndNoKeyReachesTheApp) {
 
 TEST_F(AdOverlayTest, ThePointerCannotReachWhatIsBelow) {
     PlayRewarded();
-    auto hit = engine::UiSystem::ResolvePath("AdVideoOverlay/Backdrop");
+    auto hit = engine::UiRuntime::ResolvePath("AdVideoOverlay/Backdrop");
     ASSERT_TRUE(hit);
     Press("AdVideoOverlay/Bar");
     queue.Drain();
