@@ -249,7 +249,7 @@ void SoundManager::StopAllSounds() {
 }
 
 void SoundManager::PauseTrack(soundTrack t, bool paused) {
-    for (auto& s : _AllPlaying)
+    for (auto& s : _s.allPlaying)
         if (s->track == t) s->Pause(paused);
 }
 
