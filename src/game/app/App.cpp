@@ -31,6 +31,7 @@
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
 #include "game/screens/UIGamePanel.h"
+#include "game/screens/UISkinPanel.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "game/ui/Gallery.h"
 #include "game/ui/KeyboardNavigation.h"
@@ -121,6 +122,7 @@ void App::RegisterPanels() {
     UIConfig::Register<UIPrivacyTipsPanel>(UIPanelType::PrivacyTips);
     UIConfig::Register<BlueLightTipsPanel>(UIPanelType::BlueLightTips);
     UIConfig::Register<UIGamePanel>(UIPanelType::Game);
+    UIConfig::Register<UISkinPanel>(UIPanelType::Skin);
 }
 
 void App::InstallServices(uint32_t adSeed) {

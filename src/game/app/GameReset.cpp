@@ -5,6 +5,7 @@
 #include "game/audio/SoundManager.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/DataResets.h"
+#include "game/screens/UISkinPanel.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIResets.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr ResetStep kGame[] = {
     {ResetPhase::Services, "SdkManager", &SdkManager::Reset},
     {ResetPhase::Services, "App", &App::Reset},
+    {ResetPhase::Systems, "UISkinPanel", &UISkinPanel::Reset},
     {ResetPhase::Framework, "SoundManager", &SoundManager::Reset},
     {ResetPhase::Framework, "AudioHelper", &AudioHelper::Reset},
     {ResetPhase::Data, "LanguageManager", &LanguageManager::Reset},
