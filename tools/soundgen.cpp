@@ -4,7 +4,7 @@
 //   pb_soundgen <out-dir>
 //
 // Writes, under <out-dir>/Sound/ (44.1 kHz, 16-bit, mono WAV):
-//   Click/1.wav .. Click/12.wav  one bead click per skin sound number (< 150 ms)
+//   Click/1.wav .. Click/24.wav  one bead click per skin sound number (< 150 ms)
 //   Click/Click.wav              the neutral button click
 //   Effect/Effect.wav            the level-up bowl tone (about 4.5 s)
 //   Effect/Round.wav             the closed round's two bells (about 2.2 s)
@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kRate = 44100;
+constexpr int kBeadClicks = 24;  // one per skin's Sound number
 constexpr double kPi = 3.14159265358979323846;
 
 using Samples = std::vector<double>;
@@ -166,6 +167,13 @@ Material Glass(double f0, double tau) {
             0.0015, 0.25, 0.002, 6000.0, 0.145, 0.38};
 }
 
+Material Metal(double f0, double tau) {
+    // A small cast or hammered metal bead: bell-like inharmonic partials that ring on,
+    // a hard little tick at the contact.
+    return {f0, {{1.0, 1.0, tau}, {2.41, 0.4, tau * 0.8}, {3.87, 0.22, tau * 0.6}, {5.43, 0.1, tau * 0.4}},
+            0.0015, 0.35, 0.002, 5200.0, 0.145, 0.36};
+}
+
 Samples BeadClick(int number) {
     switch (number) {
         case 1: return Strike(Wood(520.0, 0.030), 101);   // sandalwood
@@ -179,7 +187,19 @@ Samples BeadClick(int number) {
         case 9: return Strike(Glass(1960.0, 0.060), 109); // tourmaline
         case 10: return Strike(Seed(440.0, 0.022), 110);  // bodhi seed
         case 11: return Strike(Stone(900.0, 0.040), 111); // lapis
-        default: return Strike(Glass(2350.0, 0.070), 112); // clear crystal
+        case 12: return Strike(Glass(2350.0, 0.070), 112); // clear crystal
+        case 13: return Strike(Wood(470.0, 0.034), 113);   // agarwood, dense and oily
+        case 14: return Strike(Seed(560.0, 0.024), 114);   // star-and-moon bodhi, harder than 10
+        case 15: return Strike(Metal(1240.0, 0.060), 115); // gilt bronze
+        case 16: return Strike(Stone(980.0, 0.038), 116);  // turquoise, softer stone
+        case 17: return Strike(Metal(880.0, 0.055), 117);  // patinated bronze, dull
+        case 18: return Strike(Wood(660.0, 0.030), 118);   // green sandalwood
+        case 19: return Strike(Stone(1100.0, 0.046), 119); // southern red agate
+        case 20: return Strike(Glass(1650.0, 0.065), 120); // coloured glaze
+        case 21: return Strike(Metal(1500.0, 0.065), 121); // rose gold
+        case 22: return Strike(Glass(2100.0, 0.068), 122); // amethyst
+        case 23: return Strike(Metal(1850.0, 0.070), 123); // silver, the brightest ring
+        default: return Strike(Glass(1420.0, 0.050), 124); // obsidian, dark volcanic glass
     }
 }
 
@@ -345,7 +365,7 @@ int main(int argc, char* argv[]) {
     }
     const std::filesystem::path root = std::filesystem::path(argv[1]) / "Sound";
     bool ok = true;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= kBeadClicks; ++i) {
         ok = WriteWav(root / "Click" / (std::to_string(i) + ".wav"), BeadClick(i)) && ok;
     }
     ok = WriteWav(root / "Click" / "Click.wav", ButtonClick()) && ok;

@@ -193,7 +193,7 @@ TEST(ArtAssets, GeneratedSoundsAreShortSoftAndLoopCleanly) {
         double maxPeak;
     };
     std::vector<Case> cases;
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= 24; ++i) {
         cases.push_back({"Click/" + std::to_string(i), 0.15, 0.5});
     }
     cases.push_back({"Click/Click", 0.15, 0.5});

@@ -152,24 +152,32 @@ TEST_F(ConfigTables, TheShippedLevelTableRisesSmoothlyToLevel30) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
-TEST_F(ConfigTables, TheShippedSkinTableHasThreeSkinsPerBracelet) {
+TEST_F(ConfigTables, TheShippedSkinTableHasSixSkinsPerBracelet) {
     LogCapture log;
     const auto skins = ConfigManager::GetCfgGroup<CfgSkin>();
-    ASSERT_EQ(skins.size(), 12u);
-    EXPECT_EQ(ConfigManager::GetCfgCount<CfgSkin>(), 12);
+    ASSERT_EQ(skins.size(), 24u);
+    EXPECT_EQ(ConfigManager::GetCfgCount<CfgSkin>(), 24);
+    std::set<int> sounds;
+    std::vector<int> perBracelet(4, 0);
     for (size_t i = 0; i < skins.size(); ++i) {
         const auto& s = *skins[i];
         SCOPED_TRACE(s.id);
+        // Ids in threes per bracelet: 201-212 the first three of each, 213-224 the next three.
         EXPECT_EQ(s.id, 201 + static_cast<int>(i));
-        EXPECT_EQ(s.type, static_cast<int>(i / 3));
+        EXPECT_EQ(s.type, static_cast<int>((i % 12) / 3));
+        ASSERT_GE(s.type, 0);
+        ASSERT_LT(s.type, 4);
+        ++perBracelet[static_cast<size_t>(s.type)];
         EXPECT_FALSE(s.name.empty());
         EXPECT_GE(s.savvy.size(), 2u);
         EXPECT_GT(s.exp, 0);
         EXPECT_GT(s.proficiency, 0);
         EXPECT_GE(s.unlock, 1);
+        EXPECT_LE(s.unlock, 30);
         EXPECT_GE(s.Sound, 1);
-        EXPECT_LE(s.Sound, 12);
-        const bool starting = i % 3 == 0;
+        EXPECT_LE(s.Sound, 24);
+        sounds.insert(s.Sound);
+        const bool starting = i % 3 == 0 && i < 12;
         if (starting) {
             EXPECT_EQ(s.ADunlock, 0);
             EXPECT_EQ(s.unlock, 1);
@@ -177,7 +185,36 @@ TEST_F(ConfigTables, TheShippedSkinTableHasThreeSkinsPerBracelet) {
             EXPECT_TRUE(s.ADunlock > 0 || s.unlock > 1) << "a later skin needs levels or adverts";
         }
     }
+    EXPECT_EQ(perBracelet, std::vector<int>(4, 6));
+    EXPECT_EQ(sounds.size(), 24u) << "every skin has its own click";
     EXPECT_TRUE(log.Entries().empty());
+}
+
+// Better skins are felt, yet none makes the climb trivial: each bracelet's skins rise in
+// what a tap gives on average, and even fully starred, the skin still needs ten thousand
+// taps or more from the level at which it unlocks to level 30.
+TEST_F(ConfigTables, BetterSkinsAreFeltButNeverMakeALevelTrivial) {
+    const auto skins = ConfigManager::GetCfgGroup<CfgSkin>();
+    for (int bracelet = 0; bracelet < 4; ++bracelet) {
+        double previous = 0;
+        for (int tier = 0; tier < 6; ++tier) {
+            const int id = tier < 3 ? 201 + bracelet * 3 + tier : 213 + bracelet * 3 + (tier - 3);
+            auto s = ConfigManager::GetCfg<CfgSkin>(id);
+            ASSERT_NE(s, nullptr) << id;
+            const double chance = (s->Savvy(0) + 1) / 100.0;
+            const double bare = s->exp + chance * s->Savvy(1);
+            const double starred = bare + 6.0 * s->gain;
+            EXPECT_GT(bare, previous) << id;
+            previous = bare;
+            double rest = 0;
+            for (int l = s->unlock; l <= 30; ++l) {
+                auto level = ConfigManager::GetCfg<CfgLevel>(l);
+                ASSERT_NE(level, nullptr) << l;
+                rest += level->GetBeadValue(bracelet);
+            }
+            EXPECT_GE(rest / starred, 10000.0) << id;
+        }
+    }
 }
 
 }  // namespace
