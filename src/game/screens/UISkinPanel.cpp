@@ -14,7 +14,7 @@
 #include "game/language/LanguageManager.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
-#include "game/screens/LanguageText.h"
+#include "game/language/LanguageText.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIConfig.h"
@@ -333,7 +333,9 @@ void UISkinPanel::OnStartDrag(int id) {
 
 void UISkinPanel::OnDrag(int) {
     if (!_ballIcon || _dragType != DragType::dragIng) return;
-    const engine::Vec2 mouse = Observable::MousePos();
+    // The event system's pointer, not the frame service's copy: that one is fed after the
+    // UI has handled the event, so the image would trail the finger by one move.
+    const engine::Vec2 mouse = engine::EventSystem::PointerPosition();
     engine::Vec3 world{mouse.x, mouse.y, 0};
     if (engine::Camera* camera = UIRoot::UICamera()) world = camera->ScreenToWorldPoint(world);
     engine::Vec2 local;

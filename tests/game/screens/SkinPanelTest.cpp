@@ -69,15 +69,10 @@ protected:
 
     UISkinPanel* Open() { return dynamic_cast<UISkinPanel*>(ui->OpenPanel(UIPanelType::Skin)); }
 
-    // A pointer event both to the UI and to the frame service's input (the drag image reads it).
-    static void Pointer(InputEventType type, Vec2 p) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = p;
-        Observable::FeedInput(e);
-        pbtest::SendPointer(type, p);
-    }
-    static void Drag(Vec2 from, Vec2 to, int steps = 8, bool release = true) {
+    // Through the backend, as the player's pointer (the drag image reads the frame
+    // service's pointer position, fed from the same events).
+    void Pointer(InputEventType type, Vec2 p) { Send(type, p); }
+    void Drag(Vec2 from, Vec2 to, int steps = 8, bool release = true) {
         Pointer(InputEventType::PointerDown, from);
         for (int i = 1; i <= steps; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -239,15 +234,15 @@ TEST_F(SkinPanelTest, AVerticalDragOnAnItemScrollsTheListAndDragsNoSkin) {
 TEST_F(SkinPanelTest, EachWatchedAdvertLowersTheCountByOneUntilTheSkinIsFree) {
     Skins({{201, 1, 0}, {214, 1, 2}});
     UISkinPanel* panel = Open();
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     EXPECT_TRUE(SdkManager::isPlayingAd);
     WatchAdvert();
     EXPECT_EQ(AdsLeft(214), 1);
     EXPECT_EQ(TextOf(LeftItem(panel, 1), "Text"), "广告X1");
     EXPECT_FALSE(panel->LeftGrid()->GetItem(1)->isUnlock);
     // A tap while the advert still loads starts nothing more.
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     EXPECT_EQ(channel->Network().Requests().size(), 2u);
     WatchAdvert();
     EXPECT_EQ(AdsLeft(214), 0);
@@ -255,7 +250,7 @@ TEST_F(SkinPanelTest, EachWatchedAdvertLowersTheCountByOneUntilTheSkinIsFree) {
     EXPECT_TRUE(panel->LeftGrid()->GetItem(1)->isUnlock);
     EXPECT_EQ(ImageOf(LeftItem(panel, 1), "Icon")->GetColor(), engine::Color::White());
     // Free now: a tap shows it without an advert, and it drags.
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     EXPECT_FALSE(SdkManager::isPlayingAd);
     Drag(Centre(LeftItem(panel, 1)), Centre(BeadItem(panel, 7)));
     EXPECT_EQ(SkinOfBead(7), 214);
@@ -264,7 +259,7 @@ TEST_F(SkinPanelTest, EachWatchedAdvertLowersTheCountByOneUntilTheSkinIsFree) {
 TEST_F(SkinPanelTest, AnAdvertClosedEarlyChangesNothing) {
     Skins({{201, 1, 0}, {214, 1, 2}});
     UISkinPanel* panel = Open();
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     channel->Tick(0.1);
     queue.Drain();
     presenter.videoControls.close();
@@ -277,7 +272,7 @@ TEST_F(SkinPanelTest, AnAdvertClosedEarlyChangesNothing) {
 TEST_F(SkinPanelTest, ARewardAfterThePanelClosedStillCountsAndTouchesNoItem) {
     Skins({{201, 1, 0}, {214, 1, 2}});
     UISkinPanel* panel = Open();
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     channel->Tick(0.1);
     queue.Drain();
     panel->OnClickCloseBtn();
@@ -294,7 +289,7 @@ TEST_F(SkinPanelTest, ARewardAfterThePanelClosedStillCountsAndTouchesNoItem) {
 TEST_F(SkinPanelTest, ARewardAfterThePanelWasDestroyedStillCounts) {
     Skins({{201, 1, 0}, {214, 1, 2}});
     UISkinPanel* panel = Open();
-    pbtest::TapAt(Centre(LeftItem(panel, 1)));
+    Tap(Centre(LeftItem(panel, 1)));
     channel->Tick(0.1);
     queue.Drain();
     ui->ClosePanel(UIPanelType::Skin, true);
@@ -404,7 +399,7 @@ TEST_F(SkinPanelTest, CloseOpensTheGamePanelWithTheNewSkinsAndClicks) {
     Skins({{201, 1, 0}, {202, 1, 0}});
     UISkinPanel* panel = Open();
     Drag(Centre(LeftItem(panel, 1)), Centre(BeadItem(panel, 7)));
-    pbtest::TapAt(Centre(panel->node()->Find("CloseBtn")));
+    Tap(Centre(panel->node()->Find("CloseBtn")));
     EXPECT_FALSE(ui->GetShowingPanel(UIPanelType::Skin));
     EXPECT_TRUE(ui->GetShowingPanel(UIPanelType::Game));
     EXPECT_TRUE(SoundLoaded("Sound/Click/Click"));
