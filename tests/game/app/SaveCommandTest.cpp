@@ -65,7 +65,7 @@ TEST_F(SaveCommand, CheckSummarisesAGoodSave) {
     const std::string text = out.str();
     EXPECT_NE(text.find("reads"), std::string::npos);
     EXPECT_NE(text.find("bracelet Undertaking: level 9, exp 77, 12 beads"), std::string::npos) << text;
-    EXPECT_NE(text.find("skins: 12 records"), std::string::npos);
+    EXPECT_NE(text.find("skins: 24 records"), std::string::npos) << text;
     EXPECT_NE(text.find("no problems"), std::string::npos);
     EXPECT_EQ(text.find(pbtest::kTestKey), std::string::npos);
 }

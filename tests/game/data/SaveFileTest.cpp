@@ -108,7 +108,7 @@ TEST_F(SaveFile, RecordsAreJsonTextInsideStringsInFieldOrder) {
     std::vector<std::string> beadKeys;
     for (const auto& [k, v] : beads["BeasMerit"][0].items()) beadKeys.push_back(k);
     EXPECT_EQ(beadKeys, (std::vector<std::string>{"Uid", "Level", "Ad", "SkinId", "Index"}));
-    EXPECT_EQ(doc[2]["Elements"].size(), 12u);
+    EXPECT_EQ(doc[2]["Elements"].size(), 24u);  // one per row of the shipped skin table
     EXPECT_EQ(doc[2]["Elements"][0]["value"],
               R"({"Id":201,"UnlockLevel":1,"UnlockAd":0,"proficiencyExp":0,"proficiencyStar":0,"SkinType":0})");
 }

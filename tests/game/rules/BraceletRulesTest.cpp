@@ -115,7 +115,7 @@ TEST_F(BraceletRules, SkinRecordsUnlockByAdvertsAndCollectStars) {
     PrayerBeadsInterface::ChangeBraceletIndex(1);
     std::vector<int> ids;
     for (const auto& s : SkinInterface::GetBeads()) ids.push_back(s->Id);
-    EXPECT_EQ(ids, (std::vector<int>{204, 205, 206, 500}));
+    EXPECT_EQ(ids, (std::vector<int>{204, 205, 206, 216, 217, 218, 500}));
 }
 
 // A save may hold any int: points at the top of the range stay there instead of
@@ -152,7 +152,7 @@ TEST_F(BraceletRules, SeedingRunsOnlyOnAnEmptyStoreButLoadsAddNewTableSkins) {
     SkinInterface::SeedSkins();
     EXPECT_EQ(SkinInterface::GetBeadSkins()->size(), 1u);
     DataMgr::TryInitProperty();
-    EXPECT_EQ(SkinInterface::GetBeadSkins()->size(), 12u);
+    EXPECT_EQ(SkinInterface::GetBeadSkins()->size(), 24u);
     EXPECT_EQ(SkinInterface::GetProficiencyStar(201), 1);  // the existing record is kept
     EXPECT_EQ(DataMgr::Get<game::BeadSkin>(203)->UnlockAd, 4);
 }
