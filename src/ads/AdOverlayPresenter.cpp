@@ -157,7 +157,11 @@ void AdOverlayPresenter::DrawVideo(const VideoView& view) {
 
     // The generated picture drifts slowly with the time played.
     if (auto* picture = Child(root, "Picture"))
-        if (auto* image = picture->GetComponent<engine::Image>()) image->SetColor(Tint(view.pictureSeed, 0, 0.9f));
+        if (auto* image = picture->GetComponent<engine::Image>()) {
+            // A pale wash of the seed's hue behind the shapes.
+            const engine::Color hue = Tint(view.pictureSeed, 0, 0.f);
+            image->SetColor({0.72f + 0.25f * hue.r, 0.72f + 0.25f * hue.g, 0.72f + 0.25f * hue.b, 1});
+        }
     const float t = static_cast<float>(view.elapsed);
     for (int i = 0; i < 4; ++i) {
         auto* shape = Child(root, "Picture/Shape" + std::to_string(i));
