@@ -5,44 +5,20 @@
 // `prayer-beads save decode`, holds bead 7 of Merit wearing 214 and 214's advert count 0.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "GameProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int code = -1;
-    std::string output;
-};
-
-RunResult RunBinary(const std::string& args, const std::string& outFile) {
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + pbtest::BinDir() +
-                                "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
-    RunResult run;
-    const int status = std::system(command.c_str());
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = pbtest::ReadFile(outFile);
-    return run;
-}
-
-std::string SaveFileIn(const std::string& folder) {
-    static const std::regex hex("^[0-9a-f]+$");
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && std::regex_match(name, hex)) return entry.path().string();
-    }
-    return "";
-}
+using e2e::RunBinary;
+using e2e::RunResult;
+using e2e::SaveFileIn;
 
 // Window pixels (top left origin) of the 1080 × 1920 skin screen: the fifth skin of the
 // left grid (two columns from the top) and bead 7 of the right grid (three columns).
@@ -63,9 +39,10 @@ TEST(SkinAdvert, WatchAdvertsUnlockASkinDragItOntoBead7AndKeepItInTheSave) {
               "4.0 text adwatcher\n"
               "4.3 press SignInSheet/SignInBtn\n"
               "5.2 press RealNameSheet/AdultBtn\n"
-              "6.5 press PlayGameBtn\n"
-              "7.5 press Button/SkinBtn\n";
-    double t = 8.5;
+              "5.6 press Confirm/ConfirmBtn\n"
+              "6.8 press PlayGameBtn\n"
+              "7.8 press Button/SkinBtn\n";
+    double t = 8.8;
     for (int advert = 0; advert < 3; ++advert) {
         script << t << " tap " << kSkin214 << "\n";
         // A tap on the game below while the advert plays reaches nothing.
