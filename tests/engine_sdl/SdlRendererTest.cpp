@@ -361,3 +361,51 @@ TEST_F(SoftwareTarget, AFileThatIsNoFontFallsBackToTheDefaultNamingTheFile) {
         for (int x = 0; x < 128 && !drawn; ++x) drawn = Pixel({x, y}) != "0,0,0";
     EXPECT_TRUE(drawn);
 }
+
+// Outlined text is one texture of outline and text in their colours: the text's inside
+// shows the text colour, the ring the outline colour, the alpha still applies per draw,
+// and one cache entry serves the pair.
+TEST_F(SoftwareTarget, OutlinedTextIsOneTextureInBothColours) {
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.rect = {0, 0, 128, 128};
+    text.font = kFont;
+    text.fontSize = 90;
+    text.runs = {{"H", Color::Hex(0xf2b84b)}};
+    text.outlineColor = Color::Hex(0x400000);
+    text.outlineWidth = 4;
+    auto count = [&](const char* rgb) {
+        int n = 0;
+        for (int y = 0; y < 128; y += 2) {
+            for (int x = 0; x < 128; x += 2) n += Pixel({x, y}) == rgb ? 1 : 0;
+        }
+        return n;
+    };
+    Frame({text});
+    EXPECT_EQ(renderer->CachedTextCount(), 1u);
+    EXPECT_GT(count("242,184,75"), 20);  // inside the strokes
+    EXPECT_GT(count("64,0,0"), 20);      // the outline around them
+    // Half alpha: the inside is half the text colour over black.
+    text.color.a = 0.5f;
+    Frame({text});
+    EXPECT_EQ(renderer->CachedTextCount(), 1u);
+    EXPECT_EQ(count("242,184,75"), 0);
+    EXPECT_GT(count("121,92,38") + count("121,92,37") + count("121,92,36"), 20);
+}
+
+// Texts of ever-new strings (a counter) stay within the byte bound of the cache.
+TEST_F(SoftwareTarget, RenderedTextsStayWithinTheirByteBound) {
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.rect = {0, 0, 128, 128};
+    text.font = kFont;
+    text.fontSize = 120;
+    text.wrap = false;
+    for (int i = 0; i < 300; ++i) {
+        text.runs = {{"功德" + std::to_string(1000 + i), Color::White()}};
+        Frame({text});
+        ASSERT_LE(renderer->CachedTextBytes(), SdlRenderer::kMaxTextBytes) << "at " << i;
+    }
+    EXPECT_LT(renderer->CachedTextCount(), 300u);
+    EXPECT_GT(renderer->CachedTextCount(), 1u);
+}

@@ -27,7 +27,6 @@
 namespace engine {
 namespace {
 
-constexpr size_t kMaxTextEntries = 512;
 constexpr int kSvgSizeStep = 16;
 
 bool IsSvg(const std::string& file) {
@@ -123,6 +122,7 @@ SdlRenderer::~SdlRenderer() {
         if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
     }
     for (auto& e : _textLru) SDL_DestroyTexture(e.texture);
+    _textBytes = 0;
     for (auto& [k, t] : _geometryTextures) {
         if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
         if (t.white != nullptr) SDL_DestroyTexture(t.white);
@@ -500,15 +500,26 @@ TTF_Font* SdlRenderer::LoadFont(const std::string& file, int pixels, int outline
     return font;
 }
 
-const SdlRenderer::TextEntry* SdlRenderer::RenderText(TTF_Font* font, const std::string& fontKey,
-                                                      const std::string& text) {
-    std::string key = fontKey + '\x1f' + text;
+const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, const std::string& text) {
+    // The key: the look's bytes, then the text (fonts are unique per file, size, outline).
+    std::string key;
+    key.reserve(2 * sizeof(TTF_Font*) + 8 + text.size());
+    key.append(reinterpret_cast<const char*>(&look.font), sizeof(look.font));
+    key.append(reinterpret_cast<const char*>(&look.outlineFont), sizeof(look.outlineFont));
+    if (look.outlineFont != nullptr) {
+        const Uint8 colours[8] = {look.fill.r,          look.fill.g,          look.fill.b,          look.fill.a,
+                                  look.outlineColour.r, look.outlineColour.g, look.outlineColour.b, look.outlineColour.a};
+        key.append(reinterpret_cast<const char*>(colours), sizeof(colours));
+    }
+    key += text;
     auto found = _textIndex.find(key);
     if (found != _textIndex.end()) {
         _textLru.splice(_textLru.begin(), _textLru, found->second);
         return &*found->second;
     }
-    SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* surface = look.outlineFont != nullptr
+                               ? ComposeOutlined(look, text)
+                               : TTF_RenderUTF8_Blended(look.font, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (surface == nullptr) return nullptr;
     TextEntry e;
     e.key = key;
@@ -518,14 +529,62 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(TTF_Font* font, const std:
     SDL_FreeSurface(surface);
     if (e.texture == nullptr) return nullptr;
     SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+    _textBytes += static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
     _textLru.push_front(std::move(e));
     _textIndex[key] = _textLru.begin();
-    while (_textLru.size() > kMaxTextEntries) {
-        SDL_DestroyTexture(_textLru.back().texture);
-        _textIndex.erase(_textLru.back().key);
+    while (_textLru.size() > 1 && (_textLru.size() > kMaxTextEntries || _textBytes > kMaxTextBytes)) {
+        const TextEntry& old = _textLru.back();
+        _textBytes -= static_cast<size_t>(old.w) * static_cast<size_t>(old.h) * 4;
+        SDL_DestroyTexture(old.texture);
+        _textIndex.erase(old.key);
         _textLru.pop_back();
     }
     return &_textLru.front();
+}
+
+SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::string& text) {
+    SDL_Surface* outline = TTF_RenderUTF8_Blended(look.outlineFont, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* fill = TTF_RenderUTF8_Blended(look.font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* o = outline != nullptr ? SDL_ConvertSurfaceFormat(outline, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_Surface* f = fill != nullptr ? SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_Surface* out =
+        o != nullptr && f != nullptr ? SDL_CreateRGBSurfaceWithFormat(0, o->w, o->h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (out != nullptr) {
+        // The text over its outline (which sits `outline` pixels up and left of it), as the
+        // two layers would be blended at full alpha: "over" in straight alpha.
+        const float oa = static_cast<float>(look.outlineColour.a) / 255.f;
+        const float orgb[3] = {look.outlineColour.r / 255.f, look.outlineColour.g / 255.f, look.outlineColour.b / 255.f};
+        const float frgb[3] = {look.fill.r / 255.f, look.fill.g / 255.f, look.fill.b / 255.f};
+        for (int y = 0; y < out->h; ++y) {
+            const auto* orow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(o->pixels) + y * o->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            const int fy = y - look.outline;
+            const auto* frow = fy >= 0 && fy < f->h
+                                   ? reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f->pixels) + fy * f->pitch)
+                                   : nullptr;
+            for (int x = 0; x < out->w; ++x) {
+                const float bottom = static_cast<float>(orow[x] >> 24) / 255.f * oa;
+                const int fx = x - look.outline;
+                const float top =
+                    frow != nullptr && fx >= 0 && fx < f->w ? static_cast<float>(frow[fx] >> 24) / 255.f : 0.f;
+                const float a = top + bottom * (1 - top);
+                Uint32 px = 0;
+                if (a > 0) {
+                    Uint32 c[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const float v = (frgb[k] * top + orgb[k] * bottom * (1 - top)) / a;
+                        c[k] = static_cast<Uint32>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+                    }
+                    px = (static_cast<Uint32>(std::lround(a * 255.f)) << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+                }
+                row[x] = px;
+            }
+        }
+    }
+    for (SDL_Surface* s : {outline, fill, o, f}) {
+        if (s != nullptr) SDL_FreeSurface(s);
+    }
+    return out;
 }
 
 Vec2 SdlRenderer::MeasureText(const std::string& fontFile, float fontSize, const std::string& text, float wrapWidth) {
@@ -1035,8 +1094,6 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
                             ? std::max(1, static_cast<int>(std::lround(cmd.outlineWidth)))
                             : 0;
     TTF_Font* outlineFont = outline > 0 ? LoadFont(cmd.font, px, outline) : nullptr;
-    const std::string fontKey = cmd.font + "|" + std::to_string(px);
-    const std::string outlineKey = fontKey + "|o" + std::to_string(outline);
 
     // All runs as one text, so wrapping sees the whole line; colours follow byte ranges.
     std::string all;
@@ -1064,18 +1121,23 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
             if (b >= e) continue;
             std::string piece = all.substr(b, e - b);
             Color tint = Multiply(cmd.runs[r].color, cmd.color);
+            TextLook look;
+            look.font = font;
+            float inset = 0;
             if (outlineFont != nullptr) {
-                if (const TextEntry* o = RenderText(outlineFont, outlineKey, piece)) {
-                    SDL_FRect dst{x - static_cast<float>(outline), y - static_cast<float>(outline),
-                                  static_cast<float>(o->w), static_cast<float>(o->h)};
-                    Color oc = cmd.outlineColor;
-                    oc.a *= cmd.color.a * cmd.runs[r].color.a;
-                    Copy(o->texture, {0, 0, static_cast<float>(o->w), static_cast<float>(o->h)}, dst, cmd, oc);
-                }
+                // Outline and text in one texture in their colours; only the alpha is
+                // applied per draw (a fading text fades both alike).
+                look.outlineFont = outlineFont;
+                look.outline = outline;
+                look.fill = SDL_Color{Channel(tint.r), Channel(tint.g), Channel(tint.b), 255};
+                look.outlineColour = SDL_Color{Channel(cmd.outlineColor.r), Channel(cmd.outlineColor.g),
+                                               Channel(cmd.outlineColor.b), Channel(cmd.outlineColor.a)};
+                tint = Color{1, 1, 1, tint.a};
+                inset = static_cast<float>(outline);
             }
-            const TextEntry* t = RenderText(font, fontKey, piece);
+            const TextEntry* t = RenderText(look, piece);
             if (t == nullptr) continue;
-            SDL_FRect dst{x, y, static_cast<float>(t->w), static_cast<float>(t->h)};
+            SDL_FRect dst{x - inset, y - inset, static_cast<float>(t->w), static_cast<float>(t->h)};
             Copy(t->texture, {0, 0, static_cast<float>(t->w), static_cast<float>(t->h)}, dst, cmd, tint);
             x += width(piece);
         }

@@ -3,9 +3,11 @@
 //
 // Caches: bitmaps by file; vector art (SVG) only as rasters at the sizes it is drawn
 // (rounded up to 16 px, or exact, see below), never at its own size unless drawn so; fonts
-// per (file, pixel size, outline), rendered text per (font, text) with LRU eviction, text
-// widths per (font, text). Text is rendered white once and tinted per draw, so colours
-// share entries. A missing texture or font logs one warning per path and draws nothing.
+// per (file, pixel size, outline), rendered text per (font, text) with LRU eviction bounded
+// in count and bytes (kMaxTextEntries, kMaxTextBytes), text widths per (font, text). Plain
+// text is rendered white once and tinted per draw, so colours share entries; outlined text
+// is composed once with its outline in their colours and drawn in one blit (its alpha
+// still per draw). A missing texture or font logs one warning per path and draws nothing.
 // The renderer does not own the SDL_Renderer; it must be destroyed before it.
 //
 // SVG rasters have exactly the requested size: the document's root is stretched to it
@@ -71,6 +73,7 @@ public:
     [[nodiscard]] bool SavePng(const std::string& pngPath);
 
     [[nodiscard]] size_t CachedTextCount() const { return _textLru.size(); }
+    [[nodiscard]] size_t CachedTextBytes() const { return _textBytes; }
 
     // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large.
     // A bitmap or an unreadable file is ignored here (its draw reports it).
@@ -122,6 +125,10 @@ public:
     static constexpr size_t kMaxSlicedTextures = 128;
     static constexpr size_t kMaxSlicedBytes = size_t{32} << 20;
     static constexpr int kAsyncPixels = 256 * 256;
+    // Rendered texts held: at most this many, and at most this many bytes of pixels (the
+    // latest one always stays, whatever its size).
+    static constexpr size_t kMaxTextEntries = 512;
+    static constexpr size_t kMaxTextBytes = size_t{4} << 20;
 
 private:
     struct Texture {
@@ -179,6 +186,15 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
     };
+    // What a text texture shows: white text (tinted per draw), or, with an outline font,
+    // the outline and the text composed once in their colours (one blit per draw).
+    struct TextLook {
+        TTF_Font* font = nullptr;
+        TTF_Font* outlineFont = nullptr;  // null: no outline
+        int outline = 0;                  // pixels
+        SDL_Color fill{255, 255, 255, 255};
+        SDL_Color outlineColour{0, 0, 0, 0};
+    };
 
     [[nodiscard]] Vec2i OutputSize() const;
     // The file's entry (read on first use); null when it cannot be read.
@@ -197,7 +213,8 @@ private:
     [[nodiscard]] Texture MakeTexture(SDL_Surface* surface);
     [[nodiscard]] float TextWidth(TTF_Font* font, std::string_view text);
     TTF_Font* LoadFont(const std::string& file, int pixels, int outline);
-    const TextEntry* RenderText(TTF_Font* font, const std::string& fontKey, const std::string& text);
+    const TextEntry* RenderText(const TextLook& look, const std::string& text);
+    [[nodiscard]] SDL_Surface* ComposeOutlined(const TextLook& look, const std::string& text);
     void WarnOnce(const std::string& what, const std::string& path, const char* reason);
 
     void DrawImage(const DrawCommand& cmd);
@@ -271,6 +288,7 @@ private:
     size_t _textWidthCount = 0;
     std::unordered_map<std::string, TTF_Font*> _fonts;        // "file|px|outline"; null: failed
     std::list<TextEntry> _textLru;                            // most recent first
+    size_t _textBytes = 0;                                    // their pixels
     std::unordered_map<std::string, std::list<TextEntry>::iterator> _textIndex;
     std::unordered_set<std::string> _warned;
     std::vector<SDL_Rect> _clips;
