@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/Engine.h"
+#include "engine/assets/SpriteCache.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/AudioHelper.h"
 #include "game/core/Observable.h"
@@ -57,6 +59,25 @@ void UIBgPanel::OnUpdate() {
     const engine::Vec2 size{kArtWidth * scale, kArtHeight * scale};
     if (auto* rect = image->rectTransform(); rect && (rect->SizeDelta().x != size.x || rect->SizeDelta().y != size.y))
         rect->SetSizeDelta(size);
+    PreloadOthers(*image);
+}
+
+void UIBgPanel::PreloadOthers(engine::GameObject& image) {
+    // From the second frame on, when the drawn size is known and the shown background has
+    // had the worker first: the other bracelets' backgrounds are rasterised ahead, so the
+    // first switch to each shows its art at once.
+    auto* rect = image.rectTransform();
+    engine::Engine* engine = engine::Engine::Current();
+    if (rect == nullptr || engine == nullptr || ++_framesShown < 2) return;
+    const engine::Rect drawn = rect->WorldRect();
+    const engine::Vec2i size{static_cast<int>(drawn.w), static_cast<int>(drawn.h)};
+    if (size.x <= 0 || size.y <= 0 || size == _preloadedSize) return;
+    _preloadedSize = size;
+    for (int i = 0; i < 4; ++i) {
+        if (i == _shownIndex) continue;
+        if (const engine::Sprite* sprite = engine::SpriteCache::Get(BackgroundSprite(i)))
+            engine->Backend().PreloadImage(sprite->file, size);
+    }
 }
 
 }  // namespace game

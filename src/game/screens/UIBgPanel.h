@@ -4,7 +4,8 @@
 // (SkinInterface::SeedSkins) and starts the looping background music "Bg". While shown it
 // keeps the art covering the whole screen at its aspect ratio (portrait or landscape) and
 // shows the current bracelet's background ("UI/Bg/Bg<BeadIndex>", read without creating
-// the element, so nothing is written into the store before a login).
+// the element, so nothing is written into the store before a login). From its second frame
+// it asks the backend to rasterise the other bracelets' backgrounds at the drawn size.
 #pragma once
 
 #include "game/ui/UIPanel.h"
@@ -26,10 +27,13 @@ public:
     [[nodiscard]] static std::string BackgroundSprite(int beadIndex);
 
 private:
+    void PreloadOthers(engine::GameObject& image);
     void OnUpdate();
 
     engine::ObjectRef _image;
     int _shownIndex = -1;
+    int _framesShown = 0;
+    engine::Vec2i _preloadedSize;  // the size the other backgrounds were preloaded at
 };
 
 }  // namespace game

@@ -35,6 +35,24 @@ TEST_F(AppTest, BackgroundAndLoginOpenOneFrameAfterTheStartHookBackgroundFirst) 
     EXPECT_FALSE(Active("UILoginPanel/Login"));
 }
 
+// The other bracelets' backgrounds are rasterised ahead at the size the shown one is
+// drawn, once, after the background's first frame (no frame waits for them later).
+TEST_F(AppTest, TheBackgroundPanelPreloadsTheOtherBackgroundsOnce) {
+    Boot();
+    eng->RunFrame(kDt);
+    eng->RunFrame(kDt);
+    ASSERT_TRUE(Showing(UIPanelType::Bg));
+    EXPECT_TRUE(headless->Preloads().empty());  // the shown one has the worker first
+    eng->RunFrames(30, kDt);
+    ASSERT_EQ(headless->Preloads().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& p = headless->Preloads()[static_cast<size_t>(i)];
+        EXPECT_NE(p.file.find("UI/Bg/Bg" + std::to_string(i + 1)), std::string::npos) << p.file;
+        EXPECT_EQ(p.size.x, 540);  // the headless screen, covered at the art's aspect ratio
+        EXPECT_EQ(p.size.y, 960);
+    }
+}
+
 TEST_F(AppTest, FirstStartConsentThenInteractiveLoginReachesTheMainMenu) {
     ToConsent();
     EXPECT_TRUE(Active("UILoginPanel/Login"));
