@@ -1,9 +1,17 @@
 // Start-up to the first drawn frame of the login panel (headless, and with the SDL
-// renderer offscreen at 1080 x 1920), and resident memory after 1,000 counted beads.
+// renderer offscreen at 1080 x 1920, beside a bare SDL start of the same target measured
+// in the same run: `vs_bare`; the timed part is the start and the frames up to the login,
+// not the teardown), and resident memory after 1,000 counted beads. bench/startup_check.sh
+// measures whole processes (offscreen and in a window) against tools/baresdl.cpp.
 // Run from the build folder (assets beside the binary's source tree: PB_ASSETS or ./assets).
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +111,34 @@ struct Session {
     }
 };
 
+// The bare baseline: SDL with a software renderer on an RGB888 surface of the same size,
+// one frame cleared and presented, torn down (as tools/baresdl.cpp --offscreen does).
+double BareOffscreenMs() {
+    std::vector<double> runs;
+    for (int i = 0; i < 7; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return 0;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (renderer != nullptr) {
+            SDL_SetRenderDrawColor(renderer, 0x14, 0x1a, 0x3a, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+            SDL_DestroyRenderer(renderer);
+        }
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        SDL_Quit();
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 void StartUp(benchmark::State& state, bool sdl) {
+    const double bare = sdl ? BareOffscreenMs() : 0;
+    double total = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         Session s(sdl);
         if (!s.eng) {
             state.SkipWithError("the driver did not start");
@@ -114,6 +148,11 @@ void StartUp(benchmark::State& state, bool sdl) {
             state.SkipWithError("the login panel never showed");
             return;
         }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    if (sdl && bare > 0 && state.iterations() > 0) {
+        state.counters["bare_ms"] = bare;
+        state.counters["vs_bare"] = total / static_cast<double>(state.iterations()) / bare;
     }
 }
 void BM_StartupToLoginHeadless(benchmark::State& state) { StartUp(state, false); }

@@ -384,6 +384,8 @@ void SdlBackend::Wake() {
     SDL_PushEvent(&e);
 }
 
+void SdlBackend::ExposeWindow() { _impl->stale = true; }
+
 bool SdlBackend::NeedsRedraw() const {
     const Impl& im = *_impl;
     return im.stale || (im.draw && im.draw->HasNewArt());

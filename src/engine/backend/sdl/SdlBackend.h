@@ -52,6 +52,9 @@ public:
     [[nodiscard]] bool IsFullscreen() const override;
 
     [[nodiscard]] bool IsOffscreen() const;
+    // As if the window system had lost the window's pixels: NeedsRedraw until the next
+    // Present (benchmarks of drawing a still screen).
+    void ExposeWindow();
 
 private:
     struct Impl;

@@ -183,21 +183,21 @@ SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
         if (f.svg) {
             // The size from the document itself: nothing is rasterised until it is drawn.
             std::optional<std::string> text = ReadFileText(file);
-            std::optional<Vec2i> size = text ? SvgNaturalSize(*text) : std::nullopt;
+            Vec2i size{0, 0};
             if (!text) {
                 WarnOnce("texture", file, "cannot read the file");
-            } else if (!size) {
+            } else if (std::optional<Vec2i> root = SvgNaturalSize(*text)) {
+                size = *root;
+            } else if (SDL_Surface* surface = IMG_Load(file.c_str())) {
                 // A root without pixel sizes: the rasteriser's own idea of the size, once.
-                if (SDL_Surface* surface = IMG_Load(file.c_str())) {
-                    size = Vec2i{surface->w, surface->h};
-                    SDL_FreeSurface(surface);
-                } else {
-                    WarnOnce("texture", file, IMG_GetError());
-                }
+                size = Vec2i{surface->w, surface->h};
+                SDL_FreeSurface(surface);
+            } else {
+                WarnOnce("texture", file, IMG_GetError());
             }
-            if (size) {
-                f.w = size->x;
-                f.h = size->y;
+            if (text && size.x > 0 && size.y > 0) {
+                f.w = size.x;
+                f.h = size.y;
                 f.svgText = std::make_shared<const std::string>(std::move(*text));
             }
         } else if (SDL_Surface* surface = IMG_Load(file.c_str())) {
