@@ -409,3 +409,46 @@ TEST_F(SoftwareTarget, RenderedTextsStayWithinTheirByteBound) {
     EXPECT_LT(renderer->CachedTextCount(), 300u);
     EXPECT_GT(renderer->CachedTextCount(), 1u);
 }
+
+// What lies under the last opaque image covering the whole target is not drawn (the
+// picture is the same); a cover inside a clip, translucent, or not yet known opaque is no
+// cover.
+TEST_F(SoftwareTarget, NothingUnderAnOpaqueFullCoverIsDrawn) {
+    pbtest::WriteFile(dir.File("bg.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
+                                          "<rect width='128' height='128' fill='#0000ff'/></svg>");
+    DrawCommand bg;
+    bg.rect = {0, 0, 128, 128};
+    bg.color = Color::White();
+    bg.texture = dir.File("bg.svg");
+    const DrawCommand under = Quad({0, 0, 128, 128}, Color::Hex(0xff0000));
+    const DrawCommand over = Quad({0, 0, 8, 8}, Color::Hex(0xffffff));
+    DrawCommand push;
+    push.kind = DrawCommand::Kind::PushClip;
+    push.rect = {0, 0, 128, 128};
+    DrawCommand pop;
+    pop.kind = DrawCommand::Kind::PopClip;
+
+    Frame({under, Svg({0, 0, 64, 64}), bg, over});  // the first frame learns bg is opaque
+    const size_t before = renderer->GetStats().coveredCommands;
+    Frame({under, Svg({0, 0, 64, 64}), bg, over});
+    EXPECT_EQ(renderer->GetStats().coveredCommands, before + 2);
+    EXPECT_EQ(Pixel({100, 100}), "0,0,255");
+    EXPECT_EQ(Pixel({2, 2}), "255,255,255");
+
+    DrawCommand faded = bg;
+    faded.color.a = 0.5f;
+    const struct {
+        std::vector<DrawCommand> commands;
+        const char* what;
+    } noCover[] = {
+        {{under, push, bg, pop}, "inside a clip"},
+        {{under, faded}, "translucent"},
+        {{under, Svg({0, 0, 128, 128})}, "not opaque art"},
+    };
+    for (const auto& f : noCover) {
+        const size_t n = renderer->GetStats().coveredCommands;
+        Frame(f.commands);
+        EXPECT_EQ(renderer->GetStats().coveredCommands, n) << f.what;
+    }
+    EXPECT_EQ(Pixel({100, 100}), "0,0,255");  // halves.svg's right half over the red quad
+}

@@ -100,6 +100,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.geometryTextures = _geometryTextures.size();
     s.asyncRasters = _asyncRasters;
     s.sizeMismatches = _sizeMismatches;
+    s.coveredCommands = _coveredCommands;
     return s;
 }
 
@@ -664,7 +665,13 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clearColor = list.clearColor;
     _clearPending = true;
     bool warnedPop = false;
-    for (const DrawCommand& cmd : list.commands) {
+    // Whatever lies under the last opaque image covering the whole target (outside any
+    // clip) cannot show: it is neither drawn nor cleared for.
+    const size_t first = CoveredUpTo(list);
+    if (first > 0) _clearPending = false;
+    _coveredCommands += first;
+    for (size_t i = first; i < list.commands.size(); ++i) {
+        const DrawCommand& cmd = list.commands[i];
         // A simple image decides itself once it knows its texture.
         if (cmd.kind != DrawCommand::Kind::Image || cmd.imageType != ImageType::Simple) FlushClear();
         switch (cmd.kind) {
@@ -690,6 +697,45 @@ void SdlRenderer::Draw(const DrawList& list) {
     }
     FlushClear();
     SDL_RenderSetClipRect(_renderer, nullptr);
+}
+
+size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
+    if (!_software) return 0;
+    const Vec2i out = OutputSize();
+    // Clip depth before each command, so a cover inside a clip is not taken for one.
+    int depth = 0;
+    size_t cover = 0;
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        const DrawCommand& cmd = list.commands[i];
+        if (cmd.kind == DrawCommand::Kind::PushClip) ++depth;
+        if (cmd.kind == DrawCommand::Kind::PopClip && depth > 0) --depth;
+        if (depth != 0 || cmd.kind != DrawCommand::Kind::Image || cmd.imageType != ImageType::Simple ||
+            cmd.rotationDegrees != 0 || Channel(cmd.color.a) != 255 || cmd.texture.empty() ||
+            (cmd.source.w > 0 && cmd.source.h > 0 && (cmd.source.x != 0 || cmd.source.y != 0))) {
+            continue;
+        }
+        const SDL_FRect dst = ToSdl(cmd.rect);
+        const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+        if (x > 0 || y > 0 || x + static_cast<int>(dst.w) < out.x || y + static_cast<int>(dst.h) < out.y) continue;
+        // Only art already known to be opaque, at the size it is drawn at (nothing loads here).
+        auto file = _files.find(cmd.texture);
+        if (file == _files.end() || file->second.w <= 0) continue;
+        const FileEntry& f = file->second;
+        if (cmd.source.w > 0 && (cmd.source.w != static_cast<float>(f.w) || cmd.source.h != static_cast<float>(f.h))) continue;
+        bool opaque = !f.svg && f.natural.opaque;
+        if (f.svg) {
+            const Vec2i sizes[2] = {{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}, {f.w, f.h}};
+            for (const Vec2i& size : sizes) {
+                auto raster = _sizedTextures.find(SizedKey{&f, size.x, size.y});
+                if (raster != _sizedTextures.end() && raster->second.texture != nullptr) {
+                    opaque = raster->second.opaque;
+                    break;
+                }
+            }
+        }
+        if (opaque) cover = i;
+    }
+    return cover;
 }
 
 void SdlRenderer::FlushClear() {

@@ -26,7 +26,8 @@
 // size in kSettledFrames consecutive frames is rasterised at exactly that size, so it is copied
 // unscaled from then on (a size that changes every frame, as in a tween, keeps using the
 // 16 px steps and is never rasterised per frame). The clear is skipped when the first
-// drawing is an opaque image covering the whole target. Sized rasters are evicted least
+// drawing is an opaque image covering the whole target, and nothing under the last such
+// image (outside clips, its raster already known opaque) is drawn. Sized rasters are evicted least
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
 // drawn in the current frame. Accelerated renderers draw as before.
 //
@@ -114,6 +115,7 @@ public:
         size_t geometryTextures = 0; // textures of triangle batches held now (files and runtime)
         size_t asyncRasters = 0;     // rasters made on the worker, ever
         size_t sizeMismatches = 0;   // rasters that came back at another size than asked, ever
+        size_t coveredCommands = 0;  // commands not drawn, under an opaque full cover, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -247,6 +249,8 @@ private:
               Texture* state = nullptr);
     void SetDrawBlend(SDL_BlendMode mode);
     void FlushClear();
+    // The index of the last command under which nothing shows (see Draw); 0 for none.
+    [[nodiscard]] size_t CoveredUpTo(const DrawList& list) const;
 
     SDL_Renderer* _renderer;
     bool _software = false;
@@ -267,6 +271,7 @@ private:
     bool _newArt = false;  // a raster arrived since the last Draw
     size_t _asyncRasters = 0;
     size_t _sizeMismatches = 0;
+    size_t _coveredCommands = 0;
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.
     struct ExactRequest {
         Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
