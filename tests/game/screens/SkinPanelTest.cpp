@@ -8,6 +8,7 @@
 
 #include "ads/AdTestSupport.h"
 #include "engine/ui/Graphic.h"
+#include "game/audio/AudioHelper.h"
 #include "engine/ui/ScrollRect.h"
 #include "game/config/ConfigManager.h"
 #include "game/core/Observable.h"
@@ -254,6 +255,33 @@ TEST_F(SkinPanelTest, EachWatchedAdvertLowersTheCountByOneUntilTheSkinIsFree) {
     EXPECT_FALSE(SdkManager::isPlayingAd);
     Drag(Centre(LeftItem(panel, 1)), Centre(BeadItem(panel, 7)));
     EXPECT_EQ(SkinOfBead(7), 214);
+}
+
+// While the advert is on screen the music holds; it goes on where it was after the close.
+TEST_F(SkinPanelTest, TheMusicPausesWhileTheAdvertShows) {
+    Skins({{201, 1, 0}, {214, 1, 2}});
+    AudioHelper::PlayBackground("Bg");
+    auto musicPaused = [this] {
+        for (const auto& [voice, v] : audio.voices) {
+            auto clip = audio.clips.find(v.clip);
+            if (clip != audio.clips.end() && clip->second.find("Background") != std::string::npos) return v.paused;
+        }
+        ADD_FAILURE() << "no background music playing";
+        return false;
+    };
+    ASSERT_FALSE(musicPaused());
+    UISkinPanel* panel = Open();
+    Tap(Centre(LeftItem(panel, 1)));
+    channel->Tick(0.1);
+    queue.Drain();
+    ASSERT_TRUE(presenter.video);
+    EXPECT_TRUE(musicPaused());
+    channel->Tick(2);
+    queue.Drain();
+    EXPECT_TRUE(musicPaused());  // played to the end, still on screen
+    presenter.videoControls.close();
+    queue.Drain();
+    EXPECT_FALSE(musicPaused());
 }
 
 TEST_F(SkinPanelTest, AnAdvertClosedEarlyChangesNothing) {
