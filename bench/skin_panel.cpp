@@ -143,3 +143,14 @@ static void BM_SkinPanelDragFrame(benchmark::State& state) {
     SetFrameFraction(state);
 }
 BENCHMARK(BM_SkinPanelDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same engine frame with no panel open: what any frame of this driver costs here,
+// the baseline the two above are read against.
+static void BM_EmptyFrame(benchmark::State& state) {
+    Scene scene;
+    if (!scene.Start(state.range(0) != 0, state)) return;
+    scene.eng->RunFrame(1.0 / 60);
+    for (auto _ : state) scene.eng->RunFrame(1.0 / 60);
+    SetFrameFraction(state);
+}
+BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
