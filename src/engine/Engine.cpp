@@ -4,6 +4,10 @@
 // until the next frame begins; removal only marks an entry dead (it is compacted at the
 // start of the next frame), so iteration by index never sees a moved element and a
 // hook removing itself is not destroyed while it runs.
+//
+// [SECTION] index: Impl (hook and behaviour lists) · construction · hooks and checks ·
+// behaviours · RunFrame (the frame's stages in order) · Run and RunFrames · EngineCheck ·
+// quit, pause and focus
 #include "engine/Engine.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// [SECTION] index: Component · ObjectRef · GameObject (hierarchy, activity, components,
+// clone, destroy) · Scene (roots, path lookup, end-of-frame release, Reset)
 #include "engine/scene/GameObject.h"
 
 #include <algorithm>

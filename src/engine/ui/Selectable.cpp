@@ -1,3 +1,4 @@
+// [SECTION] index: Selectable · Button · Toggle · Slider · InputField · Dropdown
 #include "engine/ui/Selectable.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// [SECTION] index: Sound · set-up and Reset · play · mute and volume · frame step and
+// unload · registration, lookups and removal
 #include "game/audio/SoundManager.h"
 
 #include <algorithm>

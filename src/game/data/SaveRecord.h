@@ -28,6 +28,9 @@
 // shortName)) line where its layer registers its kinds (the game's: game/rules/SaveRecords.cpp).
 // A field of another type needs a TextCodec specialisation here and a JsonCodec in
 // SaveRecordJson.h, side by side with the ones below.
+//
+// [SECTION] index: the declaration · keys · the writer · the strict readers' sources ·
+// field kinds · records · the record's text
 #pragma once
 
 #include <array>

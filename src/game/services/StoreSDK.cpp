@@ -1,3 +1,5 @@
+// [SECTION] index: construction and the store seam · start-up · login · anti-addiction ·
+// archives · leaderboards
 #include "game/services/StoreSDK.h"
 
 #include <algorithm>

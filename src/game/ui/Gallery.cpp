@@ -1,3 +1,5 @@
+// [SECTION] index: layout helpers (Place, Box, Fill, Picture, Label, Section) · the
+// widget sheet · the stacked panels · BuildGallery
 #include "game/ui/Gallery.h"
 
 #include <cmath>
