@@ -38,8 +38,13 @@
 //   EventDispatcher, ObjectPool       the event bus, pooled objects           never (static)
 //   UIItemPool, NodePool, UIConfig,   item/node pools, the panel table, the   never (static)
 //   UIRoot (static), AssetsManager    root canvas and size, atlases, fonts
+//   KeyboardNavigation                Tab focus ring, default buttons         never; inert until its
+//                                                                             key listener is installed
 //   DataMgr, ConfigManager,           the data store, config tables, the      never (static); empty
-//   JsonSaver, Common                 saver, the game's randomness            until loaded
+//   JsonSaver, Common,                saver, the game's randomness, the       until loaded
+//   PracticeInterface                 session's practice counts
+//   UISkinPanel::onStartDrag, …       the skin panel's drag actions           empty while no skin panel
+//                                                                             is enabled
 //   SoundManager, AudioHelper         sound players and switches              never; before Create
 //                                                                             nothing plays
 //   LanguageManager                   phrase tables and the language          never; empty until Create
