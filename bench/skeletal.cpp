@@ -20,6 +20,7 @@
 #include "engine/Time.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/scene/Canvas.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/SkeletonGraphic.h"
 #include "engine/ui/UiRuntime.h"
 #include "skeletal/AnimationState.h"
