@@ -1,7 +1,8 @@
 // The skeletal runtime's costs, each next to what it is measured against:
 //   BM_SkeletonsHeadless       one frame of 10 skeletons of 30 bones each (update, pose,
 //                              world transforms, batches), no drawing; its
-//                              "of_16.7ms" counter is the share of a 60 Hz frame it takes;
+//                              "pct_of_16.7ms" counter is the share of a 60 Hz frame it takes,
+//                              in per cent;
 //   BM_SkeletonsSoftware1080   the same frame drawn by the software renderer at 1080 x 1920
 //                              (the draw list of the UI runtime, SDL_RenderGeometry, present);
 //   BM_EmptySoftware1080       the baseline: that frame with nothing on it (clear + present),
@@ -58,6 +59,12 @@ std::shared_ptr<const skeletal::SkeletonData> ThirtyBones(const std::string& tex
     return result.data;
 }
 
+// Time per iteration as a percentage of a 60 Hz frame.
+benchmark::Counter PercentOfFrame(const benchmark::State& state) {
+    return benchmark::Counter(static_cast<double>(state.iterations()) * kFrame / 100,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 std::string LotusPng() { return benchsupport::AssetsDir() + "/Skeleton/Lotus/lotus.png"; }
 
 void BM_SkeletonsHeadless(benchmark::State& state) {
@@ -86,8 +93,7 @@ void BM_SkeletonsHeadless(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(vertices);
-    state.counters["of_16.7ms"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_16.7ms"] = PercentOfFrame(state);
 }
 BENCHMARK(BM_SkeletonsHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -119,8 +125,7 @@ void SoftwareFrame(benchmark::State& state, bool withSkeletons) {
         engine::UiRuntime::Frame(list);
         backend.Present(list);
     }
-    state.counters["of_16.7ms"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pct_of_16.7ms"] = PercentOfFrame(state);
     if (withSkeletons && list.commands.size() != 10) state.SkipWithError("the skeletons were not drawn");
     engine::UiRuntime::ResetAll();
     backend.Shutdown();
