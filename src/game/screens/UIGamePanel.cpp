@@ -21,6 +21,7 @@
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
 #include "game/rules/SkinInterface.h"
+#include "game/screens/BraceletView.h"
 #include "game/screens/HudText.h"
 #include "game/screens/PracticeView.h"
 #include "game/language/LanguageText.h"
@@ -81,6 +82,7 @@ UIGamePanel::~UIGamePanel() { LanguageManager::UnRegisterElement(&_languageFollo
 void UIGamePanel::InitProperties() {
     _settingPanel = AddComp<SettingPanel>(SettingPanel::Build(node()));
     if (_settingPanel) _settingPanel->SetOnPracticeChanged([this] { RefreshPractice(); });
+    _braceletView = AddComp<BraceletView>(BraceletView::Build(node()));
     _expBar = AddImageComp("ExpBar/Handle");
     _levelComp = AddTextComp("Level");
     _levelUpEmblem = AddSkeletonComp("LevelUpEmblem");
@@ -377,7 +379,10 @@ void UIGamePanel::PlayLevelUp() {
     });
 }
 
-void UIGamePanel::OnClickAttributeBtn() { PlayClick(); }
+void UIGamePanel::OnClickAttributeBtn() {
+    if (_braceletView) _braceletView->Show(PrayerBeadsInterface::GetBraceletIndex());
+    PlayClick();
+}
 
 void UIGamePanel::OnClickSaveBtn() {
     // Uploaded also when the local write failed (the player is told that one apart): the

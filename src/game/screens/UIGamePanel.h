@@ -58,6 +58,7 @@ class RotationImage2D;
 class HudText;
 class SettingPanel;
 class PracticeView;
+class BraceletView;
 
 class UIGamePanel : public UIBasePanel<> {
 public:
@@ -77,6 +78,7 @@ public:
     // breathes a moment and fades out. It never takes a tap from the ring.
     void PlayLevelUp();
     [[nodiscard]] UISkeletonComp* LevelUpEmblem() const { return _levelUpEmblem; }
+    [[nodiscard]] BraceletView* GetBraceletView() const { return _braceletView; }
 
     // Accent colour of a bracelet (title, bar fill, floating text); Merit's outside 0..3.
     [[nodiscard]] static engine::Color AccentColor(int braceletIndex);
@@ -162,6 +164,7 @@ private:
     UITextComp* _beadName = nullptr;
     UITextComp* _levelComp = nullptr;
     UISkeletonComp* _levelUpEmblem = nullptr;
+    BraceletView* _braceletView = nullptr;
     UITextComp* _expComp = nullptr;
     SettingPanel* _settingPanel = nullptr;
     PracticeView* _practiceView = nullptr;

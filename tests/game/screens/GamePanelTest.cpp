@@ -1,5 +1,7 @@
 #include "game/screens/UIGamePanel.h"
+#include "game/screens/BraceletView.h"
 #include "game/skeleton/UISkeletonComp.h"
+#include "game/ui/UIToggleGroupComp.h"
 
 #include <functional>
 #include <string>
@@ -575,4 +577,64 @@ TEST_F(GamePanelTest, TheSettingsLanguageSwitchRephrasesTheShownTitleRealmAndExp
     Frame(0);
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
     EXPECT_EQ(LanguageManager::ElementCount(), 0u);
+}
+
+// The attribute button opens the bracelet view on the current bracelet's tab; tabs switch
+// pages (each made once), the selected tab again does nothing, and every page shows its
+// own bracelet.
+TEST_F(GamePanelTest, TheAttributeButtonOpensOneTabPerBraceletOnTheCurrentOne) {
+    auto* beads = PrayerBeadsInterface::GetBeadsData().get();
+    beads->Level = {3, 1, 30, 7};
+    beads->Exp = {40, 0, 0, 55};
+    UIGamePanel* panel = OpenAt(30, 0, 2);
+    ASSERT_NE(panel, nullptr);
+    SkinInterface::UpGradeProficiency(207);
+    SkinInterface::UpGradeProficiency(207);
+    Tap(Centre(Child(panel, "Button/AttributeBtn")));
+    BraceletView* view = panel->GetBraceletView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->node()->ActiveSelf());
+    UIToggleGroupComp* tabs = view->TabGroup();
+    EXPECT_EQ(tabs->Count(), 4);
+    EXPECT_EQ(tabs->CurrentIndex, 2);
+    auto page = [&](int i) { return view->Views()->GetView<BraceletTabView>(i); };
+    ASSERT_NE(page(2), nullptr);
+    EXPECT_EQ(page(0), nullptr);  // made when first chosen
+    auto text = [&](int i, const char* path) {
+        auto* o = view->BraceletPage(i)->Find(path);
+        return o ? o->GetComponent<engine::Text>()->GetText() : std::string("<none>");
+    };
+    EXPECT_EQ(text(2, "Name"), "感情手串");
+    EXPECT_EQ(text(2, "Level"), "等级 30/30");
+    EXPECT_EQ(text(2, "Next"), "已达最高境界");
+    EXPECT_EQ(text(2, "Skins/Row0/Stars"), "★★☆☆☆☆");
+    EXPECT_EQ(text(2, "Skins/Row0/Count"), "12 颗");
+    EXPECT_TRUE(Child(panel, "BraceletView/Tabs/2/Select")->ActiveSelf());
+    // Tab 0: its page, the other hidden; tapping it again changes nothing.
+    Tap(Centre(Child(panel, "BraceletView/Tabs/0")));
+    EXPECT_EQ(tabs->CurrentIndex, 0);
+    ASSERT_NE(page(0), nullptr);
+    EXPECT_TRUE(view->BraceletPage(0)->ActiveSelf());
+    EXPECT_FALSE(view->BraceletPage(2)->ActiveSelf());
+    EXPECT_FALSE(Child(panel, "BraceletView/Tabs/2/Select")->ActiveSelf());
+    EXPECT_EQ(text(0, "Level"), "等级 3/30");
+    EXPECT_EQ(text(0, "Next"), "距下一境界还需 60 经验");
+    BraceletTabView* first = page(0);
+    Tap(Centre(Child(panel, "BraceletView/Tabs/0")));
+    Tap(Centre(Child(panel, "BraceletView/Tabs/2")));
+    Tap(Centre(Child(panel, "BraceletView/Tabs/0")));
+    EXPECT_EQ(page(0), first);
+    // English labels and pages, from the shipped phrase table.
+    LanguageManager::Create(pbtest::ReadFile(pbtest::AssetsDir() + "/TextAsset/Language/Language.txt"));
+    LanguageManager::ChangeLanguage(LanguageType::English);
+    Tap(Centre(Child(panel, "BraceletView/CloseBtn")));
+    EXPECT_FALSE(view->node()->ActiveSelf());
+    Run(0.6);  // buttons take one click per half second
+    Tap(Centre(Child(panel, "Button/AttributeBtn")));
+    EXPECT_EQ(tabs->CurrentIndex, 2);
+    EXPECT_EQ(text(2, "Name"), "Love Bracelet");
+    EXPECT_EQ(text(2, "Skins/Row0/Count"), "12 beads");
+    EXPECT_EQ(Child(panel, "BraceletView/Tabs/0/Text")->GetComponent<engine::Text>()->GetText(), "Merit");
+    EXPECT_EQ(Child(panel, "BraceletView/Title")->GetComponent<engine::Text>()->GetText(), "Bracelets");
+    LanguageManager::ChangeLanguage(LanguageType::Chinese);
 }

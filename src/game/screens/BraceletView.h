@@ -1,0 +1,84 @@
+// BraceletView: the game panel's attribute view — a card with one tab per bracelet, each
+// tab a page with the bracelet's realm, level, the experience to the next realm and its
+// skins with their stars and how many of its beads wear each.
+//
+// Built on a toggle group (the "Tabs" children) and a toggle view (on "Views"). The tabs
+// are the rows of Tabs() in order: adding one (a "Practice" page, say) is a row there, a
+// child of "Tabs" in the template and the page's own view class and template.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "game/ui/UIPanel.h"
+
+namespace game {
+
+class UIToggleGroupComp;
+class UIToggleViewComp;
+class UITextComp;
+class UIImageComp;
+
+class BraceletView : public UIBaseView {
+public:
+    static constexpr const char* kTemplatePath = "Prefab/UI/Main/BraceletView";
+
+    // One tab: its label (a phrase key) and how its page is registered with the toggle
+    // view (its asset name and class, and a node when the page is not loaded from its
+    // template by name).
+    struct Tab {
+        const char* label;
+        std::function<void(BraceletView& view, UIToggleViewComp& views)> addPage;
+    };
+    [[nodiscard]] static const std::vector<Tab>& Tabs();
+
+    // The view's node under `gamePanelNode`: its child "BraceletView" when there is one,
+    // else a new inactive instance of the template (null when it cannot be built; logged).
+    static engine::GameObject* Build(engine::GameObject* gamePanelNode);
+
+    void InitProperties() override;
+    // Shows the view on the tab of bracelet `braceletIndex` (0..3; others: the first tab).
+    void Show(int braceletIndex);
+    void OnClickCloseBtn();
+    // The page node of bracelet `index`, made from the page template once.
+    engine::GameObject* BraceletPage(int index);
+
+    [[nodiscard]] UIToggleGroupComp* TabGroup() const { return _tabs; }
+    [[nodiscard]] UIToggleViewComp* Views() const { return _views; }
+
+private:
+    UIToggleGroupComp* _tabs = nullptr;
+    UIToggleViewComp* _views = nullptr;
+    std::vector<engine::ObjectRef> _pages;
+};
+
+// One bracelet's page; the bracelet is the page node's name ("Bracelet<i>").
+class BraceletTabView : public UIBaseView {
+public:
+    static constexpr const char* kTemplatePath = "Prefab/UI/Main/Item/BraceletTab";
+
+    void InitProperties() override;
+    void Enable() override;
+    void Refresh();
+    [[nodiscard]] int Bracelet() const { return _bracelet; }
+
+private:
+    int _bracelet = 0;
+    UITextComp* _name = nullptr;
+    UITextComp* _realm = nullptr;
+    UITextComp* _level = nullptr;
+    UITextComp* _next = nullptr;
+    UIImageComp* _bar = nullptr;
+    struct Row {
+        engine::ObjectRef node;
+        UIImageComp* icon = nullptr;
+        UITextComp* name = nullptr;
+        UITextComp* stars = nullptr;
+        UITextComp* count = nullptr;
+    };
+    std::vector<Row> _rows;
+};
+
+}  // namespace game
