@@ -23,6 +23,7 @@
 #include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SaveRecords.h"
+#include "support/RecordOracle.h"
 
 namespace {
 constexpr const char* kKey = "3f9a1c7e5b2d8064";
@@ -47,30 +48,6 @@ Outcome ReadWith(const std::string& doc, bool general) {
     return out;
 }
 
-template <typename R>
-void CompareRecordReaders(const std::string& text) {
-    std::string strictError, generalError;
-    auto strict = game::record::FromJson<R>(text, &strictError);
-    auto general = game::record::FromJsonReference<R>(text, &generalError);
-    if (strict.has_value() != general.has_value() || strictError != generalError) std::abort();
-    if (strict && game::record::ToJson(*strict) != game::record::ToJson(*general)) std::abort();
-}
-
-template <typename R>
-void CompareEscapedReader(const std::string& escaped) {
-    size_t pos = 0;
-    auto fast = game::record::FromEscapedJson<R>(escaped, pos);
-    if (!fast) {
-        if (pos != 0) std::abort();
-        return;
-    }
-    if (pos == 0 || pos > escaped.size()) std::abort();
-    const auto decoded = nlohmann::json::parse("\"" + escaped.substr(0, pos), nullptr, false);
-    if (!decoded.is_string()) std::abort();
-    auto general = game::record::FromJsonReference<R>(decoded.get<std::string>());
-    if (!general || game::record::ToJson(*general) != game::record::ToJson(*fast)) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         if (ReadWith(input, false) != ReadWith(input, true)) std::abort();
         if (data[0] % 4 == 3) {
-            CompareRecordReaders<game::Beads>(input);
-            CompareRecordReaders<game::BeadSkin>(input);
-            CompareEscapedReader<game::Beads>(input);
-            CompareEscapedReader<game::BeadSkin>(input);
+            fuzz::CompareRecordReaders<game::Beads>(input);
+            fuzz::CompareRecordReaders<game::BeadSkin>(input);
+            fuzz::CompareEscapedReader<game::Beads>(input);
+            fuzz::CompareEscapedReader<game::BeadSkin>(input);
         }
         game::DataMgr::Reset();
         game::DataMgr::DeserializeFormDisk(input);

@@ -20,6 +20,7 @@ std::optional<size_t> FindTooDeep(std::string_view text, int maxDepth) {
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\0') break;  // where nlohmann's parser, too, sees the end of the text
         if (inString) {
             if (c == '\\') ++i;
             else if (c == '"') inString = false;

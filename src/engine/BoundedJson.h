@@ -36,7 +36,8 @@ struct JsonReadError {
 [[nodiscard]] std::string Excerpt(std::string_view text, size_t maxBytes = kExcerptBytes);
 
 // Byte offset of the first bracket that opens level `maxDepth + 1` (outside strings), or
-// none when `text` never nests that deep.
+// none when `text` never nests that deep. A NUL byte ends the text, as it does for the
+// parser.
 [[nodiscard]] std::optional<size_t> FindTooDeep(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 namespace detail {
