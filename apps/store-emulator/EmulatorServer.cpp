@@ -7,11 +7,20 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/BoundedJson.h"
 #include "FaultInjector.h"
 #include "store/AccountName.h"
 #include "store/StoreCrypto.h"
 #include "store/StoreJson.h"
 #include "store/StoreService.h"
+
+namespace {
+// Bodies and files come from outside: nesting past the bound reads as bad JSON.
+nlohmann::json BoundedParse(std::string_view text) {
+    return engine::ParseBoundedJson<nlohmann::json>(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+}
+}  // namespace
+
 
 namespace emulator {
 namespace {
@@ -52,7 +61,7 @@ std::optional<json> Body(const httplib::Request& req, httplib::Response& res, si
         SendError(res, 413, "body", "the body is over " + std::to_string(cap) + " bytes");
         return std::nullopt;
     }
-    json body = json::parse(req.body, nullptr, false);
+    json body = BoundedParse(req.body);
     if (body.is_discarded()) {
         SendError(res, 400, "body", "the body is not JSON");
         return std::nullopt;

@@ -2,6 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/BoundedJson.h"
+
+namespace {
+// Bodies and files come from outside: nesting past the bound reads as bad JSON.
+nlohmann::json BoundedParse(std::string_view text) {
+    return engine::ParseBoundedJson<nlohmann::json>(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+}
+}  // namespace
+
+
 namespace emulator {
 namespace {
 
@@ -19,7 +29,7 @@ bool Matches(const std::string& route, const std::string& method, const std::str
 
 std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& error) {
     using nlohmann::json;
-    const json doc = json::parse(body, nullptr, false);
+    const json doc = BoundedParse(body);
     if (!doc.is_object()) {
         error = "body: expected a JSON object";
         return std::nullopt;

@@ -54,6 +54,7 @@ EmbeddedBackend::EmbeddedBackend(std::string dataFolder) {
     _fileRoot = (fs::path(dataFolder) / "store-files").string();
     StoreService::Options options;
     options.path = _path;
+    options.nameIndexPath = (fs::path(dataFolder) / "store-names").string();
     _service = StoreService::Open(std::move(options));
 }
 

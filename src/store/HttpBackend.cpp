@@ -4,10 +4,19 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/BoundedJson.h"
 #include "engine/Log.h"
 #include "store/StoreCrypto.h"
 #include "store/StoreFiles.h"
 #include "store/StoreJson.h"
+
+namespace {
+// Bodies and files come from outside: nesting past the bound reads as bad JSON.
+nlohmann::json BoundedParse(std::string_view text) {
+    return engine::ParseBoundedJson<nlohmann::json>(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+}
+}  // namespace
+
 
 namespace store {
 
@@ -95,7 +104,7 @@ struct HttpBackend::State {
     HttpResponse Renew() {
         HttpResponse response = Call("POST", "/v1/sessions/renew", "", storedToken);
         if (response.Ok()) {
-            auto grant = wire::ToGrant(json::parse(response.body, nullptr, false));
+            auto grant = wire::ToGrant(BoundedParse(response.body));
             if (auto* value = std::get_if<SessionGrant>(&grant)) {
                 Take(*value);
             } else {
@@ -126,7 +135,7 @@ struct HttpBackend::State {
             if (response.done && response.status == 401) token.clear();
             return ErrorOf(response);
         }
-        json parsed = json::parse(response.body, nullptr, false);
+        json parsed = BoundedParse(response.body);
         if (parsed.is_discarded()) return StoreError{StoreErrorCode::BadAnswer, StoreMessage::BadAnswer};
         return parsed;
     }
@@ -175,7 +184,7 @@ void HttpBackend::SignIn(const std::string& name, BackendDone<BackendAccount> do
     _worker->Post([state = _state, name, done = std::move(done)] {
         HttpResponse response = state->Call("POST", "/v1/sessions", json({{"name", name}}).dump(), "");
         if (!response.Ok()) return done({std::nullopt, State::ErrorOf(response)});
-        auto grant = wire::ToGrant(json::parse(response.body, nullptr, false));
+        auto grant = wire::ToGrant(BoundedParse(response.body));
         if (auto* message = std::get_if<std::string>(&grant)) {
             return done({std::nullopt, StoreError{StoreErrorCode::BadAnswer, std::string(StoreMessage::BadAnswer) + ": " + *message}});
         }
@@ -188,7 +197,7 @@ void HttpBackend::ResumeSession(BackendDone<BackendAccount> done) {
     _worker->Post([state = _state, done = std::move(done)] {
         auto text = ReadWholeFile(state->sessionFile);
         if (!text) return done({});
-        const json file = json::parse(*text, nullptr, false);
+        const json file = BoundedParse(*text);
         auto field = [&](const char* key) {
             return file.is_object() && file.contains(key) && file[key].is_string() ? file[key].get<std::string>()
                                                                                   : std::string();

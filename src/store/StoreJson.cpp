@@ -2,6 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/BoundedJson.h"
+
+namespace {
+// Bodies and files come from outside: nesting past the bound reads as bad JSON.
+nlohmann::json BoundedParse(std::string_view text) {
+    return engine::ParseBoundedJson<nlohmann::json>(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
+}
+}  // namespace
+
+
 namespace store::wire {
 namespace {
 
@@ -146,7 +156,7 @@ Read<UserProfile> ToUser(const json& body) {
 }
 
 std::string ErrorMessage(const std::string& body) {
-    const json parsed = json::parse(body, nullptr, false);
+    const json parsed = BoundedParse(body);
     if (!parsed.is_object() || !parsed.contains("error") || !parsed["error"].is_object()) return {};
     const json& error = parsed["error"];
     std::string message = error.contains("message") && error["message"].is_string() ? error["message"].get<std::string>() : "";

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "engine/Log.h"
 #include "store/StoreCrypto.h"
+#include "store/StoreRecovery.h"
 
 namespace store {
 namespace {
@@ -199,9 +202,12 @@ StatisticRule StoreService::RuleOf(const std::string& statistic) const {
 
 bool StoreService::OpenDatabase() {
     bool damaged = false;
-    if (TryOpen(&damaged)) return true;
+    // A link is never followed and an empty file is a cut one: both go aside like damage,
+    // and the backup serves.
+    const bool link = recovery::IsLostFile(_options.path);
+    if (!link && TryOpen(&damaged)) return true;
     Close();
-    if (!damaged || !RecoverDamaged()) return false;
+    if (!(damaged || link) || !RecoverDamaged()) return false;
     if (TryOpen(&damaged)) return true;
     Close();
     engine::Log::Warning("store.db: a fresh database is still unusable: " + _options.path);
@@ -254,6 +260,7 @@ bool StoreService::RecoverDamaged() {
     }
     engine::Log::Warning("store.db: " + path + " was damaged; moved to " + target +
                          " and started a new one (signed out)");
+    (void)recovery::RestoreBackup(path);
     return true;
 }
 
@@ -385,7 +392,10 @@ ServiceResult<SessionGrant> StoreService::SignIn(const std::string& name, bool r
     if (rc == SQLITE_ROW) {
         objectId = find.Text(0);
     } else if (rc == SQLITE_DONE) {
-        auto id = RandomHex(kObjectIdBytes);
+        // A name the index knows gets its old uid back (the database was lost or restored
+        // from before the account), so the save named after that uid is found again.
+        auto id = KnownUid(name);
+        if (!id) id = RandomHex(kObjectIdBytes);
         if (!id) return {std::nullopt, ServiceError{503, "", StoreMessage::RandomUnavailable}};
         objectId = *id;
         Stmt insert(*this, "INSERT INTO accounts(object_id, name, real_name) VALUES(?1, ?2, 0)");
@@ -396,7 +406,20 @@ ServiceResult<SessionGrant> StoreService::SignIn(const std::string& name, bool r
     auto grant = IssueSession(objectId, rememberOnDevice);
     if (!grant.Ok()) return grant;
     if (!transaction.Commit()) return {std::nullopt, Storage("sign-in")};
+    if (recovery::IndexedUid(_options.nameIndexPath, name) != objectId)
+        recovery::IndexName(_options.nameIndexPath, name, objectId);
+    (void)recovery::BackUp(_db, _options.path);
     return grant;
+}
+
+std::optional<std::string> StoreService::KnownUid(const std::string& name) {
+    auto uid = recovery::IndexedUid(_options.nameIndexPath, name);
+    if (!uid || uid->size() != 2 * kObjectIdBytes ||
+        !std::all_of(uid->begin(), uid->end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+        return std::nullopt;
+    Stmt taken(*this, "SELECT 1 FROM accounts WHERE object_id = ?1");
+    if (!taken.Ok() || taken.Bind(1, *uid).Step() != SQLITE_DONE) return std::nullopt;
+    return uid;
 }
 
 ServiceResult<SessionGrant> StoreService::Renew(const std::string& token) {
@@ -413,6 +436,7 @@ ServiceResult<SessionGrant> StoreService::Renew(const std::string& token) {
     auto grant = IssueSession(*objectId, false);
     if (!grant.Ok()) return grant;
     if (!transaction.Commit()) return {std::nullopt, Storage("session renewal")};
+    (void)recovery::BackUp(_db, _options.path);
     return grant;
 }
 
@@ -428,6 +452,7 @@ ServiceResult<bool> StoreService::SignOut(const std::string& token) {
         !device.Bind(1, hash).Run() || !transaction.Commit()) {
         return {std::nullopt, Storage("sign-out")};
     }
+    (void)recovery::BackUp(_db, _options.path);  // a restored backup must not sign anyone back in
     return {true, std::nullopt};
 }
 
@@ -449,6 +474,7 @@ ServiceResult<SessionGrant> StoreService::ResumeDeviceSession() {
     auto grant = IssueSession(objectId, true);
     if (!grant.Ok()) return grant;
     if (!transaction.Commit()) return {std::nullopt, Storage("session renewal")};
+    (void)recovery::BackUp(_db, _options.path);
     return grant;
 }
 
@@ -463,6 +489,7 @@ ServiceResult<bool> StoreService::SignOutDevice() {
         !transaction.Commit()) {
         return {std::nullopt, Storage("sign-out")};
     }
+    (void)recovery::BackUp(_db, _options.path);  // a restored backup must not sign anyone back in
     return {true, std::nullopt};
 }
 
@@ -479,6 +506,7 @@ ServiceResult<bool> StoreService::SetRealName(const std::string& token, RealName
         return {std::nullopt, Storage("real-name update")};
     }
     if (sqlite3_changes(_db) == 0) return {std::nullopt, ServiceError{404, "", "没有这个账号"}};
+    (void)recovery::BackUp(_db, _options.path);
     return {true, std::nullopt};
 }
 

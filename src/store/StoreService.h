@@ -96,6 +96,8 @@ public:
         // Milliseconds of the service's own clock (archive creation order). Null: the
         // system clock.
         std::function<int64_t()> now;
+        // The name -> uid index kept beside the saves (StoreRecovery.h); "" for none.
+        std::string nameIndexPath;
     };
 
     // Null (with warnings logged) when the database cannot be opened or made usable.
@@ -163,6 +165,8 @@ private:
     [[nodiscard]] std::optional<std::string> AccountOf(const std::string& token, ServiceError* error);
     [[nodiscard]] ServiceResult<SessionGrant> IssueSession(const std::string& objectId, bool rememberOnDevice);
     [[nodiscard]] ServiceError Storage(const char* what);
+    // The uid the name index holds for `name`, when well formed and free in this database.
+    [[nodiscard]] std::optional<std::string> KnownUid(const std::string& name);
 
     Options _options;
     sqlite3* _db = nullptr;

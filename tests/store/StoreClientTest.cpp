@@ -236,9 +236,11 @@ TEST_F(StoreClientTest, DamagedDatabaseIsMovedAsideAndAFreshOneServes) {
     struct Case {
         const char* what;
         std::function<void(const std::string& path)> damage;
+        bool restored;  // a verified backup of the database was there: Ann is still signed in
     };
     const Case cases[] = {
-        {"not a database", [](const std::string& path) { pbtest::WriteFile(path, "not a database" + std::string(4096, 'Z')); }},
+        {"not a database", [](const std::string& path) { pbtest::WriteFile(path, "not a database" + std::string(4096, 'Z')); },
+         false},
         {"damaged page",
          [](const std::string& path) {
              { Sdk sdk(std::filesystem::path(path).parent_path().string()); ASSERT_TRUE(sdk.LoginAs("Ann").user); }
@@ -246,7 +248,8 @@ TEST_F(StoreClientTest, DamagedDatabaseIsMovedAsideAndAFreshOneServes) {
              ASSERT_GT(bytes.size(), 3 * 4096u);
              for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
              pbtest::WriteFile(path, bytes);
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +269,7 @@ TEST_F(StoreClientTest, DamagedDatabaseIsMovedAsideAndAFreshOneServes) {
         }
         EXPECT_EQ(moved, 1);
         UserResult current = sdk.Current();
-        EXPECT_FALSE(current.user);
+        EXPECT_EQ(current.user.has_value(), c.restored);
         EXPECT_FALSE(current.error);
         EXPECT_TRUE(sdk.LoginAs("Ann").user);
     }
@@ -313,5 +316,67 @@ TEST_F(StoreClientTest, DatabaseOfANewerFormatIsLeftUntouched) {
     EXPECT_EQ(pbtest::ReadFile(dir.File("store.db")), bytes);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos);
+    }
+}
+
+// Signing in again after store.db was damaged reaches the same account (the same uid, so
+// the same save): from the verified backup when it reads, else through the name index.
+TEST_F(StoreClientTest, ADamagedDatabaseKeepsEveryAccountReachableByName) {
+    const auto garble = [](const std::string& path) {
+        std::string bytes = pbtest::ReadFile(path);
+        ASSERT_GT(bytes.size(), 2 * 4096u);
+        for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+        pbtest::WriteFile(path, bytes);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> damage;
+    };
+    const Case damages[] = {
+        {"truncated", [](const std::string& path) { pbtest::WriteFile(path, pbtest::ReadFile(path).substr(0, 1000)); }},
+        {"garbage", [](const std::string& path) { pbtest::WriteFile(path, std::string(8192, 'Z')); }},
+        {"zero bytes", [](const std::string& path) { pbtest::WriteFile(path, ""); }},
+        {"zeroed", [](const std::string& path) { pbtest::WriteFile(path, std::string(8192, '\0')); }},
+        {"page-garbled", garble},
+        {"a symbolic link", [](const std::string& path) {
+             std::filesystem::rename(path, path + ".elsewhere");
+             std::filesystem::create_symlink(path + ".elsewhere", path);
+         }},
+    };
+    for (bool backupToo : {false, true}) {
+        for (const Case& c : damages) {
+            SCOPED_TRACE(std::string(c.what) + (backupToo ? ", backup damaged too" : ""));
+            pbtest::TempDir folder;
+            std::string ann, bob;
+            {
+                Sdk sdk(folder.Path());
+                auto first = sdk.LoginAs("Ann");
+                ASSERT_TRUE(first.user);
+                ann = first.user->ObjectId();
+                Sdk other(folder.Path());
+                auto second = other.LoginAs("Bob");
+                ASSERT_TRUE(second.user);
+                bob = second.user->ObjectId();
+            }
+            c.damage(folder.File("store.db"));
+            if (backupToo) pbtest::WriteFile(folder.File("store.db.bak"), std::string(8192, 'Z'));
+            engine::LogCapture log;
+            Sdk sdk(folder.Path());
+            EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "was damaged; moved to"), 1);
+            EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "restored from its backup"), backupToo ? 0 : 1);
+            auto again = sdk.LoginAs("Ann");
+            ASSERT_TRUE(again.user);
+            EXPECT_EQ(again.user->ObjectId(), ann);
+            Sdk other(folder.Path());
+            auto bobAgain = other.LoginAs("Bob");
+            ASSERT_TRUE(bobAgain.user);
+            EXPECT_EQ(bobAgain.user->ObjectId(), bob);
+            // A new name still makes a new account.
+            Sdk third(folder.Path());
+            auto carol = third.LoginAs("Carol");
+            ASSERT_TRUE(carol.user);
+            EXPECT_NE(carol.user->ObjectId(), ann);
+            EXPECT_NE(carol.user->ObjectId(), bob);
+        }
     }
 }
