@@ -240,8 +240,7 @@ void InstallGame(engine::Engine& engine, const StartOptions& options) {
     App::RegisterPanels();
     // Before the ring's own Space and Return: a focused button or a dialog's default
     // button takes them first.
-    KeyboardNavigation::Install();
-    engine.AddInputHook(&KeyboardNavigation::OnInput);
+    KeyboardNavigation::Install(engine);
     App::InstallEscapeKey();
     engine.AddBehaviour(std::make_shared<App>());
 }

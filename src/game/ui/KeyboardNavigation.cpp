@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
@@ -52,9 +53,10 @@ std::vector<engine::GameObject*> ReachableButtons() {
 
 }  // namespace
 
-void KeyboardNavigation::Install() {
+void KeyboardNavigation::Install(engine::Engine& engine) {
     if (_s.keyListener != 0) return;
     _s.keyListener = engine::EventSystem::AddKeyListener([](engine::KeyCode key, bool down) { return OnKey(key, down); });
+    engine.AddInputHook(&OnInput);
 }
 
 void KeyboardNavigation::MarkDefault(engine::GameObject* button) {

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Button;
+class Engine;
 }
 
 namespace game {
@@ -28,8 +29,8 @@ class KeyboardNavigation {
 public:
     static constexpr const char* kRingName = "FocusRing";
 
-    // Adds the key listener and the pointer watch (once).
-    static void Install();
+    // Adds the key listener and, on `engine`, the pointer watch (once until Reset).
+    static void Install(engine::Engine& engine);
     // Makes `button` (an object with an engine::Button) its dialog's default button.
     static void MarkDefault(engine::GameObject* button);
     [[nodiscard]] static bool IsDefault(const engine::GameObject* button);
