@@ -37,6 +37,8 @@ constexpr const char* kHelp =
     "                        default), latest or sum; repeatable\n"
     "  --default-rule RULE   the rule of statistics not named by --statistic\n"
     "  --threads N           request threads (default 16)\n"
+    "  --sync full|normal    full (default): every answered write is on disk first; normal:\n"
+    "                        faster, a power cut may lose the last writes (never half of one)\n"
     "  --faults              enable fault injection through a control listener on loopback\n"
     "  --control-port N      the control listener's port (default 0: a free one)\n"
     "  --log-requests        one line per request on stderr (no tokens, no file keys)\n"
@@ -110,6 +112,10 @@ Options Parse(int argc, char** argv) {
             options.service.defaultRule = *rule;
         } else if (arg == "--threads") {
             options.threads = static_cast<int>(Number(arg, value(), 1, 1024));
+        } else if (arg == "--sync") {
+            const std::string mode = value();
+            if (mode != "full" && mode != "normal") Usage("--sync needs full or normal");
+            options.service.syncEveryCommit = mode == "full";
         } else if (arg == "--faults") {
             options.faults = true;
         } else if (arg == "--control-port") {
@@ -185,6 +191,9 @@ int main(int argc, char** argv) {
         // taken down refuses the very next call instead of answering it over a
         // connection kept from before.
         server->set_keep_alive_max_count(options.faults ? 1 : 1000);
+        // Small answers on a kept connection otherwise wait for the peer's delayed
+        // acknowledgement (about 40 ms each).
+        server->set_tcp_nodelay(true);
         emulator::InstallRoutes(*server, *service, options.faults ? &faults : nullptr, baseUrl, settings);
         return server;
     };

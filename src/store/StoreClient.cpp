@@ -287,7 +287,10 @@ void StoreClient::Fetch(const std::string& url, std::function<void(HttpResponse)
         engine::Log::Warning("store: download before Start; no answer");
         return;
     }
-    if (!_downloads) _downloads = std::make_unique<HttpWorker>();
+    if (!_downloads) {
+        _downloads = std::make_unique<HttpWorker>();
+        _downloadSession = std::make_shared<HttpSession>();
+    }
     HttpRequest request;
     request.url = url;
     request.timeouts = HttpTimeouts::FromSettings();
@@ -295,8 +298,9 @@ void StoreClient::Fetch(const std::string& url, std::function<void(HttpResponse)
     auto alive = _owner.Token();
     Poster poster = _poster;
     const std::atomic<bool>* cancelled = &_downloads->Cancelled();
-    _downloads->Post([request = std::move(request), alive, poster, cancelled, done = std::move(done)]() mutable {
-        HttpResponse response = PerformHttp(request, cancelled);
+    _downloads->Post([request = std::move(request), session = _downloadSession, alive, poster, cancelled,
+                      done = std::move(done)]() mutable {
+        HttpResponse response = session->Perform(request, cancelled);
         poster([alive, done = std::move(done), response = std::move(response)]() mutable {
             if (tasks::Owner::Alive(alive) && done) done(std::move(response));
         });

@@ -167,6 +167,7 @@ private:
     Poster _poster;
     std::unique_ptr<IStoreBackend> _backend;
     std::unique_ptr<HttpWorker> _downloads;  // made at the first Fetch
+    std::shared_ptr<HttpSession> _downloadSession;  // used on the downloads' worker only
     std::unique_ptr<IStoreClock> _clock;
     std::unique_ptr<AntiAddiction> _antiAddiction;
     ISheetPresenter* _presenter = nullptr;

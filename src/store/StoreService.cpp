@@ -285,7 +285,8 @@ bool StoreService::CreateSchema(bool* corrupt) {
     }
     // The journal mode cannot change inside a transaction; it is kept by the file.
     StoreServiceExec exec{_db};
-    if (!exec.Exec("PRAGMA journal_mode=WAL") || !exec.Exec("PRAGMA synchronous=FULL")) {
+    if (!exec.Exec("PRAGMA journal_mode=WAL") ||
+        !exec.Exec(_options.syncEveryCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) {
         *corrupt = IsCorruption(sqlite3_errcode(_db));
         engine::Log::Warning("store.db: cannot prepare " + path + ": " + sqlite3_errmsg(_db));
         return false;

@@ -3,7 +3,8 @@
 // leaderboards. The embedded backend calls it in process; the store emulator serves the
 // same object over HTTP. There is no second copy of any rule.
 //
-// Storage: WAL journal, synchronous=FULL (an answered write survives a power cut), one
+// Storage: WAL journal, synchronous=FULL by default (an answered write survives a power
+// cut; Options::syncEveryCommit), one
 // transaction per write, every query a prepared statement with bound values (statements
 // are prepared once per connection and reused). Game files are kept as blobs in the same
 // database, so an archive row and its file are written and removed together.
@@ -93,6 +94,10 @@ public:
         size_t maxArchiveBytes = kDefaultMaxArchiveBytes;
         std::map<std::string, StatisticRule> rules;
         StatisticRule defaultRule = StatisticRule::Better;
+        // true: synchronous=FULL, every answered write is on disk before the answer;
+        // false: synchronous=NORMAL, a power cut may lose the last writes (never half of
+        // one, and a crash of the process loses nothing).
+        bool syncEveryCommit = true;
         // Milliseconds of the service's own clock (archive creation order). Null: the
         // system clock.
         std::function<int64_t()> now;
