@@ -201,7 +201,7 @@ engine::ScrollRect* UISkinPanel::SkinScrollView() { return _skinScrollView.Get()
 
 UISkinPanel::UISkinPanel() = default;
 
-UISkinPanel::~UISkinPanel() { *_alive = false; }
+UISkinPanel::~UISkinPanel() { _owner.CancelAll(); }
 
 void UISkinPanel::InitProperties() {
     LanguageText::Localize(node());
@@ -286,12 +286,11 @@ void UISkinPanel::SetSkinContent(const std::shared_ptr<BeadSkin>& beadSkin) {
     if (beadSkin->UnlockAd <= 0) return;
     engine::Log::Warning("播放广告");
     const int skinId = beadSkin->Id;
-    std::weak_ptr<bool> alive = _alive;
+    auto alive = _owner.Token();
     SdkManager::Ins().PlayExpressRewardVideoAd([this, skinId, alive](int) {
         // The count falls whatever became of the panel; its items only while they exist.
         SkinInterface::ReduceAd(skinId);
-        auto living = alive.lock();
-        if (!living || !*living || !IsShowing) return;
+        if (!tasks::Owner::Alive(alive) || !IsShowing) return;
         RefreshLeft();
     });
 }

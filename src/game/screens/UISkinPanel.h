@@ -39,6 +39,7 @@
 #include "game/rules/Beads.h"
 #include "game/ui/UIItemGrid.h"
 #include "game/ui/UIPanel.h"
+#include "tasks/Owner.h"
 
 namespace game {
 
@@ -186,7 +187,7 @@ private:
     DragType _dragType = DragType::none;
     std::vector<Bead> _beadList;
     std::vector<std::shared_ptr<BeadSkin>> _beadSkin;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    tasks::Owner _owner;  // guards the advert's answer, which may come after the panel is gone
 
     static inline engine::Ref<engine::ScrollRect> _skinScrollView;
 };
