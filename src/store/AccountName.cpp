@@ -6,6 +6,12 @@
 namespace store {
 namespace {
 
+// Pictographs, dingbats, flags, keycaps and the joiners and selectors that build emoji.
+bool IsEmoji(char32_t c) {
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 // Decodes one UTF-8 sequence at `i`; false for invalid, overlong or surrogate forms.
 bool DecodeUtf8(const std::string& s, size_t& i, char32_t& out) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -73,6 +79,8 @@ AccountNameCheck CheckAccountName(const std::string& typed) {
         if (!IsAllowed(c)) {
             SheetText position = SheetText::Literal(std::to_string(count + 1));
             if (c < 0x20 || c == 0x7F) return refuse(SheetText::Phrase(AccountNameMessage::ControlCharacter, {position}));
+            // The font has no emoji: quoting one would show an empty box, so say what it is.
+            if (IsEmoji(c)) return refuse(SheetText::Phrase(AccountNameMessage::Emoji, {position}));
             return refuse(SheetText::Phrase(AccountNameMessage::BadCharacter,
                                             {SheetText::Literal(name.substr(at, i - at)), position}));
         }

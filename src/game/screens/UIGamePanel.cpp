@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Settings.h"
+#include "engine/Time.h"
 #include "engine/ui/Graphic.h"
 #include "game/audio/AudioHelper.h"
 #include "game/config/CfgLevel.h"
@@ -91,6 +93,9 @@ void UIGamePanel::InitProperties() {
 
     AddButtonComp("Button/AttributeBtn", [this] { OnClickAttributeBtn(); });
     _saveBtn = AddButtonComp("Button/SaveBtn", [this] { OnClickSaveBtn(); });
+    // A press on the locked button is not lost in silence: it says how long is left.
+    if (auto* save = FindNode("Button/SaveBtn"))
+        UIClickListener::Get(save, [this](engine::PointerEventData&) { OnClickLockedSaveBtn(); });
     AddButtonComp("Button/SettingBtn", [this] { OnClickSettingBtn(); });
     AddButtonComp("Button/SkinBtn", [this] { OnClickSkinBtn(); });
     AddButtonComp("Button/AddQQBtn", [this] { OnClickAddQQBtn(); });
@@ -407,7 +412,17 @@ void UIGamePanel::OnClickSaveBtn() {
 
 void UIGamePanel::CountdownSaveBtn() { tasks::Start(CountdownTask(), _owner); }
 
+void UIGamePanel::OnClickLockedSaveBtn() {
+    auto* button = _saveBtn ? _saveBtn->widget() : nullptr;
+    if (!button || button->Interactable()) return;  // an unlocked press is the button's own
+    if (engine::Time::FrameCount() == _saveLockedFrame) return;  // the press that locked it
+    const double left = std::max(1.0, std::ceil(_saveUnlockAt - engine::Time::Now() - 1e-6));
+    ShowTips(LanguageExtension::ToLanguage("云存档冷却中，{0}秒后可再次上传", static_cast<int>(left)));
+}
+
 tasks::Task<> UIGamePanel::CountdownTask() {
+    _saveUnlockAt = engine::Time::Now() + kSaveLockMilliseconds / 1000;
+    _saveLockedFrame = engine::Time::FrameCount();
     engine::Ref<engine::Button> button(_saveBtn ? _saveBtn->widget() : nullptr);
     if (auto* b = button.Get()) b->SetInteractable(false);
     co_await tasks::Delay(kSaveLockMilliseconds);

@@ -18,7 +18,8 @@
 //
 // Cloud save: the plain save document goes to SdkManager::SaveArchive; the tip follows
 // the answer ("上传云存档成功" on success, "上传云存档失败" on failure, "云存档暂不可用"
-// when not available), and the button is locked for 60 s of game time from the click.
+// when not available), and the button is locked for 60 s of game time from the click; a
+// press meanwhile shows "云存档冷却中，{0}秒后可再次上传" with the seconds left.
 //
 // Lifetime: the lock, the floating texts and the answer of the upload are bound to this
 // panel (tasks::Owner / weak tokens); when the panel is destroyed they do nothing more,
@@ -115,6 +116,8 @@ public:
     void OnClickAttributeBtn();
     void OnClickSaveBtn();
     void CountdownSaveBtn();
+    // A press while the button is locked: the tip says how many seconds are left.
+    void OnClickLockedSaveBtn();
     void OnClickSettingBtn();
     void OnClickSkinBtn();
     void OnClickAddQQBtn();
@@ -173,6 +176,8 @@ private:
     int _curLevel = 1;
     bool _hasLevelRow = false;  // the current level has a row in the level table
     int _arrowKeys = 0;         // key listener id while shown
+    double _saveUnlockAt = 0;   // game time (s) the cloud-save button unlocks
+    int64_t _saveLockedFrame = -1;
     UIBaseComp* _uISkinContent = nullptr;
     UIButtonComp* _saveBtn = nullptr;
     RotationImage2D* _rotationImage = nullptr;

@@ -25,6 +25,13 @@ engine::Button* FindButton(engine::GameObject* root, const char* path) {
     return button;
 }
 
+// UTF-8 characters of `text`: every byte that does not continue a sequence starts one.
+size_t CodePoints(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 engine::InputField* NameField(engine::GameObject* root) {
     engine::GameObject* object = root->Find("Name");
     return object ? object->GetComponent<engine::InputField>() : nullptr;
@@ -92,6 +99,27 @@ void StoreSheetPresenter::ShowSignIn(std::function<void(std::string name)> onSig
     state->root = root;
     LanguageText::Localize(root);
     KeyboardNavigation::MarkDefault(signIn->gameObject());
+    // The field shows how much of its limit is used, and the end of a name longer than
+    // itself (the front scrolls out under its mask) rather than running past its border.
+    auto follow = [root = engine::ObjectRef(root), field](const std::string& text) {
+        engine::GameObject* sheet = root.Get();
+        if (!sheet) return;
+        if (engine::GameObject* count = sheet->Find("Name/Count"))
+            if (auto* label = count->GetComponent<engine::Text>()) {
+                const size_t used = CodePoints(text);
+                const bool full = field->characterLimit > 0 && used >= static_cast<size_t>(field->characterLimit);
+                label->SetText(std::to_string(used) + "/" + std::to_string(field->characterLimit));
+                label->SetColor(full ? engine::Color::Hex(0xC0392B) : engine::Color::Hex(0xA0A0A8));
+            }
+        if (auto* shown = field->textComponent) {
+            auto* rect = shown->gameObject()->rectTransform();
+            const float room = rect ? rect->Width() : 0;
+            shown->alignment = shown->PreferredSize().x > room ? engine::TextAlign::MiddleRight
+                                                                : engine::TextAlign::MiddleLeft;
+        }
+    };
+    field->onValueChanged.AddListener(follow);
+    follow(field->GetText());
     // The sheet asks for a name: the player can type it at once.
     field->ActivateInputField();
     std::weak_ptr<SignInState> weak = state;

@@ -173,3 +173,38 @@ TEST_F(FirstLanguageTest, TheSwitchOnTheConsentAndLoginScreensIsThePlayersChoice
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Where tips land: between the experience bar and the ring, never over the realm title,
+// the bar or the icon column, at any window shape.
+TEST_F(AppTest, TipsLandBetweenTheBarAndTheRingAtEveryWindowShape) {
+    SignUp();
+    ASSERT_TRUE(Showing(UIPanelType::Main));
+    Press("PlayGameBtn", 1.0);
+    for (engine::Vec2i size : {engine::Vec2i{540, 960}, engine::Vec2i{1080, 1920}, engine::Vec2i{1366, 768}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        headless->SetScreenSize(size);
+        Frames(2);
+        game::UISystem::Ins()->ShowTips("达成境界：初发心，一段足够长的提示文字，长到要折成两行才放得下的样子", 2);
+        Frames(2);
+        auto rectOf = [](const std::string& suffix) {
+            engine::GameObject* o = Find(suffix);
+            EXPECT_NE(o, nullptr) << suffix;
+            return o ? o->rectTransform()->WorldRect() : engine::Rect{};
+        };
+        const engine::Rect tip = rectOf("BlueLightTipsPanel/Image");
+        auto overlaps = [](engine::Rect a, engine::Rect b) {
+            return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        };
+        for (const char* covered : {"UIGamePanel/Level", "UIGamePanel/ExpBar", "UIGamePanel/Exp", "Button/SettingBtn",
+                                    "Button/SaveBtn", "Button/AddQQBtn", "UIGamePanel/Name"})
+            EXPECT_FALSE(overlaps(tip, rectOf(covered))) << covered;
+        EXPECT_GT(tip.y, rectOf("Ring/RotationImage2D").Center().y) << "above the ring's beads";
+        Run(2.5);
+    }
+}
+
+}  // namespace
+}  // namespace apptest

@@ -305,7 +305,7 @@ TEST_F(ShippedPhrasesTest, TheGamesTipsAndNamesAreTranslated) {
     };
     for (auto [key, english] : cases) EXPECT_EQ(LanguageManager::GetLanguageText(key), english) << key;
     EXPECT_EQ(LanguageExtension::ToLanguage("{0}级解锁", 5), "Unlocks at level 5");
-    EXPECT_EQ(LanguageExtension::ToLanguage("达成境界：{0}", "First Resolve"), "Realm reached: First Resolve");
+    EXPECT_EQ(LanguageExtension::ToLanguage("达成境界：{0}", "First Resolve"), "Realm complete: First Resolve");
 }
 
 TEST_F(ShippedPhrasesTest, EveryRealmAndSkinHasAnEnglishNameById) {

@@ -638,3 +638,26 @@ TEST_F(GamePanelTest, TheAttributeButtonOpensOneTabPerBraceletOnTheCurrentOne) {
     EXPECT_EQ(Child(panel, "BraceletView/Title")->GetComponent<engine::Text>()->GetText(), "Bracelets");
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
 }
+
+TEST_F(GamePanelTest, APressOnTheLockedCloudSaveButtonSaysHowLongIsLeft) {
+    UIGamePanel* panel = OpenAt(1, 0);
+    ASSERT_NE(panel, nullptr);
+    engine::GameObject* save = Child(panel, "Button/SaveBtn");
+    Tap(Centre(save));
+    Run(0.5);
+    gamescreen::RecordingTips::shown.clear();  // the upload's own answer
+    Run(9.5);
+    Tap(Centre(save));
+    EXPECT_EQ(gamescreen::RecordingTips::shown, std::vector<std::string>{"云存档冷却中，50秒后可再次上传"});
+    Run(49.6, 0.2);
+    Tap(Centre(save));
+    ASSERT_EQ(gamescreen::RecordingTips::shown.size(), 2u);
+    EXPECT_EQ(gamescreen::RecordingTips::shown[1], "云存档冷却中，1秒后可再次上传");
+    Run(0.5);
+    ASSERT_TRUE(save->GetComponent<engine::Button>()->Interactable());
+    gamescreen::RecordingTips::shown.clear();
+    Tap(Centre(save));
+    Run(0.1);
+    for (const std::string& tip : gamescreen::RecordingTips::shown)
+        EXPECT_EQ(tip.find("冷却"), std::string::npos) << "an unlocked press uploads: " << tip;
+}

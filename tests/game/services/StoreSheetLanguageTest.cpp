@@ -126,7 +126,7 @@ TEST_F(StoreSheetLanguageTest, EverySheetTextIsInTheLanguageChosenBeforeTheSheet
             sheets.ShowNoticeParts(AntiAddictionRules().RefusalNoticeParts(AntiAddictionCode::PeriodRestricted, kMonday10),
                                    [] {});
             for (const LabelCase& c : kLabels) EXPECT_EQ(Text(c.path), english ? c.english : c.chinese) << c.path;
-            EXPECT_EQ(Text("SignInSheet/Name/Text"), "|") << "the field itself starts empty, focused (its caret)";
+            EXPECT_EQ(Text("Name/Viewport/Text"), "|") << "the field itself starts empty, focused (its caret)";
         }
         Frame();
     }

@@ -324,3 +324,31 @@ TEST_F(StoreSheetTest, OutsideThePlayWindowTheNoticeComesBeforeTheQuit) {
     EXPECT_TRUE(engine.QuitRequested());
     EXPECT_EQ(log.CountContaining(LogLevel::Info, "code: 1030 error Message: "), 1);
 }
+
+TEST_F(StoreSheetTest, TheNameFieldClipsALongNameShowsItsEndAndCountsTowardsItsLimit) {
+    presenter.ShowSignIn([](std::string) {}, [] {});
+    Frame();
+    auto text = [](const char* path) { return engine::Scene::FindByPathSuffix(path)->GetComponent<engine::Text>(); };
+    EXPECT_EQ(text("Name/Count")->GetText(), "0/32");
+    Type("Ann");  // the field has the focus from the start
+    EXPECT_EQ(text("Name/Count")->GetText(), "3/32");
+    EXPECT_EQ(text("Name/Viewport/Text")->alignment, engine::TextAlign::MiddleLeft) << "a short name reads from its start";
+    Type("abcdefghijklmnopqrstuvwxyz0123456789");
+    EXPECT_EQ(text("Name/Count")->GetText(), "32/32") << "the limit holds and shows";
+    EXPECT_EQ(text("Name/Count")->color, engine::Color::Hex(0xC0392B));
+    EXPECT_EQ(text("Name/Viewport/Text")->alignment, engine::TextAlign::MiddleRight) << "the end, where the caret is";
+    EXPECT_NE(engine::Scene::FindByPathSuffix("Name/Viewport")->GetComponent<engine::RectMask2D>(), nullptr)
+        << "the front is clipped at the field, not drawn past its border";
+}
+
+TEST_F(StoreSheetTest, ANameWithAnEmojiIsRefusedWithAMessageThatSaysSo) {
+    int signIns = 0;
+    presenter.ShowSignIn([&](std::string) { ++signIns; }, [] {});
+    Frame();
+    Type("pray🙏");
+    Press("SignInSheet/SignInBtn");
+    EXPECT_EQ(signIns, 0);
+    auto* error = engine::Scene::FindByPathSuffix("SignInSheet/Error");
+    ASSERT_TRUE(error && error->ActiveSelf());
+    EXPECT_EQ(error->GetComponent<engine::Text>()->GetText(), "名字不能含有表情符号（第5个字符）");
+}
