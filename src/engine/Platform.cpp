@@ -223,18 +223,25 @@ void Platform::DeletePref(const std::string& key) {
     if (State().prefs.erase(key) > 0) SavePrefs();
 }
 
-bool Platform::OpenUrl(const std::string& url) {
+bool Platform::OpenUrl(const std::string& url, std::function<void()> onFailed) {
     if (!IsValidWebUrl(url)) {
         Log::Warning("not opening \"" + Printable(url) + "\": only http:// and https:// addresses with a host are allowed");
+        if (onFailed) onFailed();
         return false;
     }
     Engine* engine = Engine::Current();
     if (engine == nullptr) {
         Log::Warning("not opening " + url + ": no running engine");
+        if (onFailed) onFailed();
         return false;
     }
-    engine->Backend().OpenUrl(url);
+    engine->Backend().OpenUrl(url, std::move(onFailed));
     return true;
+}
+
+bool Platform::SetClipboardText(const std::string& text) {
+    Engine* engine = Engine::Current();
+    return engine != nullptr && engine->Backend().SetClipboardText(text);
 }
 
 void Platform::Quit() {

@@ -6,6 +6,7 @@
 // safe values: screen 1080 x 1920, no URL opened.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +30,12 @@ public:
     static void DeletePref(const std::string& key);
 
     // Opens an http:// or https:// address in the user's browser. False (and a warning)
-    // for anything else; the address is never passed through a shell.
-    static bool OpenUrl(const std::string& url);
+    // for anything else; the address is never passed through a shell. `onFailed` runs
+    // (main thread, once) when the address was not opened: refused here, no engine, or no
+    // browser took it (later, as the backend finds out).
+    static bool OpenUrl(const std::string& url, std::function<void()> onFailed = {});
+    // Puts `text` on the clipboard; false when there is none.
+    static bool SetClipboardText(const std::string& text);
     static void Quit();
     [[nodiscard]] static Vec2i ScreenSize();
     [[nodiscard]] static Rect SafeArea();  // pixels, y up

@@ -336,3 +336,35 @@ TEST(SdlWindow, APlayersWindowFitsTheDisplayOrComesBackWhereItWas) {
         EXPECT_EQ(backend.ScreenSize(), (Vec2i{432, 768}));
     }
 }
+
+// "No browser opened it" is told to the caller: xdg-open missing, or exiting with a failure.
+TEST(SdlOffscreen, AnAddressNoBrowserTookIsReportedAsFailed) {
+    pbtest::TempDir bin;
+    pbtest::WriteFile(bin.File("xdg-open"), "#!/bin/sh\nexit 3\n");  // its "no tool found"
+    std::filesystem::permissions(bin.File("xdg-open"), std::filesystem::perms::owner_all);
+    pbtest::TempDir empty;
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {{"no xdg-open at all", empty.Path()}, {"xdg-open fails", bin.Path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SdlBackend backend;
+        BackendConfig config;
+        config.size = {32, 32};
+        config.renderOffscreen = true;
+        ASSERT_TRUE(backend.Init(config));
+        setenv("PATH", c.path.c_str(), 1);
+        int failed = 0;
+        engine::LogCapture log;
+        backend.OpenUrl("https://example.invalid/policy", [&failed] { ++failed; });
+        setenv("PATH", savedPath.c_str(), 1);
+        std::vector<InputEvent> events;
+        // The child ends on its own; pump until its end has been seen (bounded, not timed).
+        for (int i = 0; i < 500 && failed == 0; ++i) backend.PumpEvents(events, 0.01);
+        EXPECT_EQ(failed, 1);
+        for (int i = 0; i < 5; ++i) backend.PumpEvents(events, 0);
+        EXPECT_EQ(failed, 1) << "answered once";
+    }
+}

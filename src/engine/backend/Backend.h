@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -197,7 +198,15 @@ public:
     virtual IAudioDevice& Audio() = 0;
 
     // OS services. The engine has already checked the URL (http/https only).
-    virtual void OpenUrl(const std::string& url) = 0;
+    // `onFailed` (may be empty) runs on the main thread, once, when no browser took the
+    // address: none could be started, or the opener reported a failure. Nothing runs on
+    // success.
+    virtual void OpenUrl(const std::string& url, std::function<void()> onFailed) = 0;
+    // Puts `text` on the system clipboard; false (logged) when there is none.
+    virtual bool SetClipboardText(const std::string& text) {
+        (void)text;
+        return false;
+    }
     virtual void Vibrate(int milliseconds) = 0;
     virtual void StartTextInput() = 0;
     virtual void StopTextInput() = 0;

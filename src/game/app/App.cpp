@@ -22,6 +22,7 @@
 #include "game/rules/Common.h"
 #include "game/rules/SaveRecords.h"
 #include "game/screens/BlueLightTipsPanel.h"
+#include "game/screens/PrivacyPolicyView.h"
 #include "game/screens/SettingPanel.h"
 #include "game/screens/UIBgPanel.h"
 #include "game/screens/UILoginPanel.h"
@@ -165,6 +166,7 @@ void App::OnSaveNotice(const DataMgr::SaveNotice& notice) {
 }
 
 bool App::OnEscape() {
+    if (PrivacyPolicyView::Close()) return true;
     UISystem* ui = UISystem::Ins();
     if (!ui) return false;
     if (UIPanel* game = ui->GetShowingPanel(UIPanelType::Game)) {

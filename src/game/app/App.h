@@ -18,7 +18,8 @@
 // again after one failed, and a save file set aside as unreadable are told at once with a
 // tip; the settings view's save line follows the latest write.
 //
-// Escape (installed by InstallEscapeKey): hides the settings view when it is shown, else
+// Escape (installed by InstallEscapeKey): closes the in-game privacy policy when it is
+// open, else hides the settings view when it is shown, else
 // closes the topmost dialog (the skin panel, then the consent panel), else on the play
 // screen with nothing over its settings button it opens the settings; otherwise it is not
 // used. F11 switches the window between full screen and its windowed bounds.

@@ -1,6 +1,7 @@
 #include "game/app/GameReset.h"
 
 #include "game/app/App.h"
+#include "game/screens/PrivacyPolicyView.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/language/LanguageManager.h"
@@ -17,6 +18,7 @@ constexpr ResetStep kGame[] = {
     {ResetPhase::Services, "SdkManager", &SdkManager::Reset},
     {ResetPhase::Services, "App", &App::Reset},
     {ResetPhase::Systems, "UISkinPanel", &UISkinPanel::Reset},
+    {ResetPhase::Framework, "PrivacyPolicyView", &PrivacyPolicyView::Reset},
     {ResetPhase::Framework, "SoundManager", &SoundManager::Reset},
     {ResetPhase::Framework, "AudioHelper", &AudioHelper::Reset},
     {ResetPhase::Data, "LanguageManager", &LanguageManager::Reset},

@@ -453,7 +453,11 @@ void UIGamePanel::OnClickAddQQBtn() {
     if (url.empty())
         engine::Log::Warning("UIGamePanel: the setting web.chatGroup is empty; no chat-group link to open");
     else
-        (void)engine::Platform::OpenUrl(url);
+        (void)engine::Platform::OpenUrl(url, [url] {
+            // No browser: the address is still the player's to take elsewhere.
+            const bool copied = engine::Platform::SetClipboardText(url);
+            ShowTips(LanguageExtension::ToLanguage(copied ? "未能打开浏览器，群链接已复制：{0}" : "未能打开浏览器，群链接：{0}", url));
+        });
     PlayClick();
 }
 

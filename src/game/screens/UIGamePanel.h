@@ -29,6 +29,9 @@
 // (the settings view's switch included): the bracelet title, the realm and the experience
 // text are phrased again from the state shown, without writing anything.
 //
+// The chat-group button opens "web.chatGroup" in the browser; where none opens it, the
+// address is copied to the clipboard and shown in a tip.
+//
 // Keys while shown: ← and → switch bracelets like the arrows, unless a view covers them.
 //
 // The embedded settings view (SettingPanel, the child "SettingPanel") is built from its own

@@ -6,6 +6,7 @@
 #include "game/audio/AudioHelper.h"
 #include "game/language/LanguageText.h"
 #include "game/screens/LanguageSwitch.h"
+#include "game/screens/PrivacyPolicyView.h"
 #include "game/core/Global.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/KeyboardNavigation.h"
@@ -16,10 +17,12 @@ namespace game {
 void OpenPrivacyPolicy() {
     const std::string url = engine::Settings::GetString("web.privacyPolicy");
     if (url.empty()) {
-        engine::Log::Warning("privacy policy: the setting web.privacyPolicy is missing");
+        engine::Log::Warning("privacy policy: the setting web.privacyPolicy is missing; showing the game's own copy");
+        PrivacyPolicyView::Show();
         return;
     }
-    (void)engine::Platform::OpenUrl(url);
+    // Where no browser opens it, the player still gets to read what he agrees to.
+    (void)engine::Platform::OpenUrl(url, [] { PrivacyPolicyView::Show(); });
 }
 
 void UIPrivacyTipsPanel::InitProperties() {

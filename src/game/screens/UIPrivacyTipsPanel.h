@@ -20,8 +20,9 @@ struct PrivacyTipsData {
     std::function<void()> CallBack;
 };
 
-// Opens the privacy-policy page from the setting "web.privacyPolicy"; a missing setting
-// logs a warning and opens nothing.
+// Opens the privacy-policy page from the setting "web.privacyPolicy" in the browser; where
+// no browser opens it (or the setting is missing, with a warning) the policy is shown in
+// the game (PrivacyPolicyView).
 void OpenPrivacyPolicy();
 
 class UIPrivacyTipsPanel : public UIBasePanel<PrivacyTipsData> {

@@ -79,3 +79,71 @@ TEST_F(MinorsTest, OkOnTheNoticeStillEndsTheGame) {
 
 }  // namespace
 }  // namespace apptest
+
+namespace apptest {
+namespace {
+
+class NoBrowserTest : public AppTest {
+protected:
+    static std::string Shown(const std::string& suffix) {
+        auto* o = Find(suffix);
+        auto* text = o && o->ActiveInHierarchy() ? o->GetComponent<engine::Text>() : nullptr;
+        return text ? text->GetText() : "<none>";
+    }
+};
+
+TEST_F(NoBrowserTest, WhereNoBrowserOpensThePolicyItIsReadInTheGame) {
+    struct Case {
+        const char* locale;
+        const char* expect;  // a line of the policy
+    } cases[] = {{"zh_CN.UTF-8", "使用内置的商店服务（默认设置）时，所有信息都只保存在这台电脑上"},
+                 {"en_US.UTF-8", "With the built-in store (the default), everything stays on this computer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        locale = c.locale;
+        ToConsent();
+        headless->SetBrowserAvailable(false);
+        Press("Box/JumpHttp");
+        ASSERT_EQ(headless->OpenedUrls().size(), 1u) << "the browser is tried first";
+        const std::string policy = Shown("PrivacyPolicyView/View/Content/Text");
+        EXPECT_NE(policy.find(c.expect), std::string::npos) << policy;
+        EXPECT_NE(policy.find(dir.Path()), std::string::npos) << "where the data lives, named";
+        EXPECT_EQ(policy.find("{DataFolder}"), std::string::npos);
+        EXPECT_NE(policy.find("store.db"), std::string::npos);
+        // Longer than its view: it scrolls.
+        auto* view = Find("PrivacyPolicyView/View");
+        auto* content = Find("PrivacyPolicyView/View/Content");
+        ASSERT_TRUE(view && content);
+        EXPECT_GT(content->rectTransform()->Height(), view->rectTransform()->Height());
+        Key(engine::KeyCode::Escape);
+        EXPECT_EQ(Find("PrivacyPolicyView"), nullptr);
+        EXPECT_TRUE(Showing(UIPanelType::PrivacyTips)) << "Escape closed only the policy";
+        // The login screen's link too, and its close button.
+        Press("AgreeBtn");
+        Press("Login/PrivacyTips/JumpHttp");
+        ASSERT_NE(Find("PrivacyPolicyView"), nullptr);
+        Press("PrivacyPolicyView/CloseBtn");
+        EXPECT_EQ(Find("PrivacyPolicyView"), nullptr);
+    }
+}
+
+TEST_F(NoBrowserTest, WithABrowserThePolicyOpensThereAndNotInTheGame) {
+    ToConsent();
+    Press("Box/JumpHttp");
+    EXPECT_EQ(headless->OpenedUrls().size(), 1u);
+    EXPECT_EQ(Find("PrivacyPolicyView"), nullptr);
+}
+
+TEST_F(NoBrowserTest, WhereNoBrowserOpensTheChatLinkItIsCopiedAndShown) {
+    SignUp();
+    Press("PlayGameBtn", 1.0);
+    headless->SetBrowserAvailable(false);
+    Press("Button/AddQQBtn", 0.2);
+    const std::string url = engine::Settings::GetString("web.chatGroup");
+    ASSERT_FALSE(url.empty());
+    EXPECT_EQ(headless->Clipboard(), url);
+    EXPECT_EQ(Shown("BlueLightTipsPanel/Image/Text"), "未能打开浏览器，群链接已复制：" + url);
+}
+
+}  // namespace
+}  // namespace apptest

@@ -41,7 +41,15 @@ public:
     [[nodiscard]] Vec2i ScreenSize() const override { return _size; }
     [[nodiscard]] Rect SafeArea() const override;
     IAudioDevice& Audio() override { return _audio; }
-    void OpenUrl(const std::string& url) override { _openedUrls.push_back(url); }
+    // Recorded; with SetBrowserAvailable(false) the address is also answered as not opened.
+    void OpenUrl(const std::string& url, std::function<void()> onFailed) override {
+        _openedUrls.push_back(url);
+        if (!_browser && onFailed) onFailed();
+    }
+    bool SetClipboardText(const std::string& text) override {
+        _clipboard = text;
+        return true;
+    }
     void Vibrate(int milliseconds) override { _vibrations.push_back(milliseconds); }
     void StartTextInput() override;
     void StopTextInput() override;
@@ -75,6 +83,9 @@ public:
     // [SECTION] Records
     [[nodiscard]] const std::vector<int>& Vibrations() const { return _vibrations; }
     [[nodiscard]] const std::vector<std::string>& OpenedUrls() const { return _openedUrls; }
+    // A machine without a browser (every address fails to open); true by default.
+    void SetBrowserAvailable(bool available) { _browser = available; }
+    [[nodiscard]] const std::string& Clipboard() const { return _clipboard; }
     [[nodiscard]] int QuitRequests() const { return _quitRequests; }
     [[nodiscard]] HeadlessAudioDevice& HeadlessAudio() { return _audio; }
     [[nodiscard]] bool TextInputActive() const { return _textInput; }
@@ -107,6 +118,8 @@ private:
     std::vector<std::string> _screenshots;
     int _quitRequests = 0;
     bool _fullscreen = false;
+    bool _browser = true;
+    std::string _clipboard;
     bool _textInput = false;
     int _textInputStarts = 0;
     int _textInputStops = 0;

@@ -70,7 +70,12 @@ struct SdlBackend::Impl {
     DrawList lastList;
     SDL_FingerID firstFinger = 0;
     bool fingerDown = false;
-    std::vector<pid_t> children;
+    struct Child {
+        pid_t pid;
+        std::function<void()> onFailed;
+    };
+    std::vector<Child> children;
+    std::vector<std::function<void()>> failedOpens;  // to run at the next pump
     WindowBounds windowed;  // the window's last bounds outside full screen
 
     void RememberWindowed() {
@@ -101,11 +106,22 @@ struct SdlBackend::Impl {
     }
 
     void ReapChildren() {
-        std::erase_if(children, [](pid_t pid) {
+        std::erase_if(children, [this](Child& child) {
             int status = 0;
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            return r == pid || (r < 0 && errno == ECHILD);
+            pid_t r = waitpid(child.pid, &status, WNOHANG);
+            if (r == child.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0) && child.onFailed) {
+                Log::Warning("no browser opened the address (xdg-open exit status " +
+                             std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+                failedOpens.push_back(std::move(child.onFailed));
+            }
+            return r == child.pid || (r < 0 && errno == ECHILD);
         });
+    }
+    // Runs the failure answers gathered so far (main thread, outside any SDL call).
+    void AnswerFailedOpens() {
+        std::vector<std::function<void()>> due;
+        due.swap(failedOpens);
+        for (auto& answer : due) answer();
     }
 
     void Translate(const SDL_Event& e, std::vector<InputEvent>& out) {
@@ -324,6 +340,7 @@ bool SdlBackend::Init(const BackendConfig& config) {
 void SdlBackend::Shutdown() {
     Impl& im = *_impl;
     im.ReapChildren();
+    im.failedOpens.clear();  // nobody is left to tell
     if (!im.initialised) return;
     im.audio.Close();
     im.draw.reset();
@@ -355,6 +372,7 @@ void SdlBackend::PumpEvents(std::vector<InputEvent>& out, double waitSeconds) {
     Impl& im = *_impl;
     if (!im.initialised) return;
     im.ReapChildren();
+    im.AnswerFailedOpens();
     SDL_Event e;
     size_t before = out.size();
     if (im.config.quitOnSignals && TerminationSignals::Take() != 0) {
@@ -446,7 +464,7 @@ IAudioDevice& SdlBackend::Audio() { return _impl->audio; }
 // [SECTION] OS services
 // ---------------------------------------------------------------------------------------
 
-void SdlBackend::OpenUrl(const std::string& url) {
+void SdlBackend::OpenUrl(const std::string& url, std::function<void()> onFailed) {
     std::string program = "xdg-open";
     std::string arg = url;
     char* argv[] = {program.data(), arg.data(), nullptr};
@@ -454,9 +472,18 @@ void SdlBackend::OpenUrl(const std::string& url) {
     int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
     if (rc != 0) {
         Log::Warning(std::string("cannot open a browser (xdg-open): ") + std::strerror(rc));
+        if (onFailed) _impl->failedOpens.push_back(std::move(onFailed));
         return;
     }
-    _impl->children.push_back(pid);
+    _impl->children.push_back({pid, std::move(onFailed)});
+}
+
+bool SdlBackend::SetClipboardText(const std::string& text) {
+    if (_impl->window == nullptr || SDL_SetClipboardText(text.c_str()) != 0) {
+        Log::Warning(std::string("no clipboard to copy to: ") + (_impl->window ? SDL_GetError() : "no window"));
+        return false;
+    }
+    return true;
 }
 
 std::optional<WindowBounds> SdlBackend::GetWindowBounds() const {

@@ -9,7 +9,8 @@
 // rasterising, so they show the finished picture. A window asked to fit the display
 // starts at its usable height at 9:16 (or where it was left), never below 360 x 640; full
 // screen (SetFullscreen) takes the desktop's resolution. OpenUrl runs xdg-open without a
-// shell (the URL is one argv element) and reaps it later. This header includes no SDL
+// shell (the URL is one argv element) and reaps it later; a failure to start it or a
+// non-zero exit is reported through the caller's onFailed when the next events are pumped. This header includes no SDL
 // type so that the composition root can create the driver without SDL headers.
 #pragma once
 
@@ -43,7 +44,8 @@ public:
     [[nodiscard]] Vec2i ScreenSize() const override;
     [[nodiscard]] Rect SafeArea() const override;
     IAudioDevice& Audio() override;
-    void OpenUrl(const std::string& url) override;
+    void OpenUrl(const std::string& url, std::function<void()> onFailed) override;
+    bool SetClipboardText(const std::string& text) override;
     void Vibrate(int milliseconds) override;
     void StartTextInput() override;
     void StopTextInput() override;
