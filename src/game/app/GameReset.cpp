@@ -1,11 +1,11 @@
 #include "game/app/GameReset.h"
 
 #include "game/app/App.h"
-#include "game/screens/PrivacyPolicyView.h"
 #include "game/audio/AudioHelper.h"
 #include "game/audio/SoundManager.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/DataResets.h"
+#include "game/screens/PrivacyPolicyView.h"
 #include "game/screens/UISkinPanel.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIResets.h"
