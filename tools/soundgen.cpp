@@ -8,6 +8,7 @@
 //   Click/Click.wav              the neutral button click
 //   Effect/Effect.wav            the level-up bowl tone (about 4.5 s)
 //   Effect/Round.wav             the closed round's two bells (about 2.2 s)
+//   Effect/Bell.wav              a practice session's end: one bell struck twice (5 s)
 //   Background/Bg.wav            a 32 s ambient loop, seamless at the loop point
 // Exit code 1 (with a message naming the file) if a file cannot be written.
 #include <algorithm>
@@ -303,6 +304,22 @@ Samples RoundChime() {
     return out;
 }
 
+// A practice session's end: one temple bell, lower than the round's bells and higher than
+// the level-up bowl, struck twice a breath apart so it reads as "done".
+Samples SessionBell() {
+    const double seconds = 5.0;
+    Samples out(static_cast<std::size_t>(seconds * kRate), 0.0);
+    AddBowl(out, 0, 523.0, 1.0, 0.004, 0.85, 4.2, false);
+    AddBowl(out, static_cast<std::size_t>(1.1 * kRate), 523.0, 0.7, 0.004, 0.85, 3.6, false);
+    const std::size_t fade = static_cast<std::size_t>(0.6 * kRate);
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double u = static_cast<double>(i) / fade;
+        out[out.size() - fade + i] *= 0.5 + 0.5 * std::cos(kPi * u);
+    }
+    NormalisePeak(out, 0.5);
+    return out;
+}
+
 Samples Background() {
     constexpr int kSeconds = 32;
     constexpr std::int64_t kN = static_cast<std::int64_t>(kSeconds) * kRate;
@@ -371,6 +388,7 @@ int main(int argc, char* argv[]) {
     ok = WriteWav(root / "Click" / "Click.wav", ButtonClick()) && ok;
     ok = WriteWav(root / "Effect" / "Effect.wav", LevelUp()) && ok;
     ok = WriteWav(root / "Effect" / "Round.wav", RoundChime()) && ok;
+    ok = WriteWav(root / "Effect" / "Bell.wav", SessionBell()) && ok;
     ok = WriteWav(root / "Background" / "Bg.wav", Background()) && ok;
     return ok ? 0 : 1;
 }

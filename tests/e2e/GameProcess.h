@@ -19,10 +19,11 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the binary with `args` (no shell metacharacters in them), output captured.
-inline RunResult RunBinary(const std::string& args, const std::string& outFile) {
+// Runs the binary with `args` (no shell metacharacters in them), output captured;
+// `prefix` is a command that runs it (as another user, say), or empty.
+inline RunResult RunBinary(const std::string& args, const std::string& outFile, const std::string& prefix = "") {
     // Leak detection stays on: a clean exit of the whole game is part of what is checked.
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix + " '" +
                                 pbtest::BinDir() + "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
     RunResult run;
     const int status = std::system(command.c_str());

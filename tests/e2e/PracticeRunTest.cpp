@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pwd.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "GameProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,22 +36,11 @@ constexpr const char* kSignUp =
 
 std::string Binary() { return pbtest::BinDir() + "/prayer-beads"; }
 
-// `prefix` runs the binary as another user (setpriv …) or is empty.
 int RunGame(const std::string& args, const std::string& outFile, const std::string& prefix = "") {
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix + " '" + Binary() + "' " +
-                                args + " > '" + outFile + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return e2e::RunBinary(args, outFile, prefix).code;
 }
 
-std::string SaveFileIn(const std::string& folder) {
-    static const std::regex hex("^[0-9a-f]+$");
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && std::regex_match(name, hex)) return entry.path().string();
-    }
-    return "";
-}
+using e2e::SaveFileIn;
 
 // The practice record of a save file, through `prayer-beads save decode`.
 nlohmann::json Practice(const std::string& save, const std::string& outFile) {

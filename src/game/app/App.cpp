@@ -22,6 +22,7 @@
 #include "game/rules/Common.h"
 #include "game/rules/SaveRecords.h"
 #include "game/screens/BlueLightTipsPanel.h"
+#include "game/screens/PracticeView.h"
 #include "game/screens/PrivacyPolicyView.h"
 #include "game/screens/SettingPanel.h"
 #include "game/screens/UIBgPanel.h"
@@ -170,6 +171,15 @@ bool App::OnEscape() {
     UISystem* ui = UISystem::Ins();
     if (!ui) return false;
     if (UIPanel* game = ui->GetShowingPanel(UIPanelType::Game)) {
+        bool left = false;
+        game->ForComps<PracticeView>([&left](PracticeView* view) {
+            if (left) return;
+            if (view->IsFocus()) view->ExitFocus();
+            else if (view->IsSessionCardOpen()) view->CloseSessionCard();
+            else return;
+            left = true;
+        });
+        if (left) return true;
         bool closed = false;
         game->ForComps<SettingPanel>([&closed](SettingPanel* view) {
             if (!closed && view->ActiveSelf()) {

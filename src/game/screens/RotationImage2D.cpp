@@ -35,7 +35,7 @@ void RotationImage2D::RegisterEvents() {
         // A view over the ring (the settings card, another panel) takes the keys from it.
         engine::GameObject* top = engine::EventSystem::RaycastTop(n->rectTransform()->WorldRect().Center());
         if (top && !top->IsChildOf(n)) return false;
-        if (down && !wasHeld) TapStep();
+        if (down && !wasHeld) Tap();
         return true;
     });
 }
@@ -147,10 +147,10 @@ void RotationImage2D::ApplyHeadBead() {
 void RotationImage2D::OnMouseDown() { valueY = engine::EventSystem::PointerPosition().y; }
 
 void RotationImage2D::OnMouseUp() {
-    if (engine::EventSystem::PointerPosition().y <= valueY) TapStep();
+    if (engine::EventSystem::PointerPosition().y <= valueY) Tap();
 }
 
-void RotationImage2D::TapStep() {
+void RotationImage2D::Tap() {
     Change(-1);
     if (DataMgr::Get<int>(PropertyId::Vibrate) == 1) engine::Platform::Vibrate();
 }

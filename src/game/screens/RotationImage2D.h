@@ -63,6 +63,9 @@ public:
     void Change(int symbol);
     void OnMouseDown();
     void OnMouseUp();
+    // A tap: one step towards the player, and a vibration when the setting is on (what a
+    // release on the ring, Space and Return do).
+    void Tap();
     // The head bead: the one whose arrival at the front closes the round, `beadsToClose`
     // counted beads from now. It is marked (the item's "Head" child) on the last turn only,
     // so a marked bead reaching the front always closes the round; 0 or less marks none.
@@ -74,8 +77,6 @@ public:
     [[nodiscard]] static float GetScale(float ratio, float max, float min);
 
 private:
-    // A tap: one step towards the player, and a vibration when the setting is on.
-    void TapStep();
     void PutItems();
     void ApplyHeadBead();
 

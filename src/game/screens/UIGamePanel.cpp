@@ -110,7 +110,12 @@ void UIGamePanel::InitProperties() {
 
     _rotationImage = AddComp<RotationImage2D>("Ring/RotationImage2D");
     _practiceView = AddComp<PracticeView>(PracticeView::Build(node()));
-    if (_practiceView) _practiceView->SetOnNewRound([this] { OnClickNewRound(); });
+    if (_practiceView) {
+        _practiceView->SetOnNewRound([this] { OnClickNewRound(); });
+        _practiceView->SetOnFocusTap([this] {
+            if (_rotationImage) _rotationImage->Tap();
+        });
+    }
     // The skin details view is the skin screen's; this panel only keeps it hidden.
     _uISkinContent = AddComp<UIBaseComp>("TextView");
     if (_uISkinContent) _uISkinContent->SetActive(false);
@@ -284,6 +289,7 @@ void UIGamePanel::OnRoundClosed(int round) {
     AudioHelper::PlayEffectAudio(kRoundSound, false, 0);
     ShowTips(LanguageExtension::ToLanguage("第 {0} 圈", std::to_string(round)));
     if (DataMgr::Get<int>(PropertyId::Vibrate) == 1) tasks::Start(RoundVibrationTask(), _owner);
+    if (_practiceView) _practiceView->OnRoundClosed();
 }
 
 tasks::Task<> UIGamePanel::RoundVibrationTask() {

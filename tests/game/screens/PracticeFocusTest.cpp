@@ -1,0 +1,127 @@
+// Sessions and focus mode on the play screen: a timed session rings the bell when its game
+// time is up, a target session when its rounds are done; focus mode fades the interface,
+// takes taps anywhere, and leaves on a long press or Escape.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "game/app/App.h"
+#include "game/language/LanguageManager.h"
+#include "game/rules/Practice.h"
+#include "game/screens/GameScreenFixture.h"
+#include "game/screens/PracticeView.h"
+#include "game/screens/UIGamePanel.h"
+
+namespace {
+
+using namespace game;
+
+class PracticeFocusTest : public gamescreen::GameScreenTest {
+protected:
+    void SetUp() override {
+        GameScreenTest::SetUp();
+        PracticeInterface::SetClock([] { return std::time_t{1767225600 + 3600}; }, [](std::time_t) { return 0L; });
+        LanguageManager::Create(pbtest::ReadFile(pbtest::AssetsDir() + "/TextAsset/Language/Language.txt"));
+        panel = Open();
+        ASSERT_NE(panel, nullptr);
+        view = panel->practiceView();
+        ASSERT_NE(view, nullptr);
+        Run(1);
+    }
+    void Space() {
+        Key(engine::KeyCode::Space, true);
+        Key(engine::KeyCode::Space, false);
+    }
+    std::string Line() const { return Child(panel, "PracticeView/Count")->GetComponent<engine::Text>()->GetText(); }
+    float Alpha(const std::string& path) const {
+        auto* group = Child(panel, path)->GetComponent<engine::CanvasGroup>();
+        return group ? group->alpha : 1.f;
+    }
+    UIGamePanel* panel = nullptr;
+    PracticeView* view = nullptr;
+};
+
+TEST_F(PracticeFocusTest, ATimedSessionCountsDownInGameTimeAndEndsWithTheBell) {
+    Tap(Centre(Child(panel, "PracticeView/SessionBtn")));
+    ASSERT_TRUE(Child(panel, "SessionCard")->ActiveSelf());
+    Run(0.6);
+    Tap(Centre(Child(panel, "SessionCard/TimedRow/M5")));
+    EXPECT_FALSE(Child(panel, "SessionCard")->ActiveSelf());
+    EXPECT_EQ(view->sessionKind(), PracticeView::SessionKind::Timed);
+    EXPECT_NE(Line().find("剩余 5:00"), std::string::npos) << Line();
+    Run(61);
+    EXPECT_NE(Line().find("剩余 3:59"), std::string::npos) << Line();
+    Run(238.9);
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 0) << "a tenth of a second early";
+    Run(0.2);
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 1);
+    EXPECT_EQ(view->sessionKind(), PracticeView::SessionKind::None);
+    EXPECT_EQ(gamescreen::RecordingTips::shown.back(), "本次练习完成");
+    Run(10);
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 1) << "the bell rings once";
+}
+
+TEST_F(PracticeFocusTest, ATargetSessionEndsWhenItsRoundsAreDoneAndAStoppedOneNeverRings) {
+    ASSERT_TRUE(PracticeInterface::SetRoundLength(0, 21));
+    view->StartTimedSession(5);
+    view->StartRoundsSession(2);  // replaces the timed one: its time runs out silently
+    for (int i = 0; i < 21; ++i) Space();
+    EXPECT_EQ(view->SessionRoundsLeft(), 1);
+    EXPECT_NE(Line().find("还有 1 圈"), std::string::npos) << Line();
+    for (int i = 0; i < 20; ++i) Space();
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 0);
+    Space();
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 1);
+    EXPECT_EQ(view->sessionKind(), PracticeView::SessionKind::None);
+    Run(400);
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 1) << "the replaced timed session";
+
+    view->StartTimedSession(10);
+    view->StopSession();
+    Run(700);
+    EXPECT_EQ(Plays("Sound/Effect/Bell"), 1);
+}
+
+TEST_F(PracticeFocusTest, FocusFadesTheInterfaceTakesTapsAnywhereAndLeavesOnALongPressOrEscape) {
+    Tap(Centre(Child(panel, "PracticeView/FocusBtn")));
+    ASSERT_TRUE(view->IsFocus());
+    Run(PracticeView::kFadeSeconds + 0.1);
+    for (const char* faded : {"Name", "Level", "ExpBar", "Button", "LeftArrow", "PracticeView/NewRoundBtn",
+                              "PracticeView/Count"})
+        EXPECT_FLOAT_EQ(Alpha(faded), 0.f) << faded;
+    EXPECT_FLOAT_EQ(Alpha("Ring"), 1.f);
+    EXPECT_FLOAT_EQ(Alpha("PracticeView/FocusShade"), PracticeView::kShadeAlpha);
+    EXPECT_TRUE(Child(panel, "PracticeView/FocusCount")->ActiveSelf());
+
+    // A tap where the skin button was counts a bead and opens nothing.
+    const int before = PracticeInterface::TodayAll();
+    const size_t pulses = headless->Vibrations().size();
+    Tap(Centre(Child(panel, "Button/SkinBtn")));
+    Tap({40, 40});
+    EXPECT_EQ(PracticeInterface::TodayAll(), before + 2);
+    EXPECT_EQ(headless->Vibrations().size(), pulses + 2);
+    EXPECT_EQ(Child(panel, "PracticeView/FocusCount")->GetComponent<engine::Text>()->GetText(), "2 / 108");
+
+    // A long press leaves, without counting.
+    Send(engine::InputEventType::PointerDown, {300, 300});
+    Run(0.5);
+    EXPECT_TRUE(view->IsFocus());
+    Run(0.4);
+    EXPECT_FALSE(view->IsFocus());
+    Send(engine::InputEventType::PointerUp, {300, 300});
+    EXPECT_EQ(PracticeInterface::TodayAll(), before + 2);
+    Run(PracticeView::kFadeSeconds + 0.1);
+    for (const char* back : {"Name", "Button", "PracticeView/NewRoundBtn"}) EXPECT_FLOAT_EQ(Alpha(back), 1.f) << back;
+    EXPECT_FALSE(Child(panel, "PracticeView/FocusCatcher")->ActiveSelf());
+
+    // Escape leaves too, before it would open the settings.
+    view->EnterFocus();
+    Run(1);
+    EXPECT_TRUE(App::OnEscape());
+    EXPECT_FALSE(view->IsFocus());
+    EXPECT_FALSE(Child(panel, "SettingPanel")->ActiveSelf());
+}
+
+}  // namespace
