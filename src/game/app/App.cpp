@@ -176,6 +176,7 @@ bool App::OnEscape() {
             if (left) return;
             if (view->IsFocus()) view->ExitFocus();
             else if (view->IsSessionCardOpen()) view->CloseSessionCard();
+            else if (view->IsStatsOpen()) view->CloseStats();
             else return;
             left = true;
         });

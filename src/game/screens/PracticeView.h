@@ -10,6 +10,9 @@
 // ("Sound/Effect/Bell") rings and the tip "本次练习完成" shows. One session at a time; a new
 // one replaces the running one.
 //
+// The practice page: "StatsBtn" opens "StatsCard" (also moved to the panel's top) with the
+// PracticeStats page in its "Content"; its "CloseBtn" or Escape closes it.
+//
 // Focus mode ("FocusBtn"): every other child of the game panel, and this view's buttons
 // and goal ring, fade to nothing over 0.6 s and take no input; "FocusShade" dims the
 // background by a third; "FocusCatcher" covers the whole window, so a tap anywhere turns
@@ -35,6 +38,7 @@ namespace game {
 
 class UIImageComp;
 class UITextComp;
+class PracticeStats;
 
 class PracticeView : public UIBaseView {
 public:
@@ -75,6 +79,12 @@ public:
     void CloseSessionCard();
     [[nodiscard]] bool IsSessionCardOpen() const;
 
+    // ---- the practice page ("StatsBtn"; a card over the panel holding PracticeStats) ----
+    void OpenStats();
+    void CloseStats();
+    [[nodiscard]] bool IsStatsOpen() const;
+    [[nodiscard]] PracticeStats* stats() const { return _stats; }
+
     // ---- focus mode ----
     void EnterFocus();
     void ExitFocus();
@@ -92,7 +102,9 @@ private:
     void OnCatcherUp();
     [[nodiscard]] std::string SessionText() const;
 
-    engine::GameObject* _card = nullptr;  // "SessionCard", moved to the panel's top
+    engine::GameObject* _card = nullptr;       // "SessionCard", moved to the panel's top
+    engine::GameObject* _statsCard = nullptr;  // "StatsCard", likewise
+    PracticeStats* _stats = nullptr;
     UITextComp* _count = nullptr;
     UITextComp* _focusCount = nullptr;
     UITextComp* _goalText = nullptr;

@@ -125,3 +125,55 @@ TEST_F(PracticeFocusTest, FocusFadesTheInterfaceTakesTapsAnywhereAndLeavesOnALon
 }
 
 }  // namespace
+
+namespace {
+
+using namespace game;
+
+class PracticeStatsTest : public gamescreen::GameScreenTest {
+protected:
+    std::time_t now = 1767225600 + 12 * 3600;  // 2026-01-01 12:00 UTC, offset 0
+};
+
+TEST_F(PracticeStatsTest, ThePageShowsTodayTheStreakTheLifetimeAndBarsOfTheLastDays) {
+    PracticeInterface::SetClock([this] { return now; }, [](std::time_t) { return 0L; });
+    LanguageManager::Create(pbtest::ReadFile(pbtest::AssetsDir() + "/TextAsset/Language/Language.txt"));
+    ASSERT_TRUE(PracticeInterface::SetRoundLength(0, 21));
+    // Five days ago 42 beads (two rounds), then 21 a day for three days, today 10.
+    const int beadsPerDay[] = {42, 0, 21, 21, 21, 10};
+    for (int d = 0; d < 6; ++d) {
+        now = 1767225600 + (d - 5 + 5) * 86400 + 12 * 3600;
+        for (int i = 0; i < beadsPerDay[d]; ++i) (void)PracticeInterface::OnBead(0);
+    }
+    auto* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Run(1);
+    Tap(Centre(Child(panel, "PracticeView/StatsBtn")));
+    ASSERT_TRUE(Child(panel, "StatsCard")->ActiveSelf());
+    auto text = [&](const std::string& path) {
+        return Child(panel, "StatsCard/Content/PracticeStats/" + path)->GetComponent<engine::Text>()->GetText();
+    };
+    EXPECT_EQ(text("Today/Value"), "10");
+    EXPECT_EQ(text("Streak/Value"), "3 天") << "today has no round yet; the three days before do";
+    EXPECT_EQ(text("Lifetime/Value"), "115");
+    auto share = [&](const std::string& chart, int bar) {
+        auto* fill = Child(panel, "StatsCard/Content/PracticeStats/" + chart + "/Bars/Bar" + std::to_string(bar) + "/Fill");
+        return fill ? fill->rectTransform()->AnchorMax().y : -1.f;
+    };
+    // Seven bars, oldest first: day -6 (nothing), -5 (42, the highest) … today (10).
+    EXPECT_FLOAT_EQ(share("Chart7", 0), 0.f);
+    EXPECT_FLOAT_EQ(share("Chart7", 1), 1.f);
+    EXPECT_FLOAT_EQ(share("Chart7", 2), 0.f);
+    EXPECT_FLOAT_EQ(share("Chart7", 3), 0.5f);
+    EXPECT_FLOAT_EQ(share("Chart7", 6), 10.f / 42.f);
+    EXPECT_EQ(text("Chart7/Bars/Bar6/Date"), "1/6");
+    EXPECT_EQ(text("Chart7/Bars/Bar1/Count"), "42");
+    EXPECT_FLOAT_EQ(share("Chart30", 29), 10.f / 42.f);
+    EXPECT_FLOAT_EQ(share("Chart30", 0), 0.f);
+    EXPECT_EQ(text("Chart30/Last"), "1/6");
+    EXPECT_EQ(text("Chart30/First"), "12/8");
+    EXPECT_TRUE(App::OnEscape());
+    EXPECT_FALSE(Child(panel, "StatsCard")->ActiveSelf());
+}
+
+}  // namespace
