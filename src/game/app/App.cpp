@@ -22,6 +22,7 @@
 #include "game/rules/Common.h"
 #include "game/rules/SaveRecords.h"
 #include "game/screens/BlueLightTipsPanel.h"
+#include "game/screens/BraceletView.h"
 #include "game/screens/PracticeView.h"
 #include "game/screens/PrivacyPolicyView.h"
 #include "game/screens/SettingPanel.h"
@@ -183,6 +184,13 @@ bool App::OnEscape() {
         if (left) return true;
         bool closed = false;
         game->ForComps<SettingPanel>([&closed](SettingPanel* view) {
+            if (!closed && view->ActiveSelf()) {
+                view->OnClickCloseBtn();
+                closed = true;
+            }
+        });
+        if (closed) return true;
+        game->ForComps<BraceletView>([&closed](BraceletView* view) {
             if (!closed && view->ActiveSelf()) {
                 view->OnClickCloseBtn();
                 closed = true;

@@ -56,6 +56,17 @@ TEST_F(DesktopKeysTest, EscapeOnThePlayScreenOpensTheSettingsOnlyWhenNothingCove
     EXPECT_TRUE(Active("SettingPanel"));
 }
 
+TEST_F(DesktopKeysTest, EscapeClosesTheBraceletViewBeforeAnythingElse) {
+    ToGame();
+    Press("Button/AttributeBtn");
+    ASSERT_TRUE(Active("BraceletView"));
+    Key(KeyCode::Escape);
+    EXPECT_FALSE(Active("BraceletView")) << "the view covers the gear, so Escape is its only way out by key";
+    EXPECT_FALSE(Active("SettingPanel"));
+    Key(KeyCode::Escape);
+    EXPECT_TRUE(Active("SettingPanel"));
+}
+
 TEST_F(DesktopKeysTest, ArrowKeysSwitchBraceletsLikeTheArrows) {
     ToGame();
     EXPECT_EQ(game::PrayerBeadsInterface::GetBraceletIndex(), 0);
