@@ -39,7 +39,8 @@ TEST(CloudSave, TheCloudCopyComesBackAndAStoppedServiceDestroysNothing) {
               "4.3 press SignInSheet/SignInBtn\n"
               "6.0 press RealNameSheet/AdultBtn\n"
               "6.5 press Confirm/ConfirmBtn\n"
-              "8.0 press PlayGameBtn\n";
+              "8.0 press UIGuidePanel/CloseBtn\n"
+              "8.4 press PlayGameBtn\n";
     double t = 9.5;
     for (int i = 0; i < 30; ++i, t += 0.1) script << t << " key Space\n";
     script << t + 0.5 << " press Button/SaveBtn\n" << t + 3 << " quit\n";

@@ -87,6 +87,7 @@ TEST(FirstRun, SignUpPlayAHundredBeadsQuitThenSignInSilently) {
               "4.3 press SignInSheet/SignInBtn\n"
               "5.2 press RealNameSheet/AdultBtn\n"
               "5.6 press Confirm/ConfirmBtn\n"
+              "6.5 press UIGuidePanel/CloseBtn\n"
               "6.8 press PlayGameBtn\n";
     double t = 8.0;
     for (int i = 0; i < kBeads; ++i, t += 0.12) script << t << " key Space\n";

@@ -32,6 +32,7 @@ constexpr const char* kSignUp =
     "4.3 press SignInSheet/SignInBtn\n"
     "5.2 press RealNameSheet/AdultBtn\n"
     "5.6 press Confirm/ConfirmBtn\n"
+    "6.5 press UIGuidePanel/CloseBtn\n"
     "6.8 press PlayGameBtn\n";
 
 std::string Binary() { return pbtest::BinDir() + "/prayer-beads"; }

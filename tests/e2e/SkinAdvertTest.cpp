@@ -40,6 +40,7 @@ TEST(SkinAdvert, WatchAdvertsUnlockASkinDragItOntoBead7AndKeepItInTheSave) {
               "4.3 press SignInSheet/SignInBtn\n"
               "5.2 press RealNameSheet/AdultBtn\n"
               "5.6 press Confirm/ConfirmBtn\n"
+              "6.5 press UIGuidePanel/CloseBtn\n"
               "6.8 press PlayGameBtn\n"
               "7.8 press Button/SkinBtn\n";
     double t = 8.8;

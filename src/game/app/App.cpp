@@ -34,6 +34,7 @@
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
 #include "game/screens/UIGamePanel.h"
+#include "game/screens/UIGuidePanel.h"
 #include "game/screens/UISkinPanel.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "game/ui/Gallery.h"
@@ -69,7 +70,7 @@ void Global::SwitchAccount() {
     SdkManager::Ins().OnLogout();
     UISystem* ui = UI ? UI : UISystem::Ins();
     if (!ui) return;
-    for (UIPanelType type : {UIPanelType::Skin, UIPanelType::Game, UIPanelType::Main})
+    for (UIPanelType type : {UIPanelType::Guide, UIPanelType::Skin, UIPanelType::Game, UIPanelType::Main})
         if (ui->IsShowing(type)) ui->ClosePanel(type, false);
     // A fresh login panel: its silent login finds nobody and offers the manual one.
     if (ui->IsShowing(UIPanelType::Login)) ui->ClosePanel(UIPanelType::Login, false);
@@ -126,6 +127,7 @@ void App::RegisterPanels() {
     UIConfig::Register<BlueLightTipsPanel>(UIPanelType::BlueLightTips);
     UIConfig::Register<UIGamePanel>(UIPanelType::Game);
     UIConfig::Register<UISkinPanel>(UIPanelType::Skin);
+    UIConfig::Register<UIGuidePanel>(UIPanelType::Guide);
 }
 
 void App::InstallServices(uint32_t adSeed) {
@@ -171,6 +173,11 @@ bool App::OnEscape() {
     if (PrivacyPolicyView::Close()) return true;
     UISystem* ui = UISystem::Ins();
     if (!ui) return false;
+    // The guide opens over everything else, the settings included.
+    if (UIPanel* guide = ui->GetShowingPanel(UIPanelType::Guide)) {
+        guide->Close();
+        return true;
+    }
     if (UIPanel* game = ui->GetShowingPanel(UIPanelType::Game)) {
         bool left = false;
         game->ForComps<PracticeView>([&left](PracticeView* view) {

@@ -19,8 +19,8 @@
 // tip; the settings view's save line follows the latest write.
 //
 // Escape (installed by InstallEscapeKey): closes the in-game privacy policy when it is
-// open; else leaves focus mode, or closes the session chooser, on the play screen; else
-// hides the settings view or the bracelet view when it is shown, else
+// open; else closes the guide; else leaves focus mode, or closes the session chooser, on
+// the play screen; else hides the settings view or the bracelet view when it is shown, else
 // closes the topmost dialog (the skin panel, then the consent panel), else on the play
 // screen with nothing over its settings button it opens the settings; otherwise it is not
 // used. F11 switches the window between full screen and its windowed bounds.

@@ -42,6 +42,7 @@ void SettingPanel::InitProperties() {
     AddButtonComp("BackBtn", [this] { OnClickBackBtn(); });
     AddButtonComp("QuitBtn", [this] { OnClickQuitBtn(); });
     AddButtonComp("CloseBtn", [this] { OnClickCloseBtn(); });
+    if (FindNode("GuideBtn")) AddButtonComp("GuideBtn", [this] { OnClickGuideBtn(); });
     AddButtonComp("LanguageRow/ChineseBtn", [this] { OnClickLanguage(false); });
     AddButtonComp("LanguageRow/EnglishBtn", [this] { OnClickLanguage(true); });
     for (int length : PracticeInterface::kRoundLengths)
@@ -167,6 +168,12 @@ void SettingPanel::OnLogoutEvent() {
 
 void SettingPanel::OnClickQuitBtn() {
     Global::Quit();
+    AudioHelper::PlaySoundEffectAudio("Click");
+}
+
+void SettingPanel::OnClickGuideBtn() {
+    // Over the settings, which stay open beneath it.
+    if (UISystem* ui = UISystem::Ins()) ui->OpenPanel(UIPanelType::Guide);
     AudioHelper::PlaySoundEffectAudio("Click");
 }
 

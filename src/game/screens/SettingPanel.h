@@ -60,6 +60,8 @@ public:
     void OnLogoutEvent();
     void OnClickQuitBtn();
     void OnClickCloseBtn();
+    // "GuideBtn": the first-start guide again.
+    void OnClickGuideBtn();
     void OnClickLanguage(bool english);
     // "RoundRow/L<n>": the current bracelet's round length (21, 27, 54, 108); "GoalRow/G<n>":
     // the daily goal in beads (0: none). The chosen one is drawn in the accent colour;

@@ -13,6 +13,7 @@
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/KeyboardNavigation.h"
 #include "game/ui/UIEventListeners.h"
+#include "game/screens/UIGuidePanel.h"
 #include "game/ui/UISystem.h"
 #include "tasks/Awaitables.h"
 
@@ -120,6 +121,7 @@ void UILoginPanel::EnterMainMenu() {
     _waitingForLoad = false;
     Close();
     if (UISystem* ui = UISystem::Ins()) ui->OpenPanel(UIPanelType::Main);
+    UIGuidePanel::ShowOnce();
 }
 
 void UILoginPanel::OnClickToggleBtn(engine::PointerEventData& eventData) {

@@ -9,8 +9,8 @@
 
 namespace game {
 
-const std::array<UIPanelRow, 7>& UIConfig::PanelTable() {
-    static const std::array<UIPanelRow, 7> table{{
+const std::array<UIPanelRow, 8>& UIConfig::PanelTable() {
+    static const std::array<UIPanelRow, 8> table{{
         {UIPanelType::Bg, UILayer::Background, "Main/UIBgPanel", "UIBgPanel", false},
         {UIPanelType::Main, UILayer::Normal, "Main/UIMainPanel", "UIMainPanel", false},
         {UIPanelType::Game, UILayer::Normal, "Main/UIGamePanel", "UIGamePanel", false},
@@ -18,6 +18,7 @@ const std::array<UIPanelRow, 7>& UIConfig::PanelTable() {
         {UIPanelType::Login, UILayer::Normal, "Login/UILoginPanel", "UILoginPanel", true},
         {UIPanelType::PrivacyTips, UILayer::Normal, "Login/UIPrivacyTipsPanel", "UIPrivacyTipsPanel", true},
         {UIPanelType::BlueLightTips, UILayer::Top, "Common/BlueLightTipsPanel", "BlueLightTipsPanel", false},
+        {UIPanelType::Guide, UILayer::Normal, "Common/UIGuidePanel", "UIGuidePanel", true},
     }};
     return table;
 }

@@ -48,7 +48,7 @@ public:
     static constexpr const char* PathPrefix = "Prefab/UI/";
 
     // The panel table, in registration order.
-    [[nodiscard]] static const std::array<UIPanelRow, 7>& PanelTable();
+    [[nodiscard]] static const std::array<UIPanelRow, 8>& PanelTable();
     // The table row of `type`; null for Mask.
     [[nodiscard]] static const UIPanelRow* TableRow(UIPanelType type);
 

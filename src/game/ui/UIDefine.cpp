@@ -21,6 +21,7 @@ const char* PanelTypeName(UIPanelType type) {
         case UIPanelType::Login: return "Login";
         case UIPanelType::PrivacyTips: return "PrivacyTips";
         case UIPanelType::BlueLightTips: return "BlueLightTips";
+        case UIPanelType::Guide: return "Guide";
     }
     return "?";
 }

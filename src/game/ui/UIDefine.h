@@ -24,6 +24,7 @@ enum class UIPanelType : uint16_t {
     Login = 5,
     PrivacyTips = 6,
     BlueLightTips = 7,
+    Guide = 8,
 };
 
 // Every layer in declaration order.

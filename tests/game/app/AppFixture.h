@@ -15,6 +15,7 @@
 #include "engine/InputScript.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "game/screens/UIGuidePanel.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Time.h"
@@ -62,6 +63,9 @@ protected:
         engine::Resources::SetRoot(pbtest::AssetsDir());
         if (std::filesystem::is_directory(pbtest::GeneratedDir())) engine::Resources::AddRoot(pbtest::GeneratedDir());
         engine::Platform::SetDataFolder(dir.Path());
+        // A machine that has shown the first-start guide (GuidePanelTest and the end-to-end
+        // runs cover it), so the flows reach the main menu's buttons.
+        engine::Platform::SetPrefInt(game::UIGuidePanel::kShownKey, 1);
         engine::Platform::SetSystemLocale(locale);  // the machine's own must not decide
         ASSERT_FALSE(engine::Settings::Load(pbtest::AssetsDir() + "/settings.json", dir.File("settings.json")));
         auto backend = std::make_unique<engine::HeadlessBackend>();

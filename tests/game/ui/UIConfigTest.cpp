@@ -35,6 +35,7 @@ TEST_F(UIConfigTest, PanelTableRowsAreTheGamesScreens) {
         {UIPanelType::Login, UILayer::Normal, "Login/UILoginPanel", "UILoginPanel", true},
         {UIPanelType::PrivacyTips, UILayer::Normal, "Login/UIPrivacyTipsPanel", "UIPrivacyTipsPanel", true},
         {UIPanelType::BlueLightTips, UILayer::Top, "Common/BlueLightTipsPanel", "BlueLightTipsPanel", false},
+        {UIPanelType::Guide, UILayer::Normal, "Common/UIGuidePanel", "UIGuidePanel", true},
     };
     const auto& table = UIConfig::PanelTable();
     ASSERT_EQ(table.size(), expected.size());
