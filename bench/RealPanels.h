@@ -284,7 +284,8 @@ inline void RunScreen(benchmark::State& state, size_t index, Driver driver, engi
         session.Frames(1);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (auto* panel = session.GamePanel()) state.counters["texts_in_flight"] = static_cast<double>(panel->HudTextsInFlight());
+    if (auto* panel = session.GamePanel())
+        state.counters["texts_in_flight"] = static_cast<double>(panel->HudTextsInFlight());
     SetCounters(state, bare, total);
 }
 
@@ -303,9 +304,10 @@ inline void RegisterScreens() {
     for (size_t i = 0; i < Screens().size(); ++i) {
         for (const auto& t : targets) {
             const std::string name = std::string("BM_Screen/") + Screens()[i].name + "/" + t.name;
-            benchmark::RegisterBenchmark(name.c_str(), [i, t](benchmark::State& state) {
-                RunScreen(state, i, t.driver, t.size);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [i, t](benchmark::State& state) { RunScreen(state, i, t.driver, t.size); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 }

@@ -23,9 +23,9 @@
 #include "engine/Settings.h"
 #include "game/data/DataMgr.h"
 #include "game/data/JsonSaver.h"
-#include "game/rules/Beads.h"
 #include "game/data/SaveRecordJson.h"
 #include "game/rules/BeadSkin.h"
+#include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
@@ -192,7 +192,8 @@ BENCHMARK(BM_PartReadBraceletsEscaped);
 void BM_PartReadManyRecords(benchmark::State& state) {
     RealisticStore();
     for (int id = 1000; id < 1000 + state.range(0); ++id)
-        game::DataMgr::SetValue<game::BeadSkin>(id, std::make_shared<game::BeadSkin>(game::BeadSkin{id, 1, 0, 3, 2, 1}));
+        game::DataMgr::SetValue<game::BeadSkin>(id,
+                                                std::make_shared<game::BeadSkin>(game::BeadSkin{id, 1, 0, 3, 2, 1}));
     const std::string doc = game::DataMgr::SerializeDocument();
     for (auto _ : state) benchmark::DoNotOptimize(game::DataMgr::TryDeserialize(doc));
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -45,17 +45,21 @@ std::shared_ptr<const skeletal::SkeletonData> ThirtyBones(const std::string& tex
         slots += std::string(i > 1 ? ", " : "") + R"({"name": ")" + name + R"(", "bone": ")" + name +
                  R"(", "attachment": "petal"})";
         skin += std::string(i > 1 ? ", " : "") + "\"" + name + R"(": {"petal": {"x": 50, "width": 104, "height": 46}})";
-        timelines += std::string(i > 1 ? ", " : "") + "\"" + name +
-                     R"(": {"rotate": [{"time": 0, "value": 0}, {"time": 1, "value": 30, "curve": [0.4, 0, 0.6, 1]}, {"time": 2, "value": 0}],
+        timelines +=
+            std::string(i > 1 ? ", " : "") + "\"" + name +
+            R"(": {"rotate": [{"time": 0, "value": 0}, {"time": 1, "value": 30, "curve": [0.4, 0, 0.6, 1]}, {"time": 2, "value": 0}],
                             "translate": [{"time": 0, "x": 0, "y": 0}, {"time": 2, "x": 5, "y": 3}],
                             "scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 1.1, "y": 0.9}, {"time": 2, "x": 1, "y": 1}]})";
     }
     const std::string text = R"({"skeleton": {"atlas": "a"}, "bones": [)" + bones + R"(], "slots": [)" + slots +
                              R"(], "skins": [{"name": "default", "attachments": {)" + skin +
                              R"(}}], "animations": {"moren": {"bones": {)" + timelines + "}}}}";
-    auto atlas = skeletal::ParseAtlas(R"({"image": "lotus.png", "size": [512, 512], "regions": {"petal": [0, 302, 208, 92]}})",
-                                      "lotus.atlas.json", texture).atlas;
-    auto result = skeletal::SkeletonJson::Parse(text, "bench.json", [atlas](const std::string&, std::string&) { return atlas; });
+    auto atlas =
+        skeletal::ParseAtlas(R"({"image": "lotus.png", "size": [512, 512], "regions": {"petal": [0, 302, 208, 92]}})",
+                             "lotus.atlas.json", texture)
+            .atlas;
+    auto result =
+        skeletal::SkeletonJson::Parse(text, "bench.json", [atlas](const std::string&, std::string&) { return atlas; });
     return result.data;
 }
 
@@ -109,7 +113,8 @@ void SoftwareFrame(benchmark::State& state, bool withSkeletons) {
     if (withSkeletons) {
         for (int i = 0; i < 10; ++i) {
             auto* node = engine::Scene::Create("S" + std::to_string(i), canvas);
-            node->rectTransform()->SetAnchoredPosition({static_cast<float>(i % 2) * 500 - 250, static_cast<float>(i / 2) * 360 - 720});
+            node->rectTransform()->SetAnchoredPosition(
+                {static_cast<float>(i % 2) * 500 - 250, static_cast<float>(i / 2) * 360 - 720});
             auto* g = node->AddComponent<engine::SkeletonGraphic>();
             g->SetSkeletonData(data);
             g->State()->SetAnimation(0, "moren", true);
@@ -142,8 +147,14 @@ skeletal::Skin TwentyAttachments() {
     for (int i = 0; i < 20; ++i) {
         auto a = std::make_shared<skeletal::Attachment>();
         a->name = "a" + std::to_string(i);
-        a->region = {a->name, i % 2 ? "sheet.png" : "other.png", 1024, 1024, (i % 8) * 120, (i / 8) * 150,
-                     60 + (i * 13) % 60, 80 + (i * 7) % 60};
+        a->region = {a->name,
+                     i % 2 ? "sheet.png" : "other.png",
+                     1024,
+                     1024,
+                     (i % 8) * 120,
+                     (i / 8) * 150,
+                     60 + (i * 13) % 60,
+                     80 + (i * 7) % 60};
         a->width = static_cast<float>(a->region.width);
         a->height = static_cast<float>(a->region.height);
         a->UpdateRegionOffsets();
@@ -163,7 +174,8 @@ BENCHMARK(BM_Repack20)->Unit(benchmark::kMicrosecond);
 
 void BM_Pack20(benchmark::State& state) {
     std::vector<std::pair<int, int>> sizes;
-    for (const auto& [key, a] : TwentyAttachments().Attachments()) sizes.emplace_back(a->region.width, a->region.height);
+    for (const auto& [key, a] : TwentyAttachments().Attachments())
+        sizes.emplace_back(a->region.width, a->region.height);
     for (auto _ : state) {
         auto r = skeletal::PackRects(sizes, 1024, 2);
         benchmark::DoNotOptimize(r.ok);

@@ -29,8 +29,8 @@
 namespace {
 
 void SetFrameFraction(benchmark::State& state) {
-    state.counters["frame_fraction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A new game in memory (every skin record, twelve beads a bracelet) on an engine of the

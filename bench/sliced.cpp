@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/backend/sdl/SdlBackend.h"
 #include "OffscreenBench.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 using namespace engine;
 

@@ -97,8 +97,9 @@ struct Fixture {
         backend = std::make_unique<store::HttpBackend>(Server().url, deviceFolder);
         payload = "[" + std::string(bytes > 2 ? bytes - 2 : 0, ' ') + "]";
         Wait<store::BackendAccount>([&](auto done) { backend->SignIn("bench" + std::to_string(bytes), done); });
-        auto record = Wait<store::ArchiveRecord>(
-            [&](auto done) { backend->CreateArchive({"bench", "bench", "2026-01-01 00:00:00", payload}, done); });
+        auto record = Wait<store::ArchiveRecord>([&](auto done) {
+            backend->CreateArchive({"bench", "bench", "2026-01-01 00:00:00", payload}, done);
+        });
         if (record.value) fileUrl = record.value->fileUrl;
     }
     template <class T, class Call>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "OffscreenBench.h"
 #include "engine/Resources.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/events/EventSystem.h"
@@ -20,7 +21,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiRuntime.h"
-#include "OffscreenBench.h"
 
 using namespace engine;
 
@@ -136,8 +136,8 @@ void SaveShot(SdlBackend& backend, DrawList& list) {
 }
 
 void SetFrameFraction(benchmark::State& state) {
-    state.counters["frame_fraction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_fraction"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game::ConfigManager::LoadTableText("CfgSkin", text);
     game::ConfigManager::LoadTableText("CfgLevel", text);
     size_t total = 0;
-    for (const auto& row : game::ConfigManager::GetCfgGroup<game::CfgSkin>()) total += row->name.size() + row->savvy.size();
+    for (const auto& row : game::ConfigManager::GetCfgGroup<game::CfgSkin>())
+        total += row->name.size() + row->savvy.size();
     for (const auto& row : game::ConfigManager::GetCfgGroup<game::CfgLevel>())
-        for (int i = -1; i < 5; ++i) total += row->GetBeadName(i).size() + static_cast<size_t>(row->GetBeadValue(i) & 1);
+        for (int i = -1; i < 5; ++i)
+            total += row->GetBeadName(i).size() + static_cast<size_t>(row->GetBeadValue(i) & 1);
     for (int id : {0, 1, 30, 201, 212}) {
         (void)game::ConfigManager::GetCfg<game::CfgSkin>(id);
         (void)game::ConfigManager::GetCfg<game::CfgLevel>(id, false);

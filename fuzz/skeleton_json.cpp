@@ -15,9 +15,10 @@ namespace {
 
 const std::shared_ptr<const skeletal::Atlas>& FixedAtlas() {
     static const auto atlas = skeletal::ParseAtlas(
-        R"({"image": "parts.png", "size": [256, 128],
+                                  R"({"image": "parts.png", "size": [256, 128],
             "regions": {"body": [0, 0, 64, 32], "arm": [64, 0, 32, 16], "leaf": [96, 0, 16, 16], "alt": [0, 64, 64, 64]}})",
-        "parts.atlas.json", "parts.png").atlas;
+                                  "parts.atlas.json", "parts.png")
+                                  .atlas;
     return atlas;
 }
 
@@ -25,9 +26,8 @@ const std::shared_ptr<const skeletal::Atlas>& FixedAtlas() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    auto result = skeletal::SkeletonJson::Parse(text, "fuzz.json", [](const std::string&, std::string&) {
-        return FixedAtlas();
-    });
+    auto result =
+        skeletal::SkeletonJson::Parse(text, "fuzz.json", [](const std::string&, std::string&) { return FixedAtlas(); });
     if (!result.data) return 0;
     skeletal::Skeleton skeleton(result.data);
     skeletal::AnimationState state(result.data);

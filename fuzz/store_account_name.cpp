@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int codePoints = 0;
     for (unsigned char c : name) {
         if ((c & 0xC0) != 0x80) ++codePoints;
-        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"' || c == ';' || c == '<' || c == '>' || c == '/') std::abort();
+        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"' || c == ';' || c == '<' || c == '>' || c == '/')
+            std::abort();
     }
     if (codePoints > store::kAccountNameMaxChars) std::abort();
     return 0;

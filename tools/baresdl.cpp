@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
     } else {
         window = SDL_CreateWindow("pb_baresdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (window != nullptr)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (window != nullptr && renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
     }
     if (renderer == nullptr) {

@@ -134,8 +134,11 @@ std::vector<Part> LotusParts() {
 <stop offset='0%' stop-color='#ffffff'/><stop offset='100%' stop-color='#ffe9b0' stop-opacity='0'/></radialGradient></defs>
 <circle cx='24' cy='24' r='14' fill='url(#s)'/>
 <path d='M24,0 L27,21 L48,24 L27,27 L24,48 L21,27 L0,24 L21,21 Z' fill='#fff8e0'/>)";
-    return {{"petal", 208, 92, petal}, {"inner", 160, 72, inner}, {"core", 120, 120, core},
-            {"halo", 300, 300, halo}, {"sparkle", 48, 48, sparkle}};
+    return {{"petal", 208, 92, petal},
+            {"inner", 160, 72, inner},
+            {"core", 120, 120, core},
+            {"halo", 300, 300, halo},
+            {"sparkle", 48, 48, sparkle}};
 }
 
 json LotusSkeleton() {
@@ -150,8 +153,10 @@ json LotusSkeleton() {
     bones.push_back({{"name", "halo"}, {"parent", "root"}});
     // The halo is a mesh: a square on the region, so it scales from its centre.
     addSlot("halo", "halo", "halo",
-            {{"type", "mesh"}, {"vertices", {-150, -150, 150, -150, 150, 150, -150, 150}},
-             {"uvs", {0, 1, 1, 1, 1, 0, 0, 0}}, {"triangles", {0, 1, 2, 0, 2, 3}}},
+            {{"type", "mesh"},
+             {"vertices", {-150, -150, 150, -150, 150, 150, -150, 150}},
+             {"uvs", {0, 1, 1, 1, 1, 0, 0, 0}},
+             {"triangles", {0, 1, 2, 0, 2, 3}}},
             "additive");
     for (int i = 0; i < 8; ++i) {
         std::string n = "outer" + std::to_string(i);
@@ -177,27 +182,42 @@ json LotusSkeleton() {
     json dSlots = json::object();
     for (int i = 0; i < 8; ++i) {
         const double d = 0.03 * i;  // a ripple round the ring
-        dBones["outer" + std::to_string(i)] = {
-            {"scale", {Key2(0, 0.05, 0.2), Key2(0.1 + d, 0.1, 0.3, kBackOut), Key2(0.6 + d, 1.12, 1.05, kEaseInOut), Key2(1.1, 1, 1)}},
-            {"rotate", {Key(0, "value", -40), Key(0.1 + d, "value", -40, kEaseOut), Key(0.7 + d, "value", 4, kEaseInOut), Key(1.1, "value", 0)}}};
-        dBones["inner" + std::to_string(i)] = {
-            {"scale", {Key2(0, 0.05, 0.2), Key2(0.25 + d, 0.1, 0.3, kBackOut), Key2(0.75 + d, 1.1, 1.05, kEaseInOut), Key2(1.15, 1, 1)}},
-            {"rotate", {Key(0, "value", 30), Key(0.25 + d, "value", 30, kEaseOut), Key(0.8 + d, "value", -3, kEaseInOut), Key(1.15, "value", 0)}}};
+        dBones["outer" + std::to_string(i)] = {{"scale",
+                                                {Key2(0, 0.05, 0.2), Key2(0.1 + d, 0.1, 0.3, kBackOut),
+                                                 Key2(0.6 + d, 1.12, 1.05, kEaseInOut), Key2(1.1, 1, 1)}},
+                                               {"rotate",
+                                                {Key(0, "value", -40), Key(0.1 + d, "value", -40, kEaseOut),
+                                                 Key(0.7 + d, "value", 4, kEaseInOut), Key(1.1, "value", 0)}}};
+        dBones["inner" + std::to_string(i)] = {{"scale",
+                                                {Key2(0, 0.05, 0.2), Key2(0.25 + d, 0.1, 0.3, kBackOut),
+                                                 Key2(0.75 + d, 1.1, 1.05, kEaseInOut), Key2(1.15, 1, 1)}},
+                                               {"rotate",
+                                                {Key(0, "value", 30), Key(0.25 + d, "value", 30, kEaseOut),
+                                                 Key(0.8 + d, "value", -3, kEaseInOut), Key(1.15, "value", 0)}}};
     }
-    dBones["core"] = {{"scale", {Key2(0, 0.2, 0.2), Key2(0.15, 0.2, 0.2, kBackOut), Key2(0.55, 1.15, 1.15, kEaseInOut), Key2(0.9, 1, 1)}},
-                      {"rotate", {Key(0, "value", -90), Key(0.9, "value", 0, kEaseOut)}}};
-    dBones["halo"] = {{"scale", {Key2(0, 0.4, 0.4), Key2(0.2, 0.4, 0.4, kEaseOut), Key2(0.7, 1.35, 1.35, kEaseInOut), Key2(1.2, 1.1, 1.1)}}};
-    dSlots["halo"] = {{"color", {ColorKey(0, "#ffffff00"), ColorKey(0.2, "#ffffff00", kEaseOut), ColorKey(0.6, "#ffffffff", kEaseInOut),
-                                 ColorKey(1.2, "#ffffffb0")}}};
+    dBones["core"] = {
+        {"scale",
+         {Key2(0, 0.2, 0.2), Key2(0.15, 0.2, 0.2, kBackOut), Key2(0.55, 1.15, 1.15, kEaseInOut), Key2(0.9, 1, 1)}},
+        {"rotate", {Key(0, "value", -90), Key(0.9, "value", 0, kEaseOut)}}};
+    dBones["halo"] = {
+        {"scale",
+         {Key2(0, 0.4, 0.4), Key2(0.2, 0.4, 0.4, kEaseOut), Key2(0.7, 1.35, 1.35, kEaseInOut), Key2(1.2, 1.1, 1.1)}}};
+    dSlots["halo"] = {{"color",
+                       {ColorKey(0, "#ffffff00"), ColorKey(0.2, "#ffffff00", kEaseOut),
+                        ColorKey(0.6, "#ffffffff", kEaseInOut), ColorKey(1.2, "#ffffffb0")}}};
     for (int i = 0; i < 4; ++i) {
         std::string n = "sparkle" + std::to_string(i);
         const double d = 0.08 * i;
         // Bones translate in their parent's space: the sparkle flies out along its diagonal.
         const double c = std::cos((45 + 90 * i) * M_PI / 180), s = std::sin((45 + 90 * i) * M_PI / 180);
-        dBones[n] = {{"translate", {Key2(0, 40 * c, 40 * s), Key2(0.35 + d, 40 * c, 40 * s, kEaseOut), Key2(0.95 + d, 250 * c, 250 * s)}},
-                     {"scale", {Key2(0, 0.3, 0.3), Key2(0.35 + d, 0.3, 0.3), Key2(0.6 + d, 1.3, 1.3), Key2(0.95 + d, 0.5, 0.5)}}};
-        dSlots[n] = {{"color", {ColorKey(0, "#ffffff00"), ColorKey(0.35 + d, "#ffffff00"), ColorKey(0.55 + d, "#ffffffff"),
-                                ColorKey(0.95 + d, "#ffffff00")}}};
+        dBones[n] = {
+            {"translate",
+             {Key2(0, 40 * c, 40 * s), Key2(0.35 + d, 40 * c, 40 * s, kEaseOut), Key2(0.95 + d, 250 * c, 250 * s)}},
+            {"scale",
+             {Key2(0, 0.3, 0.3), Key2(0.35 + d, 0.3, 0.3), Key2(0.6 + d, 1.3, 1.3), Key2(0.95 + d, 0.5, 0.5)}}};
+        dSlots[n] = {{"color",
+                      {ColorKey(0, "#ffffff00"), ColorKey(0.35 + d, "#ffffff00"), ColorKey(0.55 + d, "#ffffffff"),
+                       ColorKey(0.95 + d, "#ffffff00")}}};
     }
     json dianji = {{"bones", dBones}, {"slots", dSlots}, {"events", {{{"time", 1.2}, {"name", "over"}}}}};
 
@@ -210,16 +230,21 @@ json LotusSkeleton() {
         mBones["inner" + std::to_string(i)] = {
             {"scale", {Key2(0, 1.03, 1.02, kEaseInOut), Key2(1.5, 0.98, 1, kEaseInOut), Key2(3, 1.03, 1.02)}}};
     }
-    mBones["root"] = {{"rotate", {Key(0, "value", 0, kEaseInOut), Key(1.5, "value", 3, kEaseInOut), Key(3, "value", 0)}}};
+    mBones["root"] = {
+        {"rotate", {Key(0, "value", 0, kEaseInOut), Key(1.5, "value", 3, kEaseInOut), Key(3, "value", 0)}}};
     mBones["halo"] = {{"scale", {Key2(0, 1.1, 1.1, kEaseInOut), Key2(1.5, 1.2, 1.2, kEaseInOut), Key2(3, 1.1, 1.1)}}};
-    mSlots["halo"] = {{"color", {ColorKey(0, "#ffffffb0", kEaseInOut), ColorKey(1.5, "#ffffffe0", kEaseInOut), ColorKey(3, "#ffffffb0")}}};
+    mSlots["halo"] = {
+        {"color",
+         {ColorKey(0, "#ffffffb0", kEaseInOut), ColorKey(1.5, "#ffffffe0", kEaseInOut), ColorKey(3, "#ffffffb0")}}};
     for (int i = 0; i < 4; ++i) {
         std::string n = "sparkle" + std::to_string(i);
         const double d = 0.2 + 0.6 * i;
         const double c = std::cos((45 + 90 * i) * M_PI / 180), s = std::sin((45 + 90 * i) * M_PI / 180);
         mBones[n] = {{"translate", {Key2(0, 215 * c, 215 * s)}}, {"scale", {Key2(0, 0.6, 0.6)}}};
-        mSlots[n] = {{"color", {ColorKey(0, "#ffffff00"), ColorKey(d, "#ffffff00", kEaseInOut), ColorKey(d + 0.4, "#ffffffd0", kEaseInOut),
-                                ColorKey(d + 0.8, "#ffffff00"), ColorKey(3, "#ffffff00")}}};
+        mSlots[n] = {
+            {"color",
+             {ColorKey(0, "#ffffff00"), ColorKey(d, "#ffffff00", kEaseInOut),
+              ColorKey(d + 0.4, "#ffffffd0", kEaseInOut), ColorKey(d + 0.8, "#ffffff00"), ColorKey(3, "#ffffff00")}}};
     }
     json moren = {{"bones", mBones}, {"slots", mSlots}};
 
@@ -264,7 +289,7 @@ std::vector<Part> LanternParts() {
 <stop offset='0%' stop-color='#ffd9a0' stop-opacity='0.75'/><stop offset='40%' stop-color='#f7a046' stop-opacity='0.3'/>
 <stop offset='100%' stop-color='#f7a046' stop-opacity='0'/></radialGradient></defs>
 <circle cx='200' cy='200' r='200' fill='url(#g)'/>)";
-    return {{"cord", 8, 200, cord}, {"cap", 120, 36, cap}, {"body", 180, 220, body},
+    return {{"cord", 8, 200, cord},     {"cap", 120, 36, cap},       {"body", 180, 220, body},
             {"bottom", 96, 26, bottom}, {"tassel", 36, 112, tassel}, {"glow", 400, 400, glow}};
 }
 
@@ -294,12 +319,18 @@ json LanternSkeleton() {
     };
     json moren = {
         {"bones",
-         {{"root", {{"rotate", {Key(0, "value", -5, kEaseInOut), Key(2, "value", 5, kEaseInOut), Key(4, "value", -5)}}}},
-          {"tassel", {{"rotate", {Key(0, "value", 4, kEaseInOut), Key(0.5, "value", 6, kEaseInOut), Key(2.5, "value", -6, kEaseInOut),
-                                  Key(4, "value", 4)}}}}}},
+         {{"root",
+           {{"rotate", {Key(0, "value", -5, kEaseInOut), Key(2, "value", 5, kEaseInOut), Key(4, "value", -5)}}}},
+          {"tassel",
+           {{"rotate",
+             {Key(0, "value", 4, kEaseInOut), Key(0.5, "value", 6, kEaseInOut), Key(2.5, "value", -6, kEaseInOut),
+              Key(4, "value", 4)}}}}}},
         {"slots",
-         {{"glow", {{"color", {ColorKey(0, "#ffffffc0", kEaseInOut), ColorKey(0.7, "#ffffffff", kEaseInOut), ColorKey(1.3, "#ffffffa8", kEaseInOut),
-                               ColorKey(2.2, "#ffffffe8", kEaseInOut), ColorKey(3.1, "#ffffffb0", kEaseInOut), ColorKey(4, "#ffffffc0")}}}}}}};
+         {{"glow",
+           {{"color",
+             {ColorKey(0, "#ffffffc0", kEaseInOut), ColorKey(0.7, "#ffffffff", kEaseInOut),
+              ColorKey(1.3, "#ffffffa8", kEaseInOut), ColorKey(2.2, "#ffffffe8", kEaseInOut),
+              ColorKey(3.1, "#ffffffb0", kEaseInOut), ColorKey(4, "#ffffffc0")}}}}}}};
     return {{"skeleton", {{"name", "lantern"}, {"width", 400}, {"height", 560}, {"atlas", "lantern"}}},
             {"bones", bones},
             {"slots", slots},
@@ -312,7 +343,8 @@ json LanternSkeleton() {
 
 int main(int argc, char** argv) {
     if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: pb_skelgen ASSETS_FOLDER\nwrites Skeleton/Lotus/* and Skeleton/Lantern/* under it\n");
+        std::fprintf(stderr,
+                     "usage: pb_skelgen ASSETS_FOLDER\nwrites Skeleton/Lotus/* and Skeleton/Lantern/* under it\n");
         return argc == 2 ? 0 : 2;
     }
     const std::string root = std::string(argv[1]) + "/Skeleton";
@@ -320,7 +352,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skelgen: SDL: %s\n", SDL_GetError());
         return 1;
     }
-    bool ok = WriteAtlas(root + "/Lotus", "lotus", LotusParts()) && WriteAtlas(root + "/Lantern", "lantern", LanternParts());
+    bool ok =
+        WriteAtlas(root + "/Lotus", "lotus", LotusParts()) && WriteAtlas(root + "/Lantern", "lantern", LanternParts());
     if (ok) {
         WriteJson(root + "/Lotus/lotus.json", LotusSkeleton());
         WriteJson(root + "/Lantern/lantern.json", LanternSkeleton());

@@ -61,13 +61,13 @@ void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
     std::fwrite("RIFF", 1, 4, f);
     PutLe(f, 36 + dataBytes, 4);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    PutLe(f, 16, 4);          // fmt chunk size
-    PutLe(f, 1, 2);           // PCM
-    PutLe(f, 1, 2);           // mono
+    PutLe(f, 16, 4);  // fmt chunk size
+    PutLe(f, 1, 2);   // PCM
+    PutLe(f, 1, 2);   // mono
     PutLe(f, kRate, 4);
-    PutLe(f, kRate * 2, 4);   // byte rate
-    PutLe(f, 2, 2);           // block align
-    PutLe(f, 16, 2);          // bits per sample
+    PutLe(f, kRate * 2, 4);  // byte rate
+    PutLe(f, 2, 2);          // block align
+    PutLe(f, 16, 2);         // bits per sample
     std::fwrite("data", 1, 4, f);
     PutLe(f, dataBytes, 4);
     for (double v : s) {
@@ -98,18 +98,18 @@ void NormalisePeak(Samples& s, double peak) {
 struct Mode {
     double ratio;  // frequency relative to the fundamental
     double gain;
-    double tau;    // amplitude decay time constant, seconds
+    double tau;  // amplitude decay time constant, seconds
 };
 
 struct Material {
-    double f0;            // fundamental, Hz
+    double f0;  // fundamental, Hz
     std::vector<Mode> modes;
-    double attack;        // raised-cosine onset, seconds (keeps the tap soft)
-    double noiseGain;     // strength of the contact noise
-    double noiseTau;      // its decay, seconds
-    double noiseCutoff;   // one-pole low-pass on the noise, Hz
-    double length;        // seconds
-    double peak;          // output peak, 0..1
+    double attack;       // raised-cosine onset, seconds (keeps the tap soft)
+    double noiseGain;    // strength of the contact noise
+    double noiseTau;     // its decay, seconds
+    double noiseCutoff;  // one-pole low-pass on the noise, Hz
+    double length;       // seconds
+    double peak;         // output peak, 0..1
 };
 
 Samples Strike(const Material& m, std::uint32_t seed) {
@@ -146,61 +146,67 @@ Samples Strike(const Material& m, std::uint32_t seed) {
 
 Material Wood(double f0, double tau) {
     // A free wooden bar: strongly inharmonic overtones that die much faster than the fundamental.
-    return {f0, {{1.0, 1.0, tau}, {2.76, 0.35, tau * 0.45}, {5.40, 0.12, tau * 0.25}},
-            0.0025, 0.9, 0.004, 2200.0, 0.14, 0.45};
+    return {
+        f0,  {{1.0, 1.0, tau}, {2.76, 0.35, tau * 0.45}, {5.40, 0.12, tau * 0.25}}, 0.0025, 0.9, 0.004, 2200.0, 0.14,
+        0.45};
 }
 
 Material Seed(double f0, double tau) {
     // A hollow seed: a low, short body and a little more contact rattle.
-    return {f0, {{1.0, 1.0, tau}, {1.93, 0.45, tau * 0.6}, {3.62, 0.15, tau * 0.3}},
-            0.002, 1.4, 0.006, 3000.0, 0.12, 0.45};
+    return {f0,  {{1.0, 1.0, tau}, {1.93, 0.45, tau * 0.6}, {3.62, 0.15, tau * 0.3}}, 0.002, 1.4, 0.006, 3000.0, 0.12,
+            0.45};
 }
 
 Material Stone(double f0, double tau) {
     // Dense stone or jade: a bright, clear knock whose partials ring a little longer.
-    return {f0, {{1.0, 1.0, tau}, {2.32, 0.45, tau * 0.6}, {4.25, 0.2, tau * 0.35}, {6.63, 0.08, tau * 0.2}},
-            0.0018, 0.6, 0.003, 4200.0, 0.14, 0.42};
+    return {f0,     {{1.0, 1.0, tau}, {2.32, 0.45, tau * 0.6}, {4.25, 0.2, tau * 0.35}, {6.63, 0.08, tau * 0.2}},
+            0.0018, 0.6,
+            0.003,  4200.0,
+            0.14,   0.42};
 }
 
 Material Glass(double f0, double tau) {
     // Glass and crystal: nearly pure partials, a faint tick and the longest ring.
-    return {f0, {{1.0, 1.0, tau}, {2.76, 0.22, tau * 0.55}, {4.07, 0.05, tau * 0.3}},
-            0.0015, 0.25, 0.002, 6000.0, 0.145, 0.38};
+    return {
+        f0,  {{1.0, 1.0, tau}, {2.76, 0.22, tau * 0.55}, {4.07, 0.05, tau * 0.3}}, 0.0015, 0.25, 0.002, 6000.0, 0.145,
+        0.38};
 }
 
 Material Metal(double f0, double tau) {
     // A small cast or hammered metal bead: bell-like inharmonic partials that ring on,
     // a hard little tick at the contact.
-    return {f0, {{1.0, 1.0, tau}, {2.41, 0.4, tau * 0.8}, {3.87, 0.22, tau * 0.6}, {5.43, 0.1, tau * 0.4}},
-            0.0015, 0.35, 0.002, 5200.0, 0.145, 0.36};
+    return {f0,     {{1.0, 1.0, tau}, {2.41, 0.4, tau * 0.8}, {3.87, 0.22, tau * 0.6}, {5.43, 0.1, tau * 0.4}},
+            0.0015, 0.35,
+            0.002,  5200.0,
+            0.145,  0.36};
 }
 
 Samples BeadClick(int number) {
     switch (number) {
-        case 1: return Strike(Wood(520.0, 0.030), 101);   // sandalwood
-        case 2: return Strike(Wood(610.0, 0.026), 102);   // red sandalwood, denser
-        case 3: return Strike(Wood(740.0, 0.040), 103);   // amber, warm and resinous
-        case 4: return Strike(Stone(1040.0, 0.045), 104); // jade
-        case 5: return Strike(Stone(1180.0, 0.040), 105); // malachite
-        case 6: return Strike(Stone(1320.0, 0.050), 106); // emerald
-        case 7: return Strike(Glass(1560.0, 0.060), 107); // rose quartz
-        case 8: return Strike(Glass(1750.0, 0.055), 108); // agate
-        case 9: return Strike(Glass(1960.0, 0.060), 109); // tourmaline
-        case 10: return Strike(Seed(440.0, 0.022), 110);  // bodhi seed
-        case 11: return Strike(Stone(900.0, 0.040), 111); // lapis
-        case 12: return Strike(Glass(2350.0, 0.070), 112); // clear crystal
-        case 13: return Strike(Wood(470.0, 0.034), 113);   // agarwood, dense and oily
-        case 14: return Strike(Seed(560.0, 0.024), 114);   // star-and-moon bodhi, harder than 10
-        case 15: return Strike(Metal(1240.0, 0.060), 115); // gilt bronze
-        case 16: return Strike(Stone(980.0, 0.038), 116);  // turquoise, softer stone
-        case 17: return Strike(Metal(880.0, 0.055), 117);  // patinated bronze, dull
-        case 18: return Strike(Wood(660.0, 0.030), 118);   // green sandalwood
-        case 19: return Strike(Stone(1100.0, 0.046), 119); // southern red agate
-        case 20: return Strike(Glass(1650.0, 0.065), 120); // coloured glaze
-        case 21: return Strike(Metal(1500.0, 0.065), 121); // rose gold
-        case 22: return Strike(Glass(2100.0, 0.068), 122); // amethyst
-        case 23: return Strike(Metal(1850.0, 0.070), 123); // silver, the brightest ring
-        default: return Strike(Glass(1420.0, 0.050), 124); // obsidian, dark volcanic glass
+        case 1: return Strike(Wood(520.0, 0.030), 101);     // sandalwood
+        case 2: return Strike(Wood(610.0, 0.026), 102);     // red sandalwood, denser
+        case 3: return Strike(Wood(740.0, 0.040), 103);     // amber, warm and resinous
+        case 4: return Strike(Stone(1040.0, 0.045), 104);   // jade
+        case 5: return Strike(Stone(1180.0, 0.040), 105);   // malachite
+        case 6: return Strike(Stone(1320.0, 0.050), 106);   // emerald
+        case 7: return Strike(Glass(1560.0, 0.060), 107);   // rose quartz
+        case 8: return Strike(Glass(1750.0, 0.055), 108);   // agate
+        case 9: return Strike(Glass(1960.0, 0.060), 109);   // tourmaline
+        case 10: return Strike(Seed(440.0, 0.022), 110);    // bodhi seed
+        case 11: return Strike(Stone(900.0, 0.040), 111);   // lapis
+        case 12: return Strike(Glass(2350.0, 0.070), 112);  // clear crystal
+        case 13: return Strike(Wood(470.0, 0.034), 113);    // agarwood, dense and oily
+        case 14: return Strike(Seed(560.0, 0.024), 114);    // star-and-moon bodhi, harder than 10
+        case 15: return Strike(Metal(1240.0, 0.060), 115);  // gilt bronze
+        case 16: return Strike(Stone(980.0, 0.038), 116);   // turquoise, softer stone
+        case 17: return Strike(Metal(880.0, 0.055), 117);   // patinated bronze, dull
+        case 18: return Strike(Wood(660.0, 0.030), 118);    // green sandalwood
+        case 19: return Strike(Stone(1100.0, 0.046), 119);  // southern red agate
+        case 20: return Strike(Glass(1650.0, 0.065), 120);  // coloured glaze
+        case 21: return Strike(Metal(1500.0, 0.065), 121);  // rose gold
+        case 22: return Strike(Glass(2100.0, 0.068), 122);  // amethyst
+        case 23: return Strike(Metal(1850.0, 0.070), 123);  // silver, the brightest ring
+        default: return Strike(Glass(1420.0, 0.050), 124);  // obsidian, dark volcanic glass
     }
 }
 
@@ -229,8 +235,8 @@ const std::vector<BowlPartial>& BowlPartials() {
 
 // Adds one struck bowl tone into `out` starting at sample `start`; samples past the end
 // wrap to the beginning when `wrap` is set (used for the loop, so nothing is cut off).
-void AddBowl(Samples& out, std::size_t start, double f0, double gain, double attack, double brightness,
-             double seconds, bool wrap) {
+void AddBowl(Samples& out, std::size_t start, double f0, double gain, double attack, double brightness, double seconds,
+             bool wrap) {
     const auto n = static_cast<std::size_t>(seconds * kRate);
     const std::vector<BowlPartial>& partials = BowlPartials();
     // Each partial above the first is damped by `brightness` once more: a distant bell is dull.
@@ -329,7 +335,7 @@ Samples Background() {
     struct Drone {
         std::int64_t cycles;  // per loop
         double gain;
-        int lfoCycles;        // slow swell, cycles per loop
+        int lfoCycles;  // slow swell, cycles per loop
         double lfoDepth;
         double lfoPhase;
     };
@@ -337,10 +343,10 @@ Samples Background() {
     auto cyc = [&](double hz) { return static_cast<std::int64_t>(std::llround(hz * kSeconds)); };
     const std::vector<Drone> drones = {
         {cyc(base), 1.00, 1, 0.25, 0.0},
-        {cyc(base) + 3, 0.80, 2, 0.30, 1.3},       // beats against the first every ~11 s
-        {cyc(base * 1.5), 0.45, 3, 0.40, 2.1},     // the fifth
+        {cyc(base) + 3, 0.80, 2, 0.30, 1.3},    // beats against the first every ~11 s
+        {cyc(base * 1.5), 0.45, 3, 0.40, 2.1},  // the fifth
         {cyc(base * 1.5) - 2, 0.35, 1, 0.45, 4.0},
-        {cyc(base * 2.0) + 1, 0.30, 2, 0.50, 0.6}, // octave
+        {cyc(base * 2.0) + 1, 0.30, 2, 0.50, 0.6},  // octave
         {cyc(base * 3.0) - 1, 0.10, 3, 0.60, 3.3},
         {cyc(base * 4.0) + 2, 0.05, 4, 0.70, 5.1},
     };

@@ -104,7 +104,8 @@ private:
     bool SignIn() {
         json grant;
         _token.clear();
-        if (!Call("POST", "/v1/sessions", json({{"name", "load" + std::to_string(_index)}}).dump(), grant)) return false;
+        if (!Call("POST", "/v1/sessions", json({{"name", "load" + std::to_string(_index)}}).dump(), grant))
+            return false;
         _token = grant["token"].get<std::string>();
         return true;
     }
@@ -190,7 +191,8 @@ int main(int argc, char** argv) {
     std::vector<ClientResult> results(static_cast<size_t>(options.clients));
     std::vector<std::thread> threads;
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
+    const auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     for (int i = 0; i < options.clients; ++i) {
         threads.emplace_back([&options, &results, deadline, i] {
             Client client(options, i);
@@ -213,13 +215,15 @@ int main(int argc, char** argv) {
     std::sort(latencies.begin(), latencies.end());
     auto percentile = [&](double p) {
         if (latencies.empty()) return 0.0f;
-        return latencies[std::min(latencies.size() - 1, static_cast<size_t>(p * static_cast<double>(latencies.size())))];
+        return latencies[std::min(latencies.size() - 1,
+                                  static_cast<size_t>(p * static_cast<double>(latencies.size())))];
     };
     std::printf("clients %d, %.1f s, %zu requests, %.0f requests/s\n", options.clients, elapsed, latencies.size(),
                 static_cast<double>(latencies.size()) / elapsed);
     std::printf("latency p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(0.50), percentile(0.99),
                 latencies.empty() ? 0.0f : latencies.back());
-    std::printf("errors %ld%s%s\n", errors, firstError.empty() ? "" : " (first: ", firstError.empty() ? "" : (firstError + ")").c_str());
+    std::printf("errors %ld%s%s\n", errors,
+                firstError.empty() ? "" : " (first: ", firstError.empty() ? "" : (firstError + ")").c_str());
     std::printf("last upload read back: %d of %d clients\n", verified, options.clients);
     return errors == 0 && verified == options.clients ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "engine/BoundedJson.h"
 #include "FaultInjector.h"
+#include "engine/BoundedJson.h"
 #include "store/AccountName.h"
 #include "store/StoreCrypto.h"
 #include "store/StoreJson.h"
@@ -20,7 +20,6 @@ nlohmann::json BoundedParse(std::string_view text) {
     return engine::ParseBoundedJson<nlohmann::json>(text).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
 }
 }  // namespace
-
 
 namespace emulator {
 namespace {
@@ -36,7 +35,9 @@ void Send(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
-void SendError(httplib::Response& res, const ServiceError& error) { Send(res, error.status, store::wire::FromError(error)); }
+void SendError(httplib::Response& res, const ServiceError& error) {
+    Send(res, error.status, store::wire::FromError(error));
+}
 
 void SendError(httplib::Response& res, int status, const std::string& field, const std::string& message) {
     SendError(res, ServiceError{status, field, message});
@@ -184,16 +185,17 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
         tCallFault.reset();
         CutAnswer(res, fault.kind == FaultKind::Truncate ? fault.truncateAt : 0);
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty() || res.content_length_ > 0 || res.has_header("X-Fault")) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        const int status = res.status;
-        if (status == 404) SendError(res, 404, "", "no route " + req.method + " " + Redacted(req.path));
-        else if (status == 413) SendError(res, 413, "body", "the body is over the service's cap");
-        else SendError(res, status, "", "HTTP " + std::to_string(status));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty() || res.content_length_ > 0 || res.has_header("X-Fault")) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const int status = res.status;
+            if (status == 404) SendError(res, 404, "", "no route " + req.method + " " + Redacted(req.path));
+            else if (status == 413) SendError(res, 413, "body", "the body is over the service's cap");
+            else SendError(res, status, "", "HTTP " + std::to_string(status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         SendError(res, 500, "", "the service failed");
     });
@@ -242,7 +244,8 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
     });
     server.Get(R"(/v1/users/([0-9a-f]{1,64}))", [&service](const httplib::Request& req, httplib::Response& res) {
         auto user = service.User(Bearer(req), req.matches[1]);
-        if (!Failed(res, user)) Send(res, 200, {{"objectId", user.value->objectId}, {"username", user.value->username}});
+        if (!Failed(res, user))
+            Send(res, 200, {{"objectId", user.value->objectId}, {"username", user.value->username}});
     });
 
     // ---- archives ------------------------------------------------------------------------
@@ -253,24 +256,26 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
         for (const auto& record : *list.value) archives.push_back(withUrl(record));
         Send(res, 200, {{"archives", archives}});
     });
-    server.Post("/v1/me/archives", [&service, withUrl, archiveCap](const httplib::Request& req, httplib::Response& res) {
-        auto body = Body(req, res, archiveCap);
-        store::ArchiveUpload upload;
-        std::string file;
-        if (!body || !String(*body, "name", upload.name, res) || !String(*body, "summary", upload.summary, res) ||
-            !String(*body, "modifiedAt", upload.modifiedAt, res) || !String(*body, "file", file, res)) {
-            return;
-        }
-        auto bytes = store::Base64Decode(file);
-        if (!bytes) return SendError(res, 400, "file", "expected the game file in Base64");
-        upload.file = std::move(*bytes);
-        auto record = service.CreateArchive(Bearer(req), upload);
-        if (!Failed(res, record)) Send(res, 201, withUrl(*record.value));
-    });
-    server.Delete(R"(/v1/me/archives/([0-9a-f]{1,64}))", [&service](const httplib::Request& req, httplib::Response& res) {
-        auto result = service.DeleteArchive(Bearer(req), req.matches[1]);
-        if (!Failed(res, result)) Send(res, 200, {{"ok", true}});
-    });
+    server.Post(
+        "/v1/me/archives", [&service, withUrl, archiveCap](const httplib::Request& req, httplib::Response& res) {
+            auto body = Body(req, res, archiveCap);
+            store::ArchiveUpload upload;
+            std::string file;
+            if (!body || !String(*body, "name", upload.name, res) || !String(*body, "summary", upload.summary, res) ||
+                !String(*body, "modifiedAt", upload.modifiedAt, res) || !String(*body, "file", file, res)) {
+                return;
+            }
+            auto bytes = store::Base64Decode(file);
+            if (!bytes) return SendError(res, 400, "file", "expected the game file in Base64");
+            upload.file = std::move(*bytes);
+            auto record = service.CreateArchive(Bearer(req), upload);
+            if (!Failed(res, record)) Send(res, 201, withUrl(*record.value));
+        });
+    server.Delete(R"(/v1/me/archives/([0-9a-f]{1,64}))",
+                  [&service](const httplib::Request& req, httplib::Response& res) {
+                      auto result = service.DeleteArchive(Bearer(req), req.matches[1]);
+                      if (!Failed(res, result)) Send(res, 200, {{"ok", true}});
+                  });
     server.Get(R"(/v1/files/([0-9a-f]{1,64}))", [&service](const httplib::Request& req, httplib::Response& res) {
         auto file = service.ArchiveFile(req.matches[1]);
         if (Failed(res, file)) return;

@@ -11,7 +11,6 @@ nlohmann::json BoundedParse(std::string_view text) {
 }
 }  // namespace
 
-
 namespace emulator {
 namespace {
 
@@ -53,7 +52,8 @@ std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& er
     auto integer = [&](const char* key, int64_t low, int64_t high, int64_t& out) {
         if (!doc.contains(key)) return true;
         if (!doc[key].is_number_integer() || doc[key].get<int64_t>() < low || doc[key].get<int64_t>() > high) {
-            error = std::string(key) + ": expected an integer from " + std::to_string(low) + " to " + std::to_string(high);
+            error =
+                std::string(key) + ": expected an integer from " + std::to_string(low) + " to " + std::to_string(high);
             return false;
         }
         out = doc[key].get<int64_t>();

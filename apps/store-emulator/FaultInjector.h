@@ -37,7 +37,7 @@ struct FaultSpec {
     uint32_t seed = 0;
     int latencyMs = 0;
     size_t truncateAt = 0;
-    int status = 500;                  // error
+    int status = 500;                 // error
     std::optional<std::string> body;  // error; absent: the HTML error page
 };
 

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
-#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -265,12 +265,13 @@ int main(int argc, char** argv) {
             run.changed.notify_all();
             res.set_content("{\"ok\":true}", "application/json");
         });
-        const int controlPort = options.controlPort == 0 ? control->bind_to_any_port("127.0.0.1")
-                                                         : (control->bind_to_port("127.0.0.1", options.controlPort)
-                                                                ? options.controlPort
-                                                                : -1);
+        const int controlPort =
+            options.controlPort == 0
+                ? control->bind_to_any_port("127.0.0.1")
+                : (control->bind_to_port("127.0.0.1", options.controlPort) ? options.controlPort : -1);
         if (controlPort <= 0) {
-            std::fprintf(stderr, "store-emulator: cannot listen for fault control on 127.0.0.1:%d\n", options.controlPort);
+            std::fprintf(stderr, "store-emulator: cannot listen for fault control on 127.0.0.1:%d\n",
+                         options.controlPort);
             return 1;
         }
         std::printf("%s\nhttp://127.0.0.1:%d\n", baseUrl.c_str(), controlPort);
@@ -311,7 +312,7 @@ int main(int argc, char** argv) {
         }
     }
     if (controlThread.joinable()) controlThread.join();
-    signals.join();  // quit is only ever set by it, so it has returned
+    signals.join();   // quit is only ever set by it, so it has returned
     service.reset();  // the database closed cleanly (its journal folded in)
     std::fprintf(stderr, "store-emulator: stopped\n");
     return 0;

@@ -134,8 +134,9 @@ struct NetworkState : std::enable_shared_from_this<NetworkState> {
         if (core->disposed || core->shown) return;
         core->shown = true;
         if (video) {
-            ToVideo(core, [](IRewardAdInteractionListener& l) { l.OnVideoError(); },
-                    [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoError(); });
+            ToVideo(
+                core, [](IRewardAdInteractionListener& l) { l.OnVideoError(); },
+                [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoError(); });
             return;
         }
         video = core;
@@ -145,8 +146,9 @@ struct NetworkState : std::enable_shared_from_this<NetworkState> {
         view.pictureSeed = core->pictureSeed;
         view.canSkip = core->kind == VideoKind::FullScreen && settings.skipAfterSeconds <= 0;
         if (env.presenter) env.presenter->ShowVideo(view, Controls(core->id));
-        ToVideo(core, [](IRewardAdInteractionListener& l) { l.OnAdShow(); },
-                [](IFullScreenVideoAdInteractionListener& l) { l.OnAdShow(); });
+        ToVideo(
+            core, [](IRewardAdInteractionListener& l) { l.OnAdShow(); },
+            [](IFullScreenVideoAdInteractionListener& l) { l.OnAdShow(); });
     }
 
     VideoControls Controls(uint64_t id) {
@@ -180,8 +182,9 @@ struct NetworkState : std::enable_shared_from_this<NetworkState> {
 
     void Closed() {
         auto core = Leave();
-        ToVideo(core, [](IRewardAdInteractionListener& l) { l.OnAdClose(); },
-                [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
+        ToVideo(
+            core, [](IRewardAdInteractionListener& l) { l.OnAdClose(); },
+            [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
     }
 
     void CloseControl() {
@@ -205,14 +208,17 @@ struct NetworkState : std::enable_shared_from_this<NetworkState> {
     void Skip() {
         if (view.kind != VideoKind::FullScreen || !view.canSkip || view.ended) return;
         auto core = Leave();
-        ToVideo(core, [](IRewardAdInteractionListener&) {},
-                [](IFullScreenVideoAdInteractionListener& l) { l.OnSkippedVideo(); });
-        ToVideo(core, [](IRewardAdInteractionListener&) {},
-                [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
+        ToVideo(
+            core, [](IRewardAdInteractionListener&) {},
+            [](IFullScreenVideoAdInteractionListener& l) { l.OnSkippedVideo(); });
+        ToVideo(
+            core, [](IRewardAdInteractionListener&) {},
+            [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
     }
     void BarClick() {
-        ToVideo(video, [](IRewardAdInteractionListener& l) { l.OnAdVideoBarClick(); },
-                [](IFullScreenVideoAdInteractionListener& l) { l.OnAdVideoBarClick(); });
+        ToVideo(
+            video, [](IRewardAdInteractionListener& l) { l.OnAdVideoBarClick(); },
+            [](IFullScreenVideoAdInteractionListener& l) { l.OnAdVideoBarClick(); });
     }
 
     void TickVideo(double seconds) {
@@ -221,30 +227,35 @@ struct NetworkState : std::enable_shared_from_this<NetworkState> {
         const double errorAt = settings.videoErrorAtSeconds;
         if (errorAt >= 0 && view.elapsed >= errorAt && errorAt < view.length) {
             auto core = Leave();
-            ToVideo(core, [](IRewardAdInteractionListener& l) { l.OnVideoError(); },
-                    [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoError(); });
+            ToVideo(
+                core, [](IRewardAdInteractionListener& l) { l.OnVideoError(); },
+                [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoError(); });
             if (!settings.noCloseAfterVideoError)
-                ToVideo(core, [](IRewardAdInteractionListener& l) { l.OnAdClose(); },
-                        [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
+                ToVideo(
+                    core, [](IRewardAdInteractionListener& l) { l.OnAdClose(); },
+                    [](IFullScreenVideoAdInteractionListener& l) { l.OnAdClose(); });
             return;
         }
         if (view.kind == VideoKind::FullScreen) view.canSkip = view.elapsed >= settings.skipAfterSeconds;
         if (view.elapsed >= view.length) {
             view.ended = true;
             view.canSkip = false;
-            ToVideo(video, [](IRewardAdInteractionListener& l) { l.OnVideoComplete(); },
-                    [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoComplete(); });
+            ToVideo(
+                video, [](IRewardAdInteractionListener& l) { l.OnVideoComplete(); },
+                [](IFullScreenVideoAdInteractionListener& l) { l.OnVideoComplete(); });
             if (view.kind == VideoKind::Rewarded) {
                 const bool verified = !settings.verifyRefused;
                 const int amount = settings.rewardAmount;
                 const std::string name = settings.rewardName;
-                ToVideo(video,
-                        [verified, amount, name](IRewardAdInteractionListener& l) {
-                            l.OnRewardVerify(verified, amount, name, 0, 0.f);
-                        },
-                        [](IFullScreenVideoAdInteractionListener&) {});
-                ToVideo(video, [verified](IRewardAdInteractionListener& l) { l.OnRewardArrived(verified, 0, {}); },
-                        [](IFullScreenVideoAdInteractionListener&) {});
+                ToVideo(
+                    video,
+                    [verified, amount, name](IRewardAdInteractionListener& l) {
+                        l.OnRewardVerify(verified, amount, name, 0, 0.f);
+                    },
+                    [](IFullScreenVideoAdInteractionListener&) {});
+                ToVideo(
+                    video, [verified](IRewardAdInteractionListener& l) { l.OnRewardArrived(verified, 0, {}); },
+                    [](IFullScreenVideoAdInteractionListener&) {});
             }
         }
         Update();

@@ -163,7 +163,7 @@ public:
     // ---- what tests and tools read ----
     [[nodiscard]] const AdSettings& Settings() const;
     [[nodiscard]] std::optional<PrivacyConfig> Privacy() const;  // none before Start
-    [[nodiscard]] const std::vector<AdSlot>& Requests() const;    // every slot asked for
+    [[nodiscard]] const std::vector<AdSlot>& Requests() const;   // every slot asked for
     [[nodiscard]] int PendingLoads() const;
     [[nodiscard]] bool IsVideoShowing() const;
     [[nodiscard]] std::optional<VideoView> Video() const;

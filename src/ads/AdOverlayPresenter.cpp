@@ -140,8 +140,9 @@ void AdOverlayPresenter::DrawVideo(const VideoView& view) {
     SetText(root, "SkipBtn/Text", Say("跳过", "Skip"));
     SetText(root, "Bar/Title", Say("示例应用 · 仅供测试", "Sample app · for testing"));
     SetText(root, "Bar/Action", Say("了解更多", "Learn more"));
-    SetText(root, "Picture/Caption", rewarded ? Say("看完可得奖励", "Watch to the end for the reward")
-                                              : Say("全屏视频示例", "Full-screen video sample"));
+    SetText(root, "Picture/Caption",
+            rewarded ? Say("看完可得奖励", "Watch to the end for the reward")
+                     : Say("全屏视频示例", "Full-screen video sample"));
     // Rewarded videos can always be closed (early: after a confirmation); full-screen
     // ones offer skip, and close only at the end.
     SetActive(root, "CloseBtn", rewarded || view.ended);
@@ -170,7 +171,8 @@ void AdOverlayPresenter::DrawVideo(const VideoView& view) {
         const float radius = 120.f + 50.f * static_cast<float>(i);
         const float speed = 0.35f + 0.1f * static_cast<float>(i);
         if (auto* rect = shape->rectTransform())
-            rect->SetAnchoredPosition({radius * std::cos(t * speed + phase), 0.8f * radius * std::sin(t * speed * 0.8f + phase)});
+            rect->SetAnchoredPosition(
+                {radius * std::cos(t * speed + phase), 0.8f * radius * std::sin(t * speed * 0.8f + phase)});
         if (auto* image = shape->GetComponent<engine::Image>()) image->SetColor(Tint(view.pictureSeed, i + 1, 0.2f));
     }
 }

@@ -30,8 +30,8 @@ enum class Orientation { Vertical, Horizontal };
 struct AdSlot {
     std::string codeId;
     bool supportDeepLink = false;
-    int imageWidth = 0, imageHeight = 0;            // accepted image size
-    float expressWidth = 0, expressHeight = 0;       // express view accepted size (banners)
+    int imageWidth = 0, imageHeight = 0;        // accepted image size
+    float expressWidth = 0, expressHeight = 0;  // express view accepted size (banners)
     std::string userId;
     int adCount = 1;
     Orientation orientation = Orientation::Vertical;
@@ -41,13 +41,36 @@ struct AdSlot {
 
 class AdSlot::Builder {
 public:
-    Builder& SetCodeId(std::string id) { _slot.codeId = std::move(id); return *this; }
-    Builder& SetSupportDeepLink(bool on) { _slot.supportDeepLink = on; return *this; }
-    Builder& SetImageAcceptedSize(int w, int h) { _slot.imageWidth = w; _slot.imageHeight = h; return *this; }
-    Builder& SetExpressViewAcceptedSize(float w, float h) { _slot.expressWidth = w; _slot.expressHeight = h; return *this; }
-    Builder& SetUserID(std::string id) { _slot.userId = std::move(id); return *this; }
-    Builder& SetAdCount(int n) { _slot.adCount = n; return *this; }
-    Builder& SetOrientation(Orientation o) { _slot.orientation = o; return *this; }
+    Builder& SetCodeId(std::string id) {
+        _slot.codeId = std::move(id);
+        return *this;
+    }
+    Builder& SetSupportDeepLink(bool on) {
+        _slot.supportDeepLink = on;
+        return *this;
+    }
+    Builder& SetImageAcceptedSize(int w, int h) {
+        _slot.imageWidth = w;
+        _slot.imageHeight = h;
+        return *this;
+    }
+    Builder& SetExpressViewAcceptedSize(float w, float h) {
+        _slot.expressWidth = w;
+        _slot.expressHeight = h;
+        return *this;
+    }
+    Builder& SetUserID(std::string id) {
+        _slot.userId = std::move(id);
+        return *this;
+    }
+    Builder& SetAdCount(int n) {
+        _slot.adCount = n;
+        return *this;
+    }
+    Builder& SetOrientation(Orientation o) {
+        _slot.orientation = o;
+        return *this;
+    }
     [[nodiscard]] AdSlot Build() const { return _slot; }
 
 private:

@@ -19,32 +19,32 @@ enum class VideoKind { Rewarded, FullScreen };
 
 struct VideoView {
     VideoKind kind = VideoKind::Rewarded;
-    double elapsed = 0;          // seconds played
-    double length = 15;          // seconds in all
-    bool ended = false;          // played to its end: the close control closes
-    bool canSkip = false;        // full-screen only, after the skip delay
-    bool confirming = false;     // rewarded: asking whether to close without the reward
-    uint32_t pictureSeed = 0;    // which generated picture
+    double elapsed = 0;        // seconds played
+    double length = 15;        // seconds in all
+    bool ended = false;        // played to its end: the close control closes
+    bool canSkip = false;      // full-screen only, after the skip delay
+    bool confirming = false;   // rewarded: asking whether to close without the reward
+    uint32_t pictureSeed = 0;  // which generated picture
     [[nodiscard]] int SecondsLeft() const;
 };
 
 struct VideoControls {
-    std::function<void()> close;        // the close control (or Escape)
-    std::function<void()> confirmClose; // "close anyway" in the confirmation (or Enter)
-    std::function<void()> keepWatching; // "keep watching" in the confirmation
-    std::function<void()> skip;         // full-screen skip control
-    std::function<void()> barClick;     // the clickable bar
+    std::function<void()> close;         // the close control (or Escape)
+    std::function<void()> confirmClose;  // "close anyway" in the confirmation (or Enter)
+    std::function<void()> keepWatching;  // "keep watching" in the confirmation
+    std::function<void()> skip;          // full-screen skip control
+    std::function<void()> barClick;      // the clickable bar
 };
 
 struct BannerView {
-    int content = 0;           // which of the rotating contents
+    int content = 0;  // which of the rotating contents
     uint32_t pictureSeed = 0;
-    bool menuOpen = false;     // the menu of reasons is shown
+    bool menuOpen = false;  // the menu of reasons is shown
 };
 
 struct BannerControls {
-    std::function<void()> click;               // the banner itself
-    std::function<void()> openMenu;            // its "×"
+    std::function<void()> click;     // the banner itself
+    std::function<void()> openMenu;  // its "×"
     std::function<void(int reason)> selectReason;
     std::function<void()> cancelMenu;
 };

@@ -22,9 +22,9 @@ inline constexpr int kMaxJsonDepth = 64;
 inline constexpr size_t kExcerptBytes = 120;
 
 struct JsonReadError {
-    std::string what;  // a sentence, without the file's name
-    size_t offset = 0;  // byte offset where it was noticed
-    std::string key;    // dotted path of the object keys open at the failure ("" for none)
+    std::string what;      // a sentence, without the file's name
+    size_t offset = 0;     // byte offset where it was noticed
+    std::string key;       // dotted path of the object keys open at the failure ("" for none)
     bool tooDeep = false;  // the text itself may be good JSON, only too deeply nested
 
     // 1-based line of `offset` in `text`.
@@ -82,7 +82,8 @@ template <typename J>
         return J::parse(text.begin(), text.end(), refuseDeep, true, false);
     } catch (const detail::JsonTooDeep&) {
         tooDeep = true;
-        return fail("nested deeper than " + std::to_string(maxDepth) + " levels", FindTooDeep(text, maxDepth).value_or(0));
+        return fail("nested deeper than " + std::to_string(maxDepth) + " levels",
+                    FindTooDeep(text, maxDepth).value_or(0));
     } catch (const nlohmann::json::parse_error& e) {
         return fail(e.what(), e.byte == 0 ? 0 : e.byte - 1);
     } catch (const nlohmann::json::exception& e) {

@@ -35,8 +35,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
 
-    std::string subcommand;                  // "save" or empty
-    std::vector<std::string> subcommandArgs; // everything after the subcommand
+    std::string subcommand;                   // "save" or empty
+    std::vector<std::string> subcommandArgs;  // everything after the subcommand
 
     // `args` excludes the program name. On failure `out` is left in an unspecified state.
     [[nodiscard]] static std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLine& out);

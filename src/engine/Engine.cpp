@@ -27,7 +27,7 @@ Engine* gCurrent = nullptr;
 std::mutex gWakeMutex;
 IBackend* gWakeBackend = nullptr;
 
-constexpr double kMaxFrameDelta = 0.1;   // a stall (debugger, suspend) counts as one slow frame
+constexpr double kMaxFrameDelta = 0.1;  // a stall (debugger, suspend) counts as one slow frame
 
 bool IsAppEvent(InputEventType type) {
     switch (type) {
@@ -35,10 +35,8 @@ bool IsAppEvent(InputEventType type) {
         case InputEventType::Pause:
         case InputEventType::Resume:
         case InputEventType::FocusGained:
-        case InputEventType::FocusLost:
-            return true;
-        default:
-            return false;
+        case InputEventType::FocusLost: return true;
+        default: return false;
     }
 }
 
@@ -337,23 +335,29 @@ void Engine::RunFrame(double dt) {
 
     // 2. Update.
     im.RunStage(FrameStage::Update);
-    im.ForEachBehaviour([](Behaviour& b) {
-        if (!b._started) {
-            b._started = true;
-            b.Start();
-        }
-    }, true);
-    im.ForEachBehaviour([](Behaviour& b) {
-        // A behaviour disabled by another's Start still has not started.
-        if (b._started) b.Update();
-    }, true);
+    im.ForEachBehaviour(
+        [](Behaviour& b) {
+            if (!b._started) {
+                b._started = true;
+                b.Start();
+            }
+        },
+        true);
+    im.ForEachBehaviour(
+        [](Behaviour& b) {
+            // A behaviour disabled by another's Start still has not started.
+            if (b._started) b.Update();
+        },
+        true);
 
     // 3-4. Tasks, tweens, late update.
     im.RunStage(FrameStage::Tasks);
     im.RunStage(FrameStage::Tweens);
-    im.ForEachBehaviour([](Behaviour& b) {
-        if (b._started) b.LateUpdate();
-    }, true);
+    im.ForEachBehaviour(
+        [](Behaviour& b) {
+            if (b._started) b.LateUpdate();
+        },
+        true);
     im.RunStage(FrameStage::LateUpdate);
 
     // 5. Render and present.

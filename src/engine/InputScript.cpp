@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -148,7 +148,9 @@ std::optional<std::string> InputScript::Parse(const std::string& text, const std
             a.duration = v[0];
         } else if (verb == "pause" || verb == "resume" || verb == "quit") {
             if (!args.empty()) return where("'" + verb + "' takes no arguments");
-            a.kind = verb == "pause" ? Action::Kind::Pause : verb == "resume" ? Action::Kind::Resume : Action::Kind::Quit;
+            a.kind = verb == "pause"    ? Action::Kind::Pause
+                     : verb == "resume" ? Action::Kind::Resume
+                                        : Action::Kind::Quit;
         } else {
             return where("unknown action '" + verb + "'");
         }
@@ -287,7 +289,8 @@ void InputScript::Collect(std::vector<InputEvent>& out) {
                 std::optional<Vec2> centre;
                 if (Resolver()) centre = Resolver()(a.text);
                 if (!centre) {
-                    Fail(&out, _fileName + " line " + std::to_string(a.line) + ": no object with path '" + a.text + "'");
+                    Fail(&out,
+                         _fileName + " line " + std::to_string(a.line) + ": no object with path '" + a.text + "'");
                     return;
                 }
                 pointer(InputEventType::PointerDown, *centre);
@@ -306,9 +309,18 @@ void InputScript::Collect(std::vector<InputEvent>& out) {
                 ev.text = a.text;
                 out.push_back(ev);
                 break;
-            case Action::Kind::Pause: ev.type = InputEventType::Pause; out.push_back(ev); break;
-            case Action::Kind::Resume: ev.type = InputEventType::Resume; out.push_back(ev); break;
-            case Action::Kind::Quit: ev.type = InputEventType::Quit; out.push_back(ev); break;
+            case Action::Kind::Pause:
+                ev.type = InputEventType::Pause;
+                out.push_back(ev);
+                break;
+            case Action::Kind::Resume:
+                ev.type = InputEventType::Resume;
+                out.push_back(ev);
+                break;
+            case Action::Kind::Quit:
+                ev.type = InputEventType::Quit;
+                out.push_back(ev);
+                break;
             case Action::Kind::Screenshot: _pendingShots.push_back(_next - 1); break;
             case Action::Kind::Realtime:
                 _realtimeUntil = a.time + a.duration;

@@ -49,11 +49,11 @@ public:
         enum class Kind { Tap, Drag, Press, Key, Text, Pause, Resume, Screenshot, Quit, Realtime };
         double time = 0;
         Kind kind = Kind::Tap;
-        Vec2 from;          // Tap, Drag: top-left origin
-        Vec2 to;            // Drag
+        Vec2 from;            // Tap, Drag: top-left origin
+        Vec2 to;              // Drag
         double duration = 0;  // Drag, Realtime
         KeyCode key = KeyCode::Unknown;
-        std::string text;   // Press: path; Text: the text; Screenshot: the file
+        std::string text;  // Press: path; Text: the text; Screenshot: the file
         int line = 0;
     };
 

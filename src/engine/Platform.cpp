@@ -77,14 +77,16 @@ void LoadPrefs() {
     }
     const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) {
-        Log::Warning("malformed preferences " + file + " line 1: not a JSON object; starting with none (the file is kept)");
+        Log::Warning("malformed preferences " + file +
+                     " line 1: not a JSON object; starting with none (the file is kept)");
         st.prefsFileMalformed = true;
         return;
     }
     for (const auto& [key, value] : doc.items()) {
         // An unsigned value past INT64_MAX would wrap to a negative one through int64_t.
         const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT32_MAX
-                          : value.is_number_integer() && value.get<int64_t>() >= INT32_MIN && value.get<int64_t>() <= INT32_MAX;
+                                                     : value.is_number_integer() && value.get<int64_t>() >= INT32_MIN &&
+                                                           value.get<int64_t>() <= INT32_MAX;
         if (fits) {
             st.prefs[key] = value.get<int>();
         } else {
@@ -225,7 +227,8 @@ void Platform::DeletePref(const std::string& key) {
 
 bool Platform::OpenUrl(const std::string& url, std::function<void()> onFailed) {
     if (!IsValidWebUrl(url)) {
-        Log::Warning("not opening \"" + Printable(url) + "\": only http:// and https:// addresses with a host are allowed");
+        Log::Warning("not opening \"" + Printable(url) +
+                     "\": only http:// and https:// addresses with a host are allowed");
         if (onFailed) onFailed();
         return false;
     }

@@ -53,7 +53,8 @@ std::optional<std::string> Settings::LoadText(const std::string& text, const std
     if (!parsed) {
         if (!error.key.empty() && error.offset == 0) {
             const std::string leaf = error.key.substr(error.key.rfind('.') + 1);
-            return fileName + ":" + std::to_string(LineOfKey(text, leaf)) + ": key \"" + error.key + "\": " + error.what;
+            return fileName + ":" + std::to_string(LineOfKey(text, leaf)) + ": key \"" + error.key +
+                   "\": " + error.what;
         }
         return fileName + ":" + std::to_string(error.Line(text)) + ": not valid JSON (" + error.what + ")";
     }

@@ -13,10 +13,10 @@ namespace engine {
 class Time {
 public:
     [[nodiscard]] static double Now() { return _s.time; }              // scaled seconds since start
-    [[nodiscard]] static float DeltaTime() { return _s.delta; }         // scaled seconds of this frame
-    [[nodiscard]] static double UnscaledNow() { return _s.unscaled; }   // unscaled seconds since start
+    [[nodiscard]] static float DeltaTime() { return _s.delta; }        // scaled seconds of this frame
+    [[nodiscard]] static double UnscaledNow() { return _s.unscaled; }  // unscaled seconds since start
     [[nodiscard]] static float UnscaledDeltaTime() { return _s.unscaledDelta; }
-    [[nodiscard]] static int64_t FrameCount() { return _s.frame; }      // frames begun so far
+    [[nodiscard]] static int64_t FrameCount() { return _s.frame; }  // frames begun so far
     [[nodiscard]] static float TimeScale() { return _s.scale; }
     static void SetTimeScale(float scale) { _s.scale = scale < 0.f ? 0.f : scale; }
 

@@ -18,8 +18,8 @@ struct Affine {
     [[nodiscard]] constexpr Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + x, c * p.x + d * p.y + y}; }
     // this ∘ o
     [[nodiscard]] constexpr Affine operator*(const Affine& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
-                a * o.x + b * o.y + x, c * o.x + d * o.y + y};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,     c * o.a + d * o.c,
+                c * o.b + d * o.d, a * o.x + b * o.y + x, c * o.x + d * o.y + y};
     }
 };
 

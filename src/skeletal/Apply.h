@@ -1,8 +1,8 @@
 // Sampling and applying animations to a skeleton's local pose.
 //
 // Sampling at time t: before the first key a timeline of values holds its first key (an
-// attachment or draw-order timeline changes nothing yet), after the last key its last one; between keys i and i+1 it eases by key i's curve (stepped holds
-// key i until i+1). Rotations interpolate the short way round.
+// attachment or draw-order timeline changes nothing yet), after the last key its last one; between keys i and i+1 it
+// eases by key i's curve (stepped holds key i until i+1). Rotations interpolate the short way round.
 //
 // Keyed values are relative to the setup pose: rotate, translate and shear add to it,
 // scale multiplies it. Applying with weight `alpha` moves each keyed property from its

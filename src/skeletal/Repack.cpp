@@ -92,7 +92,8 @@ RepackResult RepackSkin(const Skin& source, const std::string& skinName, const s
     result.texture.height = sizes.empty() ? 0 : packed.height;
     for (size_t i = 0; i < regions.size(); ++i) {
         const TextureRegion& r = *regions[i];
-        result.texture.copies.push_back({r.texture, r.x, r.y, r.width, r.height, packed.positions[i].x, packed.positions[i].y});
+        result.texture.copies.push_back(
+            {r.texture, r.x, r.y, r.width, r.height, packed.positions[i].x, packed.positions[i].y});
     }
     auto skin = std::make_shared<Skin>(skinName);
     for (const auto& [key, attachment] : source.Attachments()) {

@@ -20,7 +20,7 @@ namespace skeletal {
 
 struct TextureRecipe {
     struct Copy {
-        std::string texture;  // source image file
+        std::string texture;                        // source image file
         int sx = 0, sy = 0, width = 0, height = 0;  // source rectangle, pixels, y down
         int dx = 0, dy = 0;                         // destination corner on the page
         bool operator==(const Copy&) const = default;

@@ -31,7 +31,7 @@ struct Bone {
 struct Slot {
     const SlotData* data = nullptr;
     Rgba color;
-    std::string attachmentName;                   // "" shows nothing
+    std::string attachmentName;                    // "" shows nothing
     std::shared_ptr<const Attachment> attachment;  // null when none or not found
     uint64_t skinVersion = 0;                      // the skin the lookup was made in
 };

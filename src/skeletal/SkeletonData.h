@@ -203,10 +203,10 @@ enum class PropertyKind : uint32_t { Rotate, Translate, Scale, Shear, Attachment
 
 struct SkeletonData {
     std::string name;
-    std::string file;  // where it was loaded from (for messages)
+    std::string file;             // where it was loaded from (for messages)
     float width = 0, height = 0;  // authored bounds, skeleton units
-    std::vector<BoneData> bones;   // parents before children
-    std::vector<SlotData> slots;   // setup draw order
+    std::vector<BoneData> bones;  // parents before children
+    std::vector<SlotData> slots;  // setup draw order
     std::vector<std::shared_ptr<const Skin>> skins;
     std::shared_ptr<const Skin> defaultSkin;  // the skin named "default" (may be empty)
     std::vector<EventData> events;

@@ -40,7 +40,8 @@ public:
     }
     const json& Array(const json& v, const std::string& path) const {
         if (!v.is_array()) Fail(path, "expected an array");
-        if (v.size() > SkeletonJson::kMaxItems) Fail(path, "more than " + std::to_string(SkeletonJson::kMaxItems) + " items");
+        if (v.size() > SkeletonJson::kMaxItems)
+            Fail(path, "more than " + std::to_string(SkeletonJson::kMaxItems) + " items");
         return v;
     }
     float Number(const json& v, const std::string& path) const {
@@ -57,7 +58,8 @@ public:
     int Int(const json& v, const std::string& path) const {
         if (!v.is_number_integer()) Fail(path, "expected an integer");
         auto i = v.get<int64_t>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) Fail(path, "integer out of range");
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            Fail(path, "integer out of range");
         return static_cast<int>(i);
     }
     std::string String(const json& v, const std::string& path) const {
@@ -87,7 +89,7 @@ public:
             int v = 0;
             for (size_t i = at; i < at + 2; ++i) {
                 char c = s[i];
-                int digit = (c >= '0' && c <= '9') ? c - '0'
+                int digit = (c >= '0' && c <= '9')   ? c - '0'
                             : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                             : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                      : -1;
@@ -144,7 +146,8 @@ private:
 // tree; the parser's callback sees every value's depth.
 json ParseBounded(const std::string& text, const std::string& file, int maxDepth) {
     json::parser_callback_t cb = [&](int depth, json::parse_event_t event, json&) {
-        if (depth > maxDepth && (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
+        if (depth > maxDepth &&
+            (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)) {
             throw LoadError(file + ": $: nested deeper than " + std::to_string(maxDepth) + " levels");
         }
         return true;
@@ -236,12 +239,14 @@ private:
                 _r.Fail("bones[" + std::to_string(i) + "].parent", "unknown bone " + Quote(parents[i]));
             parentIndex[i] = found->second;
         }
-        if (roots != 1) _r.Fail("bones", "expected exactly one root bone (without parent), found " + std::to_string(roots));
+        if (roots != 1)
+            _r.Fail("bones", "expected exactly one root bone (without parent), found " + std::to_string(roots));
         for (size_t i = 0; i < read.size(); ++i) {
             size_t steps = 0;
             for (int at = static_cast<int>(i); at >= 0; at = parentIndex[at]) {
                 if (++steps > read.size())
-                    _r.Fail("bones[" + std::to_string(i) + "].parent", "bone " + Quote(read[i].name) + " is its own ancestor (a cycle)");
+                    _r.Fail("bones[" + std::to_string(i) + "].parent",
+                            "bone " + Quote(read[i].name) + " is its own ancestor (a cycle)");
             }
         }
         // Depth-first from the root in authored order of children.
@@ -318,7 +323,8 @@ private:
                 const json& s = _r.Object(list[i], p);
                 auto skin = std::make_shared<Skin>(_r.RequiredString(s, "name", p));
                 for (const auto& other : skins)
-                    if (other->Name() == skin->Name()) _r.Fail(p + ".name", "skin " + Quote(skin->Name()) + " defined twice");
+                    if (other->Name() == skin->Name())
+                        _r.Fail(p + ".name", "skin " + Quote(skin->Name()) + " defined twice");
                 auto at = s.find("attachments");
                 if (at != s.end()) {
                     const json& slots = _r.Object(*at, p + ".attachments");
@@ -363,7 +369,8 @@ private:
         for (size_t i = 0; i < _data->slots.size(); ++i) {
             const SlotData& sd = _data->slots[i];
             if (!sd.attachment.empty() && !AnySkinHas(static_cast<int>(i), sd.attachment))
-                _r.Fail("slots[" + std::to_string(i) + "].attachment", "no skin has attachment " + Quote(sd.attachment));
+                _r.Fail("slots[" + std::to_string(i) + "].attachment",
+                        "no skin has attachment " + Quote(sd.attachment));
         }
     }
 
@@ -386,8 +393,8 @@ private:
         return *region;
     }
 
-    void ReadAttachment(const std::shared_ptr<Skin>& skin, int slot, const std::string& name, const json& value, const std::string& p,
-                        std::vector<std::pair<std::shared_ptr<Skin>, PendingLink>>& links) {
+    void ReadAttachment(const std::shared_ptr<Skin>& skin, int slot, const std::string& name, const json& value,
+                        const std::string& p, std::vector<std::pair<std::shared_ptr<Skin>, PendingLink>>& links) {
         const json& a = _r.Object(value, p);
         auto att = std::make_shared<Attachment>();
         att->name = name;
@@ -413,20 +420,23 @@ private:
             if (vertices.size() < 3) _r.Fail(p + ".vertices", "a mesh needs at least 3 vertices");
             if (vertices.size() > 65535) _r.Fail(p + ".vertices", "more than 65535 vertices");
             if (uvs.size() != vertices.size())
-                _r.Fail(p + ".uvs", std::to_string(uvs.size()) + " uvs for " + std::to_string(vertices.size()) + " vertices");
+                _r.Fail(p + ".uvs",
+                        std::to_string(uvs.size()) + " uvs for " + std::to_string(vertices.size()) + " vertices");
             for (size_t i = 0; i < uvs.size(); ++i)
                 if (uvs[i].x < 0 || uvs[i].x > 1 || uvs[i].y < 0 || uvs[i].y > 1)
                     _r.Fail(p + ".uvs[" + std::to_string(2 * i) + "]", "uv outside 0..1");
             auto tri = a.find("triangles");
             if (tri == a.end()) _r.Fail(p + ".triangles", "missing");
             const json& list = _r.Array(*tri, p + ".triangles");
-            if (list.empty() || list.size() % 3 != 0) _r.Fail(p + ".triangles", "expected a non-empty multiple of 3 indices");
+            if (list.empty() || list.size() % 3 != 0)
+                _r.Fail(p + ".triangles", "expected a non-empty multiple of 3 indices");
             std::vector<uint16_t> triangles;
             for (size_t i = 0; i < list.size(); ++i) {
                 std::string ip = p + ".triangles[" + std::to_string(i) + "]";
                 int index = _r.Int(list[i], ip);
                 if (index < 0 || index >= static_cast<int>(vertices.size()))
-                    _r.Fail(ip, "index " + std::to_string(index) + " out of range (" + std::to_string(vertices.size()) + " vertices)");
+                    _r.Fail(ip, "index " + std::to_string(index) + " out of range (" + std::to_string(vertices.size()) +
+                                    " vertices)");
                 triangles.push_back(static_cast<uint16_t>(index));
             }
             att->vertices = std::make_shared<const std::vector<Vec2>>(std::move(vertices));
@@ -483,7 +493,8 @@ private:
             if (authored < 0) _r.Fail(p + ".duration", "negative duration");
             anim.duration = std::max(duration, authored);
             for (const auto& tl : anim.bones) anim.properties.push_back(PropertyOf(tl));
-            for (const auto& tl : anim.attachments) anim.properties.push_back(PropertyId(PropertyKind::Attachment, tl.slot));
+            for (const auto& tl : anim.attachments)
+                anim.properties.push_back(PropertyId(PropertyKind::Attachment, tl.slot));
             for (const auto& tl : anim.colors) anim.properties.push_back(PropertyId(PropertyKind::Color, tl.slot));
             if (!anim.drawOrder.keys.empty()) anim.properties.push_back(PropertyId(PropertyKind::DrawOrder, 0));
             std::sort(anim.properties.begin(), anim.properties.end());
@@ -682,7 +693,8 @@ AtlasResult ParseAtlas(const std::string& text, const std::string& file, const s
             reg.height = r.Int((*it)[3], p + "[3]");
             if (reg.x < 0 || reg.y < 0 || reg.width <= 0 || reg.height <= 0 || reg.x > atlas->width - reg.width ||
                 reg.y > atlas->height - reg.height)
-                r.Fail(p, "rectangle outside the " + std::to_string(atlas->width) + "x" + std::to_string(atlas->height) + " page");
+                r.Fail(p, "rectangle outside the " + std::to_string(atlas->width) + "x" +
+                              std::to_string(atlas->height) + " page");
             atlas->regions[reg.name] = reg;
         }
         result.atlas = atlas;

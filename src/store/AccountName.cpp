@@ -33,20 +33,19 @@ bool DecodeUtf8(const std::string& s, size_t& i, char32_t& out) {
 
 bool IsAllowed(char32_t c) {
     if (c < 0x80) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-               c == '_' || c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '_' ||
+               c == '-' || c == '.';
     }
     struct Range {
         char32_t first, last;
     };
     // Letters (and the digits of scripts with their own) of the common scripts.
     static constexpr Range kLetters[] = {
-        {0x00C0, 0x00D6},   {0x00D8, 0x00F6},   {0x00F8, 0x024F},   {0x0386, 0x0386},  {0x0388, 0x03FF},
-        {0x0400, 0x0481},   {0x048A, 0x052F},   {0x0531, 0x0556},   {0x0561, 0x0587},  {0x05D0, 0x05EA},
-        {0x0620, 0x064A},   {0x0660, 0x0669},   {0x0904, 0x0939},   {0x0966, 0x096F},  {0x0E01, 0x0E30},
-        {0x0E50, 0x0E59},   {0x1100, 0x11FF},   {0x1E00, 0x1EFF},   {0x3041, 0x3096},  {0x30A1, 0x30FA},
-        {0x30FC, 0x30FC},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xAC00, 0xD7A3},  {0xF900, 0xFAFF},
-        {0xFF10, 0xFF19},   {0xFF21, 0xFF3A},   {0xFF41, 0xFF5A},   {0x20000, 0x2A6DF},
+        {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x024F}, {0x0386, 0x0386}, {0x0388, 0x03FF},   {0x0400, 0x0481},
+        {0x048A, 0x052F}, {0x0531, 0x0556}, {0x0561, 0x0587}, {0x05D0, 0x05EA}, {0x0620, 0x064A},   {0x0660, 0x0669},
+        {0x0904, 0x0939}, {0x0966, 0x096F}, {0x0E01, 0x0E30}, {0x0E50, 0x0E59}, {0x1100, 0x11FF},   {0x1E00, 0x1EFF},
+        {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x30FC, 0x30FC}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},   {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF}, {0xFF10, 0xFF19}, {0xFF21, 0xFF3A}, {0xFF41, 0xFF5A}, {0x20000, 0x2A6DF},
     };
     for (const Range& r : kLetters) {
         if (c >= r.first && c <= r.last) return true;
@@ -78,7 +77,8 @@ AccountNameCheck CheckAccountName(const std::string& typed) {
         if (!DecodeUtf8(name, i, c)) return refuse(SheetText::Phrase(AccountNameMessage::NotUtf8));
         if (!IsAllowed(c)) {
             SheetText position = SheetText::Literal(std::to_string(count + 1));
-            if (c < 0x20 || c == 0x7F) return refuse(SheetText::Phrase(AccountNameMessage::ControlCharacter, {position}));
+            if (c < 0x20 || c == 0x7F)
+                return refuse(SheetText::Phrase(AccountNameMessage::ControlCharacter, {position}));
             // The font has no emoji: quoting one would show an empty box, so say what it is.
             if (IsEmoji(c)) return refuse(SheetText::Phrase(AccountNameMessage::Emoji, {position}));
             return refuse(SheetText::Phrase(AccountNameMessage::BadCharacter,
@@ -87,8 +87,8 @@ AccountNameCheck CheckAccountName(const std::string& typed) {
         ++count;
     }
     if (count > kAccountNameMaxChars) {
-        return refuse(SheetText::Phrase(AccountNameMessage::TooLong,
-                                        {SheetText::Literal(std::to_string(kAccountNameMaxChars))}));
+        return refuse(
+            SheetText::Phrase(AccountNameMessage::TooLong, {SheetText::Literal(std::to_string(kAccountNameMaxChars))}));
     }
     AccountNameCheck check;
     check.name = std::move(name);

@@ -42,7 +42,8 @@ std::optional<unsigned> ParseDays(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
-        std::string day = Lower(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        std::string day =
+            Lower(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         bool found = false;
         for (int i = 0; i < 7; ++i) {
             if (day == kDayKeys[i]) {
@@ -117,10 +118,9 @@ SheetText AntiAddictionRules::WindowParts() const {
     for (int i : {1, 2, 3, 4, 5, 6, 0}) {  // Monday first, as a calendar reads
         if ((dayMask & (1u << i)) != 0) days.push_back(SheetText::Phrase(kDayNames[i]));
     }
-    return SheetText::Phrase(StoreMessage::WindowSpan,
-                             {SheetText::List(StoreMessage::DaySeparator, std::move(days)),
-                              SheetText::Literal(ClockText(windowStartMinute)),
-                              SheetText::Literal(ClockText(windowEndMinute))});
+    return SheetText::Phrase(StoreMessage::WindowSpan, {SheetText::List(StoreMessage::DaySeparator, std::move(days)),
+                                                        SheetText::Literal(ClockText(windowStartMinute)),
+                                                        SheetText::Literal(ClockText(windowEndMinute))});
 }
 
 std::string AntiAddictionRules::WindowText() const { return WindowParts().Plain(); }
@@ -157,8 +157,8 @@ SheetNotice AntiAddictionRules::RefusalNoticeParts(int code, const LocalTime& no
                                         : SheetText::Phrase(StoreMessage::NoWindowNotice));
     } else if (code == AntiAddictionCode::DurationLimited) {
         next = NextPlayParts(now, true);
-        notice.sentences.push_back(SheetText::Phrase(StoreMessage::DurationNotice,
-                                                     {SheetText::Literal(std::to_string(minorDailyMinutes))}));
+        notice.sentences.push_back(
+            SheetText::Phrase(StoreMessage::DurationNotice, {SheetText::Literal(std::to_string(minorDailyMinutes))}));
     } else {
         return notice;
     }
@@ -258,14 +258,14 @@ void AntiAddiction::OnRealNameChosen(int generation, RealNameChoice choice) {
     if (choice == RealNameChoice::Close) return Refuse(AntiAddictionCode::RealNameClosed, StoreMessage::RealNameClosed);
     RealNameState state = choice == RealNameChoice::Adult ? RealNameState::Adult : RealNameState::Minor;
     _backend.SetRealName(_objectId, state, OnMain<bool>([this, state](BackendResult<bool> result) {
-        if (!result.value) {
-            return Refuse(AntiAddictionCode::InternalError,
-                          result.error ? result.error->message : StoreMessage::StorageUnavailable);
-        }
-        _realName = state;
-        if (_onRealNameStored) _onRealNameStored(_objectId, state);
-        Evaluate(true);
-    }));
+                             if (!result.value) {
+                                 return Refuse(AntiAddictionCode::InternalError,
+                                               result.error ? result.error->message : StoreMessage::StorageUnavailable);
+                             }
+                             _realName = state;
+                             if (_onRealNameStored) _onRealNameStored(_objectId, state);
+                             Evaluate(true);
+                         }));
 }
 
 void AntiAddiction::Evaluate(bool announce) {
@@ -280,28 +280,29 @@ void AntiAddiction::Evaluate(bool announce) {
     }
     const bool wasCounting = _counting;
     _counting = false;  // until the day's total is known
-    _backend.AddPlaySeconds(_objectId, _clock.Now().date, 0,
-                            OnMain<int>([this, announce, wasCounting](BackendResult<int> result) {
-        if (!_watching) return;
-        if (!result.value) {
-            return Refuse(AntiAddictionCode::InternalError,
-                          result.error ? result.error->message : StoreMessage::StorageUnavailable);
-        }
-        const int budget = _rules.minorDailyMinutes * 60;
-        if (*result.value >= budget) return Refuse(AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited);
-        const int budgetLeft = (budget - *result.value + 59) / 60;
-        const int windowLeft = _rules.windowEndMinute - _clock.Now().minuteOfDay;
-        if (announce) {
-            char message[96];
-            std::snprintf(message, sizeof message, "未成年人今日还可游戏%d分钟", std::min(budgetLeft, windowLeft));
-            Report(AntiAddictionCode::Passed, message);
-        }
-        PlanWarnings(std::min<double>(budget - *result.value, windowLeft * 60.0), announce);
-        if (!_counting) {
-            _counting = true;
-            if (!wasCounting) _lastCounter = _clock.PlaySeconds();
-        }
-    }));
+    _backend.AddPlaySeconds(
+        _objectId, _clock.Now().date, 0, OnMain<int>([this, announce, wasCounting](BackendResult<int> result) {
+            if (!_watching) return;
+            if (!result.value) {
+                return Refuse(AntiAddictionCode::InternalError,
+                              result.error ? result.error->message : StoreMessage::StorageUnavailable);
+            }
+            const int budget = _rules.minorDailyMinutes * 60;
+            if (*result.value >= budget)
+                return Refuse(AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited);
+            const int budgetLeft = (budget - *result.value + 59) / 60;
+            const int windowLeft = _rules.windowEndMinute - _clock.Now().minuteOfDay;
+            if (announce) {
+                char message[96];
+                std::snprintf(message, sizeof message, "未成年人今日还可游戏%d分钟", std::min(budgetLeft, windowLeft));
+                Report(AntiAddictionCode::Passed, message);
+            }
+            PlanWarnings(std::min<double>(budget - *result.value, windowLeft * 60.0), announce);
+            if (!_counting) {
+                _counting = true;
+                if (!wasCounting) _lastCounter = _clock.PlaySeconds();
+            }
+        }));
 }
 
 void AntiAddiction::Record(bool check) {
@@ -312,21 +313,22 @@ void AntiAddiction::Record(bool check) {
     if (whole <= 0 && !check) return;
     _pendingSeconds -= whole;
     _backend.AddPlaySeconds(_objectId, _clock.Now().date, whole, OnMain<int>([this, check](BackendResult<int> result) {
-        if (!_watching) return;
-        if (!result.value) {
-            if (!check) return;  // a lost write on the way out is logged by the backend
-            return Refuse(AntiAddictionCode::InternalError,
-                          result.error ? result.error->message : StoreMessage::StorageUnavailable);
-        }
-        if (!check) return;
-        if (!_rules.InWindow(_clock.Now())) {
-            return Refuse(AntiAddictionCode::PeriodRestricted,
-                          "当前不在可游戏时段，未成年人仅可在" + _rules.WindowText() + "游戏");
-        }
-        if (*result.value >= _rules.minorDailyMinutes * 60) {
-            Refuse(AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited);
-        }
-    }));
+                                if (!_watching) return;
+                                if (!result.value) {
+                                    if (!check) return;  // a lost write on the way out is logged by the backend
+                                    return Refuse(
+                                        AntiAddictionCode::InternalError,
+                                        result.error ? result.error->message : StoreMessage::StorageUnavailable);
+                                }
+                                if (!check) return;
+                                if (!_rules.InWindow(_clock.Now())) {
+                                    return Refuse(AntiAddictionCode::PeriodRestricted,
+                                                  "当前不在可游戏时段，未成年人仅可在" + _rules.WindowText() + "游戏");
+                                }
+                                if (*result.value >= _rules.minorDailyMinutes * 60) {
+                                    Refuse(AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited);
+                                }
+                            }));
 }
 
 void AntiAddiction::Tick() {

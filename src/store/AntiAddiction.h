@@ -32,8 +32,8 @@
 #include <optional>
 #include <string>
 
-#include "store/IStoreBackend.h"
 #include "store/ISheetPresenter.h"
+#include "store/IStoreBackend.h"
 #include "store/Poster.h"
 #include "store/SheetText.h"
 #include "store/StoreClock.h"
@@ -124,7 +124,7 @@ private:
     void OnRealNameChosen(int generation, RealNameChoice choice);
     // Writes whole seconds of counted play; `check` re-checks the rules with the total.
     void Record(bool check);
-    
+
     // A backend completion that hops to the main thread and runs `body(result)` only
     // while this object lives and still watches the same player.
     template <class T, class F>
@@ -147,8 +147,8 @@ private:
     bool _counting = false;
     double _lastCounter = 0;
     double _pendingSeconds = 0;
-    double _endsAt = 0;     // play counter at which today's play ends for the watched minor
-    int _warningsDue = 0;   // bit 0: the 5-minute warning, bit 1: the 1-minute one
+    double _endsAt = 0;    // play counter at which today's play ends for the watched minor
+    int _warningsDue = 0;  // bit 0: the 5-minute warning, bit 1: the 1-minute one
     void PlanWarnings(double secondsLeft, bool announce);
     void Toast(const char* pattern, int minutes);
 };

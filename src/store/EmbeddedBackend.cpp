@@ -20,13 +20,14 @@ void Fail(const BackendDone<T>& done, int code, const std::string& message) {
 // The service's refusal as the SDK's error.
 StoreError ToStoreError(const ServiceError& error) {
     switch (error.status) {
-        case 400: return {StoreErrorCode::Refused, error.field.empty() ? error.message : error.field + ": " + error.message};
+        case 400:
+            return {StoreErrorCode::Refused, error.field.empty() ? error.message : error.field + ": " + error.message};
         case 401: return {StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn};
         case 404: return {StoreErrorCode::NotFound, error.message};
         case 413: return {StoreErrorCode::TooLarge, error.message};
         default:
             return {error.message == StoreMessage::RandomUnavailable ? StoreErrorCode::RandomUnavailable
-                                                                      : StoreErrorCode::StorageUnavailable,
+                                                                     : StoreErrorCode::StorageUnavailable,
                     error.message};
     }
 }

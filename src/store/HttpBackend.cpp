@@ -17,7 +17,6 @@ nlohmann::json BoundedParse(std::string_view text) {
 }
 }  // namespace
 
-
 namespace store {
 
 using nlohmann::json;
@@ -52,7 +51,8 @@ struct HttpBackend::State {
 
     // The store error for a response that is not a success.
     static StoreError ErrorOf(const HttpResponse& response) {
-        if (!response.done) return {StoreErrorCode::Unreachable, std::string(StoreMessage::Unreachable) + ": " + response.error};
+        if (!response.done)
+            return {StoreErrorCode::Unreachable, std::string(StoreMessage::Unreachable) + ": " + response.error};
         const std::string message = wire::ErrorMessage(response.body);
         switch (response.status) {
             case 400: return {StoreErrorCode::Refused, message.empty() ? "HTTP 400" : message};
@@ -65,8 +65,11 @@ struct HttpBackend::State {
     static bool IsOutage(const HttpResponse& response) { return !response.done || response.status >= 500; }
 
     void Remember() {
-        const json file = {{"server", serverUrl}, {"token", token},  {"objectId", objectId},
-                           {"name", name},        {"realName", wire::RealNameText(realName)}};
+        const json file = {{"server", serverUrl},
+                           {"token", token},
+                           {"objectId", objectId},
+                           {"name", name},
+                           {"realName", wire::RealNameText(realName)}};
         std::error_code ec;
         fs::create_directories(fs::path(sessionFile).parent_path(), ec);
         if (!WriteFileAtomically(sessionFile, file.dump(), 0600)) {
@@ -146,11 +149,13 @@ namespace {
 constexpr double kQuitDrainSeconds = 3.0;
 
 template <class T>
-void Answer(const BackendDone<T>& done, std::variant<json, StoreError>& result, const std::function<wire::Read<T>(const json&)>& read) {
+void Answer(const BackendDone<T>& done, std::variant<json, StoreError>& result,
+            const std::function<wire::Read<T>(const json&)>& read) {
     if (auto* error = std::get_if<StoreError>(&result)) return done({std::nullopt, *error});
     auto record = read(std::get<json>(result));
     if (auto* message = std::get_if<std::string>(&record)) {
-        return done({std::nullopt, StoreError{StoreErrorCode::BadAnswer, std::string(StoreMessage::BadAnswer) + ": " + *message}});
+        return done({std::nullopt,
+                     StoreError{StoreErrorCode::BadAnswer, std::string(StoreMessage::BadAnswer) + ": " + *message}});
     }
     done({std::get<T>(std::move(record)), std::nullopt});
 }
@@ -186,7 +191,8 @@ void HttpBackend::SignIn(const std::string& name, BackendDone<BackendAccount> do
         if (!response.Ok()) return done({std::nullopt, State::ErrorOf(response)});
         auto grant = wire::ToGrant(BoundedParse(response.body));
         if (auto* message = std::get_if<std::string>(&grant)) {
-            return done({std::nullopt, StoreError{StoreErrorCode::BadAnswer, std::string(StoreMessage::BadAnswer) + ": " + *message}});
+            return done({std::nullopt, StoreError{StoreErrorCode::BadAnswer,
+                                                  std::string(StoreMessage::BadAnswer) + ": " + *message}});
         }
         state->Take(std::get<SessionGrant>(grant));
         done({state->Account(false), std::nullopt});
@@ -200,7 +206,7 @@ void HttpBackend::ResumeSession(BackendDone<BackendAccount> done) {
         const json file = BoundedParse(*text);
         auto field = [&](const char* key) {
             return file.is_object() && file.contains(key) && file[key].is_string() ? file[key].get<std::string>()
-                                                                                  : std::string();
+                                                                                   : std::string();
         };
         if (field("token").empty() || field("objectId").empty()) {
             engine::Log::Warning("store: " + state->sessionFile + " is not a remembered session; ignored");
@@ -240,7 +246,8 @@ void HttpBackend::SignOut(BackendDone<bool> done) {
 
 void HttpBackend::SetRealName(const std::string& objectId, RealNameState state, BackendDone<bool> done) {
     _worker->Post([s = _state, objectId, state, done = std::move(done)] {
-        if (objectId != s->objectId) return done({std::nullopt, StoreError{StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn}});
+        if (objectId != s->objectId)
+            return done({std::nullopt, StoreError{StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn}});
         auto result = s->Authorized("PUT", "/v1/me/real-name", json({{"state", wire::RealNameText(state)}}).dump());
         if (std::holds_alternative<json>(result)) {
             s->realName = state;
@@ -253,7 +260,8 @@ void HttpBackend::SetRealName(const std::string& objectId, RealNameState state, 
 void HttpBackend::AddPlaySeconds(const std::string& objectId, const std::string& day, int seconds,
                                  BackendDone<int> done) {
     _worker->Post([s = _state, objectId, day, seconds, done = std::move(done)] {
-        if (objectId != s->objectId) return done({std::nullopt, StoreError{StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn}});
+        if (objectId != s->objectId)
+            return done({std::nullopt, StoreError{StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn}});
         auto result = s->Authorized("POST", "/v1/me/play-time", json({{"day", day}, {"seconds", seconds}}).dump());
         Answer<int>(done, result, [](const json& body) -> wire::Read<int> {
             if (!body.is_object() || !body.contains("total") || !body["total"].is_number_integer()) {

@@ -174,7 +174,8 @@ HttpWorker::~HttpWorker() {
         _closing = true;
         _wake.notify_all();
         if (_drainSeconds > 0) {
-            _wake.wait_for(lock, std::chrono::duration<double>(_drainSeconds), [this] { return _jobs.empty() && !_busy; });
+            _wake.wait_for(lock, std::chrono::duration<double>(_drainSeconds),
+                           [this] { return _jobs.empty() && !_busy; });
         }
         _stop = true;
         _jobs.clear();

@@ -43,10 +43,10 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool done = false;     // the transfer completed (any status)
-    int status = 0;        // HTTP status; 200 for a file read
+    bool done = false;  // the transfer completed (any status)
+    int status = 0;     // HTTP status; 200 for a file read
     std::string body;
-    std::string error;     // why not done: libcurl's text (refused, time-out, reset, …)
+    std::string error;  // why not done: libcurl's text (refused, time-out, reset, …)
     bool timedOut = false;
     [[nodiscard]] bool Ok() const { return done && status >= 200 && status < 300; }
     // "HTTP 500", or the transport error.
@@ -91,9 +91,9 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<std::function<void()>> _jobs;
-    std::atomic<bool> _stop{false};   // cancel now
-    bool _closing = false;             // take no more jobs, finish the queued ones
-    bool _busy = false;                // a job is running
+    std::atomic<bool> _stop{false};  // cancel now
+    bool _closing = false;           // take no more jobs, finish the queued ones
+    bool _busy = false;              // a job is running
     double _drainSeconds = 0;
     std::thread _thread;
 };

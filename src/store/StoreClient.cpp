@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "engine/Log.h"
-#include "store/AccountName.h"
 #include "engine/Settings.h"
+#include "store/AccountName.h"
 #include "store/EmbeddedBackend.h"
 #include "store/HttpBackend.h"
 
@@ -43,9 +43,9 @@ bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment)
         engine::Log::Warning("store: Start called twice; the first configuration stays");
         return false;
     }
-    const char* missing = config.clientId.empty()      ? "client id"
-                          : config.clientToken.empty() ? "client token"
-                          : !environment.poster        ? "main-thread poster"
+    const char* missing = config.clientId.empty()                                    ? "client id"
+                          : config.clientToken.empty()                               ? "client token"
+                          : !environment.poster                                      ? "main-thread poster"
                           : (!environment.backend && environment.dataFolder.empty()) ? "data folder"
                                                                                      : nullptr;
     if (missing != nullptr) {
@@ -54,8 +54,7 @@ bool StoreClient::Start(const StoreConfig& config, StoreEnvironment environment)
     }
     _config = config;
     _poster = std::move(environment.poster);
-    _backend = environment.backend ? std::move(environment.backend)
-                                   : MakeBackendFromSettings(environment.dataFolder);
+    _backend = environment.backend ? std::move(environment.backend) : MakeBackendFromSettings(environment.dataFolder);
     _clock = environment.clock ? std::move(environment.clock) : MakeSystemStoreClock();
     _antiAddiction = std::make_unique<AntiAddiction>(*_backend, *_clock, _poster, AntiAddictionRules::FromSettings());
     _antiAddiction->SetSheetPresenter(_presenter);
@@ -155,8 +154,9 @@ void StoreClient::FinishLogin(UserCallback done, BackendResult<BackendAccount> r
         if (done) done(UserResult{_account->user, std::nullopt});
         return;
     }
-    if (done) done(UserResult{std::nullopt, result.error.value_or(StoreError{StoreErrorCode::StorageUnavailable,
-                                                                             StoreMessage::StorageUnavailable})});
+    if (done)
+        done(UserResult{std::nullopt, result.error.value_or(StoreError{StoreErrorCode::StorageUnavailable,
+                                                                       StoreMessage::StorageUnavailable})});
 }
 
 void StoreClient::Login(UserCallback done) {
@@ -178,7 +178,8 @@ void StoreClient::Login(UserCallback done) {
         AccountNameCheck check = CheckAccountName(typed);
         if (!check.name) {
             _loginPending = false;
-            return Answer(std::move(callback), UserResult{std::nullopt, StoreError{StoreErrorCode::InvalidName, check.error}});
+            return Answer(std::move(callback),
+                          UserResult{std::nullopt, StoreError{StoreErrorCode::InvalidName, check.error}});
         }
         _backend->SignIn(*check.name, [this, alive, callback](BackendResult<BackendAccount> result) mutable {
             _poster([this, alive, callback = std::move(callback), result = std::move(result)]() mutable {

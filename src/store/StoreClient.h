@@ -34,8 +34,8 @@
 
 #include "store/AntiAddiction.h"
 #include "store/HttpClient.h"
-#include "store/IStoreBackend.h"
 #include "store/ISheetPresenter.h"
+#include "store/IStoreBackend.h"
 #include "store/Poster.h"
 #include "store/StoreClock.h"
 #include "store/StoreCodes.h"
@@ -52,8 +52,8 @@ struct StoreConfig {
 };
 
 struct StoreEnvironment {
-    std::string dataFolder;  // where the embedded backend keeps store.db
-    Poster poster;           // required
+    std::string dataFolder;                  // where the embedded backend keeps store.db
+    Poster poster;                           // required
     std::unique_ptr<IStoreBackend> backend;  // null: MakeBackendFromSettings(dataFolder)
     std::unique_ptr<IStoreClock> clock;      // null: the local wall clock and steady clock
 };
@@ -107,8 +107,8 @@ public:
     void InitLogin(const std::string& clientId, bool notMainland = false, bool roundCorners = false);
     [[nodiscard]] bool IsLoginReady() const { return _loginReady; }
 
-    void InitAnalytics(const std::string& clientId, const std::string& channel,
-                       std::optional<std::string> gameVersion, bool mainland);
+    void InitAnalytics(const std::string& clientId, const std::string& channel, std::optional<std::string> gameVersion,
+                       bool mainland);
     void SetAnalyticsAutoReportLevel(AnalyticsLogLevel level) { _analytics.autoReportLevel = level; }
     void AnalyticsSetUser(const std::string& userId) { _analytics.userId = userId; }
     void AnalyticsSetName(const std::string& name) { _analytics.userName = name; }
@@ -166,7 +166,7 @@ private:
     StoreConfig _config;
     Poster _poster;
     std::unique_ptr<IStoreBackend> _backend;
-    std::unique_ptr<HttpWorker> _downloads;  // made at the first Fetch
+    std::unique_ptr<HttpWorker> _downloads;         // made at the first Fetch
     std::shared_ptr<HttpSession> _downloadSession;  // used on the downloads' worker only
     std::unique_ptr<IStoreClock> _clock;
     std::unique_ptr<AntiAddiction> _antiAddiction;

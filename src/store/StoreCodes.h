@@ -16,31 +16,31 @@ namespace store {
 
 // Errors of store calls.
 namespace StoreErrorCode {
-inline constexpr int Cancelled = 80002;          // the player closed the sign-in sheet
-inline constexpr int NotStarted = 80100;         // Start or the login module's initialisation missing
-inline constexpr int NoPresenter = 80101;        // interactive login without a sheet presenter
-inline constexpr int InvalidName = 80102;        // the name typed into the sign-in sheet is not allowed
-inline constexpr int LoginInProgress = 80103;    // a sign-in sheet is already waiting for the player
-inline constexpr int StorageUnavailable = 80104; // the account store could not be read or written
-inline constexpr int RandomUnavailable = 80105;  // the OS gave no random bytes for an id or token
-inline constexpr int NotSignedIn = 80106;        // an account call without a signed-in session
-inline constexpr int Refused = 80107;            // the service refused the request (message names the field)
-inline constexpr int Unreachable = 80108;        // the service could not be reached (refused, reset, time-out)
-inline constexpr int ServerError = 80109;        // the service answered with an error status
-inline constexpr int NotFound = 80110;           // no such record
-inline constexpr int TooLarge = 80111;           // the request was over the service's size cap
-inline constexpr int BadAnswer = 80112;          // the service's answer could not be read
+inline constexpr int Cancelled = 80002;           // the player closed the sign-in sheet
+inline constexpr int NotStarted = 80100;          // Start or the login module's initialisation missing
+inline constexpr int NoPresenter = 80101;         // interactive login without a sheet presenter
+inline constexpr int InvalidName = 80102;         // the name typed into the sign-in sheet is not allowed
+inline constexpr int LoginInProgress = 80103;     // a sign-in sheet is already waiting for the player
+inline constexpr int StorageUnavailable = 80104;  // the account store could not be read or written
+inline constexpr int RandomUnavailable = 80105;   // the OS gave no random bytes for an id or token
+inline constexpr int NotSignedIn = 80106;         // an account call without a signed-in session
+inline constexpr int Refused = 80107;             // the service refused the request (message names the field)
+inline constexpr int Unreachable = 80108;         // the service could not be reached (refused, reset, time-out)
+inline constexpr int ServerError = 80109;         // the service answered with an error status
+inline constexpr int NotFound = 80110;            // no such record
+inline constexpr int TooLarge = 80111;            // the request was over the service's size cap
+inline constexpr int BadAnswer = 80112;           // the service's answer could not be read
 }  // namespace StoreErrorCode
 
 // Results of the anti-addiction service.
 namespace AntiAddictionCode {
-inline constexpr int Passed = 500;            // the player may play
-inline constexpr int Exited = 1000;           // the player left the anti-addiction service
-inline constexpr int SwitchAccount = 1001;    // the player chose to switch account on a play-limit notice
-inline constexpr int PeriodRestricted = 1030; // outside the hours in which minors may play
-inline constexpr int DurationLimited = 1050;  // the minor's play time of today is used up
-inline constexpr int RealNameClosed = 9002;   // the player closed the real-name verification
-inline constexpr int InternalError = -1;      // the service could not decide
+inline constexpr int Passed = 500;             // the player may play
+inline constexpr int Exited = 1000;            // the player left the anti-addiction service
+inline constexpr int SwitchAccount = 1001;     // the player chose to switch account on a play-limit notice
+inline constexpr int PeriodRestricted = 1030;  // outside the hours in which minors may play
+inline constexpr int DurationLimited = 1050;   // the minor's play time of today is used up
+inline constexpr int RealNameClosed = 9002;    // the player closed the real-name verification
+inline constexpr int InternalError = -1;       // the service could not decide
 }  // namespace AntiAddictionCode
 
 namespace StoreMessage {
@@ -69,8 +69,8 @@ inline constexpr const char* DurationNotice = "今天的{0}分钟游戏时间已
 inline constexpr const char* PlayAgainAt = "{0}就可以再来玩了。";
 inline constexpr const char* TodayAt = "今天{0}";
 inline constexpr const char* TomorrowAt = "明天{0}";
-inline constexpr const char* NextWeek = "下{0}";  // "下周五20:00"
-inline constexpr const char* DayAt = "{0}{1}";    // "周五20:00"
+inline constexpr const char* NextWeek = "下{0}";         // "下周五20:00"
+inline constexpr const char* DayAt = "{0}{1}";           // "周五20:00"
 inline constexpr const char* WindowSpan = "{0}{1}-{2}";  // days, start, end: "周五、周六20:00-21:00"
 inline constexpr const char* DaySeparator = "、";
 

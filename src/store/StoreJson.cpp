@@ -11,7 +11,6 @@ nlohmann::json BoundedParse(std::string_view text) {
 }
 }  // namespace
 
-
 namespace store::wire {
 namespace {
 
@@ -65,13 +64,21 @@ std::optional<RealNameState> ParseRealName(const std::string& text) {
 }
 
 json FromGrant(const SessionGrant& grant) {
-    return {{"objectId", grant.objectId}, {"name", grant.name}, {"realName", RealNameText(grant.realName)},
+    return {{"objectId", grant.objectId},
+            {"name", grant.name},
+            {"realName", RealNameText(grant.realName)},
             {"token", grant.token}};
 }
 
 json FromArchive(const ArchiveRecord& r) {
-    return {{"id", r.id},           {"name", r.name},         {"summary", r.summary},   {"modifiedAt", r.modifiedAt},
-            {"createdAt", r.createdAt}, {"fileKey", r.fileKey}, {"fileSize", r.fileSize}, {"fileUrl", r.fileUrl}};
+    return {{"id", r.id},
+            {"name", r.name},
+            {"summary", r.summary},
+            {"modifiedAt", r.modifiedAt},
+            {"createdAt", r.createdAt},
+            {"fileKey", r.fileKey},
+            {"fileSize", r.fileSize},
+            {"fileUrl", r.fileUrl}};
 }
 
 json FromEntry(const RankingEntry& e) {
@@ -137,7 +144,8 @@ Read<std::vector<RankingEntry>> ToEntries(const json& body) {
         RankingEntry e;
         std::string error;
         if (!Field(list[i], "position", where, e.position, error) || !Field(list[i], "user", where, e.user, error) ||
-            !Field(list[i], "statistic", where, e.statistic, error) || !Field(list[i], "value", where, e.value, error)) {
+            !Field(list[i], "statistic", where, e.statistic, error) ||
+            !Field(list[i], "value", where, e.value, error)) {
             return error;
         }
         entries.push_back(std::move(e));
@@ -159,8 +167,10 @@ std::string ErrorMessage(const std::string& body) {
     const json parsed = BoundedParse(body);
     if (!parsed.is_object() || !parsed.contains("error") || !parsed["error"].is_object()) return {};
     const json& error = parsed["error"];
-    std::string message = error.contains("message") && error["message"].is_string() ? error["message"].get<std::string>() : "";
-    if (error.contains("field") && error["field"].is_string()) message = error["field"].get<std::string>() + ": " + message;
+    std::string message =
+        error.contains("message") && error["message"].is_string() ? error["message"].get<std::string>() : "";
+    if (error.contains("field") && error["field"].is_string())
+        message = error["field"].get<std::string>() + ": " + message;
     return message;
 }
 

@@ -107,7 +107,8 @@ bool BackUp(sqlite3* db, const std::string& path) {
     if (!ok) {
         std::error_code ignored;
         fs::remove(*tmp, ignored);
-        engine::Log::Warning("store.db: the backup of " + path + " could not be made or checked; the previous one stays");
+        engine::Log::Warning("store.db: the backup of " + path +
+                             " could not be made or checked; the previous one stays");
     }
     return ok;
 }

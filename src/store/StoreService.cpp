@@ -37,8 +37,8 @@ std::string TimeStamp() {
     std::tm local{};
     localtime_r(&now, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }
 
@@ -217,8 +217,8 @@ bool StoreService::OpenDatabase() {
 bool StoreService::TryOpen(bool* damaged) {
     const std::string& path = _options.path;
     *damaged = false;
-    int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         engine::Log::Warning("store.db: cannot open " + path + ": " + sqlite3_errstr(rc) +
                              "; nobody can sign in this run");
@@ -400,7 +400,8 @@ ServiceResult<SessionGrant> StoreService::SignIn(const std::string& name, bool r
         if (!id) return {std::nullopt, ServiceError{503, "", StoreMessage::RandomUnavailable}};
         objectId = *id;
         Stmt insert(*this, "INSERT INTO accounts(object_id, name, real_name) VALUES(?1, ?2, 0)");
-        if (!insert.Ok() || !insert.Bind(1, objectId).Bind(2, name).Run()) return {std::nullopt, Storage("account creation")};
+        if (!insert.Ok() || !insert.Bind(1, objectId).Bind(2, name).Run())
+            return {std::nullopt, Storage("account creation")};
     } else {
         return {std::nullopt, Storage("sign-in")};
     }
@@ -415,8 +416,9 @@ ServiceResult<SessionGrant> StoreService::SignIn(const std::string& name, bool r
 
 std::optional<std::string> StoreService::KnownUid(const std::string& name) {
     auto uid = recovery::IndexedUid(_options.nameIndexPath, name);
-    if (!uid || uid->size() != 2 * kObjectIdBytes ||
-        !std::all_of(uid->begin(), uid->end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    if (!uid || uid->size() != 2 * kObjectIdBytes || !std::all_of(uid->begin(), uid->end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }))
         return std::nullopt;
     Stmt taken(*this, "SELECT 1 FROM accounts WHERE object_id = ?1");
     if (!taken.Ok() || taken.Bind(1, *uid).Step() != SQLITE_DONE) return std::nullopt;
@@ -486,8 +488,7 @@ ServiceResult<bool> StoreService::SignOutDevice() {
     Transaction transaction(exec);
     Stmt remove(*this, "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM current_session)");
     Stmt clear(*this, "DELETE FROM current_session");
-    if (!transaction.Began() || !remove.Ok() || !remove.Run() || !clear.Ok() || !clear.Run() ||
-        !transaction.Commit()) {
+    if (!transaction.Began() || !remove.Ok() || !remove.Run() || !clear.Ok() || !clear.Run() || !transaction.Commit()) {
         return {std::nullopt, Storage("sign-out")};
     }
     (void)recovery::BackUp(_db, _options.path);  // a restored backup must not sign anyone back in
@@ -562,8 +563,8 @@ ServiceResult<std::vector<ArchiveRecord>> StoreService::ListArchives(const std::
     std::vector<ArchiveRecord> records;
     int rc;
     while ((rc = list.Step()) == SQLITE_ROW) {
-        records.push_back({list.Text(0), list.Text(1), list.Text(2), list.Text(3), list.Int(4), list.Text(5),
-                           list.Int(6), ""});
+        records.push_back(
+            {list.Text(0), list.Text(1), list.Text(2), list.Text(3), list.Int(4), list.Text(5), list.Int(6), ""});
     }
     if (rc != SQLITE_DONE) return {std::nullopt, Storage("archive listing")};
     return {std::move(records), std::nullopt};
@@ -571,17 +572,18 @@ ServiceResult<std::vector<ArchiveRecord>> StoreService::ListArchives(const std::
 
 ServiceResult<ArchiveRecord> StoreService::CreateArchive(const std::string& token, const ArchiveUpload& upload) {
     if (upload.name.empty()) return {std::nullopt, ServiceError{400, "name", "archive name must not be empty"}};
-    if (upload.summary.empty()) return {std::nullopt, ServiceError{400, "summary", "archive summary must not be empty"}};
+    if (upload.summary.empty())
+        return {std::nullopt, ServiceError{400, "summary", "archive summary must not be empty"}};
     if (CodePoints(upload.summary) > kMaxArchiveSummaryChars) {
         return {std::nullopt, ServiceError{400, "summary",
-                                           "archive summary is longer than " +
-                                               std::to_string(kMaxArchiveSummaryChars) + " characters"}};
+                                           "archive summary is longer than " + std::to_string(kMaxArchiveSummaryChars) +
+                                               " characters"}};
     }
     if (upload.file.empty()) return {std::nullopt, ServiceError{400, "file", "archive has no game file"}};
     if (upload.file.size() > _options.maxArchiveBytes) {
-        return {std::nullopt, ServiceError{413, "file",
-                                           "archive game file is over " + std::to_string(_options.maxArchiveBytes) +
-                                               " bytes"}};
+        return {std::nullopt,
+                ServiceError{413, "file",
+                             "archive game file is over " + std::to_string(_options.maxArchiveBytes) + " bytes"}};
     }
     auto id = RandomHex(kObjectIdBytes);
     auto fileKey = RandomHex(kFileKeyBytes);
@@ -592,8 +594,9 @@ ServiceResult<ArchiveRecord> StoreService::CreateArchive(const std::string& toke
     ServiceError error;
     auto objectId = AccountOf(token, &error);
     if (!objectId) return {std::nullopt, error};
-    ArchiveRecord record{*id, upload.name, upload.summary, upload.modifiedAt, Now(), *fileKey,
-                         static_cast<int64_t>(upload.file.size()), ""};
+    ArchiveRecord record{
+        *id, upload.name, upload.summary, upload.modifiedAt, Now(), *fileKey, static_cast<int64_t>(upload.file.size()),
+        ""};
     Stmt insert(*this,
                 "INSERT INTO archives(id, object_id, name, summary, modified_at, created_at, file_key, file)"
                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -638,8 +641,9 @@ ServiceResult<std::string> StoreService::ArchiveFile(const std::string& fileKey)
 
 // ---- [SECTION] statistics and boards ------------------------------------------------------
 
-ServiceResult<std::map<std::string, double>> StoreService::UpdateStatistics(
-    const std::string& token, const std::map<std::string, double>& values, bool overwrite) {
+ServiceResult<std::map<std::string, double>> StoreService::UpdateStatistics(const std::string& token,
+                                                                            const std::map<std::string, double>& values,
+                                                                            bool overwrite) {
     for (const auto& [name, value] : values) {
         if (name.empty()) return {std::nullopt, ServiceError{400, "statistics", "a statistic name is empty"}};
         if (!std::isfinite(value)) {
@@ -686,7 +690,7 @@ ServiceResult<std::map<std::string, double>> StoreService::UpdateStatistics(
 }
 
 ServiceResult<std::vector<RankingEntry>> StoreService::Leaderboard(const std::string& token,
-                                                                  const std::string& statistic, int skip, int limit) {
+                                                                   const std::string& statistic, int skip, int limit) {
     if (statistic.empty()) return {std::nullopt, ServiceError{400, "statistic", "the statistic name is empty"}};
     if (skip < 0) return {std::nullopt, ServiceError{400, "skip", "skip must be 0 or more"}};
     if (limit < 1 || limit > kMaxBoardRead) {

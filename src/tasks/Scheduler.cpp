@@ -175,9 +175,7 @@ void Scheduler::Update() {
             case detail::Wait::Kind::NextFrame: isDue = true; break;
             case detail::Wait::Kind::Time: isDue = now >= w->due; break;
             case detail::Wait::Kind::External: isDue = w->ready; break;
-            case detail::Wait::Kind::Until:
-                try {
-                    isDue = w->predicate();
+            case detail::Wait::Kind::Until: try { isDue = w->predicate();
                 } catch (...) {
                     w->error = std::current_exception();
                     isDue = true;

@@ -55,7 +55,7 @@ struct Wait {
     bool ready = false;               // External: completed, resume at the next update
     bool bound = false;
     std::weak_ptr<OwnerState> owner;
-    unsigned long long seq = 0;       // registration order, ties between equal due times
+    unsigned long long seq = 0;  // registration order, ties between equal due times
 };
 
 struct PromiseBase {
@@ -65,7 +65,7 @@ struct PromiseBase {
     PromiseBase* child = nullptr;          // the task this one awaits
     std::shared_ptr<Wait> wait;            // the scheduler wait it is suspended on
     std::exception_ptr exception;
-    bool observed = false;                 // the exception reached someone
+    bool observed = false;  // the exception reached someone
     bool detached = false;
     bool done = false;
     bool bound = false;

@@ -77,15 +77,10 @@ float Evaluate(Ease ease, float t) {
 
 const char* EaseName(Ease ease) {
     static constexpr const char* kNames[] = {
-        "Linear",
-        "InQuad", "OutQuad", "InOutQuad",
-        "InCubic", "OutCubic", "InOutCubic",
-        "InQuart", "OutQuart", "InOutQuart",
-        "InSine", "OutSine", "InOutSine",
-        "InExpo", "OutExpo", "InOutExpo",
-        "InBack", "OutBack", "InOutBack",
-        "InElastic", "OutElastic", "InOutElastic",
-        "InBounce", "OutBounce", "InOutBounce",
+        "Linear",       "InQuad",    "OutQuad",    "InOutQuad",   "InCubic",   "OutCubic",  "InOutCubic",
+        "InQuart",      "OutQuart",  "InOutQuart", "InSine",      "OutSine",   "InOutSine", "InExpo",
+        "OutExpo",      "InOutExpo", "InBack",     "OutBack",     "InOutBack", "InElastic", "OutElastic",
+        "InOutElastic", "InBounce",  "OutBounce",  "InOutBounce",
     };
     static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<int>(Ease::Count));
     const int i = static_cast<int>(ease);

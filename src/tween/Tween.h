@@ -40,8 +40,8 @@ struct TweenState {
     bool active = true;
     bool started = false;  // the delay is over and start values were read
     TweenKey key;
-    std::function<void()> onStart;        // reads start values (getter forms)
-    std::function<void(float)> apply;     // eased progress; exactly 1 on the last step
+    std::function<void()> onStart;     // reads start values (getter forms)
+    std::function<void(float)> apply;  // eased progress; exactly 1 on the last step
     std::function<void()> onComplete;
     tasks::Completion completion;
 };

@@ -16,10 +16,10 @@
 namespace tween {
 namespace {
 
+using detail::TweenState;
 using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
-using detail::TweenState;
 
 struct ManagerState {
     std::vector<std::shared_ptr<TweenState>> tweens;
@@ -36,7 +36,9 @@ ManagerState& State() {
 float Lerp(float a, float b, float t) { return t == 1 ? b : a + (b - a) * t; }
 Vec2 Lerp(Vec2 a, Vec2 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)}; }
 Vec3 Lerp(Vec3 a, Vec3 b, float t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
-Color Lerp(Color a, Color b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)}; }
+Color Lerp(Color a, Color b, float t) {
+    return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+}
 
 void Deactivate(TweenState& st) {
     if (!st.active) return;
@@ -167,15 +169,16 @@ Vec2 ShakeOffset(const std::vector<Vec2>& points, float t) {
 }
 
 template <class V>
-Tween MakeShake(std::function<V()> getter, std::function<void(V)> setter, float duration, float strength,
-                int vibrato, float randomness, bool fadeOut, std::uint32_t seed, TweenKey key) {
+Tween MakeShake(std::function<V()> getter, std::function<void(V)> setter, float duration, float strength, int vibrato,
+                float randomness, bool fadeOut, std::uint32_t seed, TweenKey key) {
     if (!CheckSetter(getter && setter)) return {};
     auto st = std::make_shared<TweenState>();
     st->duration = duration > 0 ? duration : 0;
     st->ease = Ease::Linear;
     st->key = key;
     auto origin = std::make_shared<V>();
-    auto points = std::make_shared<std::vector<Vec2>>(BuildShake(duration, strength, vibrato, randomness, fadeOut, seed));
+    auto points =
+        std::make_shared<std::vector<Vec2>>(BuildShake(duration, strength, vibrato, randomness, fadeOut, seed));
     st->onStart = [origin, getter = std::move(getter)] { *origin = getter(); };
     st->apply = [origin, points, setter = std::move(setter)](float t) {
         if (t >= 1) {

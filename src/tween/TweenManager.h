@@ -55,8 +55,8 @@ public:
                     float duration, TweenKey key = {});
     static Tween To(std::function<engine::Vec3()> getter, std::function<void(engine::Vec3)> setter, engine::Vec3 to,
                     float duration, TweenKey key = {});
-    static Tween To(std::function<engine::Color()> getter, std::function<void(engine::Color)> setter,
-                    engine::Color to, float duration, TweenKey key = {});
+    static Tween To(std::function<engine::Color()> getter, std::function<void(engine::Color)> setter, engine::Color to,
+                    float duration, TweenKey key = {});
 
     // [Shakes]
     static Tween Shake(std::function<engine::Vec3()> getter, std::function<void(engine::Vec3)> setter, float duration,

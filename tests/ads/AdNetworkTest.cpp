@@ -106,9 +106,8 @@ protected:
         env.seed = 42;
         network = std::make_unique<ads::AdNetwork>(std::move(settings), env);
         if (start) {
-            network->Start(ads::PrivacyConfig{}, [this](bool ok, std::string) {
-                journal.push_back(ok ? "started" : "start failed");
-            });
+            network->Start(ads::PrivacyConfig{},
+                           [this](bool ok, std::string) { journal.push_back(ok ? "started" : "start failed"); });
             queue.Drain();
         }
         loader = network->CreateAdNative();
@@ -182,15 +181,19 @@ TEST_P(AdNetworkLoadFailure, AnswersOneError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AdNetworkLoadFailure,
-    ::testing::Values(
-        LoadFailureCase{"NoFill", [](ads::AdSettings& s) { s.fillRate = 0; }, true, "900000001",
-                        "error 20001 no ad to show"},
-        LoadFailureCase{"Forced", [](ads::AdSettings& s) { s.loadErrorCode = 40029; s.loadErrorMessage = "busy"; },
-                        true, "900000001", "error 40029 busy"},
-        LoadFailureCase{"UnknownSlot", nullptr, true, "900000009", "error 40006 unknown slot id \"900000009\""},
-        LoadFailureCase{"NotStarted", nullptr, false, "900000001", "error 40000 sdk not started"},
-        LoadFailureCase{"StartFailed", [](ads::AdSettings& s) { s.startupFails = true; }, true, "900000001",
-                        "error 40000 sdk not started"}),
+    ::testing::Values(LoadFailureCase{"NoFill", [](ads::AdSettings& s) { s.fillRate = 0; }, true, "900000001",
+                                      "error 20001 no ad to show"},
+                      LoadFailureCase{"Forced",
+                                      [](ads::AdSettings& s) {
+                                          s.loadErrorCode = 40029;
+                                          s.loadErrorMessage = "busy";
+                                      },
+                                      true, "900000001", "error 40029 busy"},
+                      LoadFailureCase{"UnknownSlot", nullptr, true, "900000009",
+                                      "error 40006 unknown slot id \"900000009\""},
+                      LoadFailureCase{"NotStarted", nullptr, false, "900000001", "error 40000 sdk not started"},
+                      LoadFailureCase{"StartFailed", [](ads::AdSettings& s) { s.startupFails = true; }, true,
+                                      "900000001", "error 40000 sdk not started"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AdNetworkTest, FillRateIsADrawFromTheSeed) {
@@ -199,7 +202,8 @@ TEST_F(AdNetworkTest, FillRateIsADrawFromTheSeed) {
     auto run = [&] {
         journal.clear();
         Make(s);
-        for (int i = 0; i < 40; ++i) loader->LoadRewardVideoAd(Slot("900000001"), std::make_shared<RewardLoad>(journal));
+        for (int i = 0; i < 40; ++i)
+            loader->LoadRewardVideoAd(Slot("900000001"), std::make_shared<RewardLoad>(journal));
         Step(1);
         return journal;
     };

@@ -177,7 +177,9 @@ TEST_F(AdOverlayTest, FullScreenOffersSkipAfterTheDelay) {
 }
 
 TEST_F(AdOverlayTest, TheBannerSitsAtTheBottomWithItsMenuOfReasons) {
-    struct Banner : ads::INativeExpressAdListener, ads::IExpressAdInteractionListener, ads::IDislikeInteractionCallback {
+    struct Banner : ads::INativeExpressAdListener,
+                    ads::IExpressAdInteractionListener,
+                    ads::IDislikeInteractionCallback {
         Journal& j;
         explicit Banner(Journal& journal) : j(journal) {}
         std::shared_ptr<Banner> self;

@@ -36,10 +36,17 @@ TEST(AdSettings, SlotsAloneGiveTheDefaults) {
 
 TEST(AdSettings, EveryKeyIsRead) {
     Values v = Slots();
-    v.insert({{"ads.fillRate", "0.25"},           {"ads.loadLatencySeconds", "2"}, {"ads.loadErrorCode", "-3"},
-              {"ads.loadErrorMessage", "down"},   {"ads.startupFails", "true"},   {"ads.verifyRefused", "true"},
-              {"ads.videoErrorAtSeconds", "4.5"}, {"ads.noCloseAfterVideoError", "true"},
-              {"ads.videoSeconds", "30"},         {"ads.skipAfterSeconds", "0"},  {"ads.rewardAmount", "3"},
+    v.insert({{"ads.fillRate", "0.25"},
+              {"ads.loadLatencySeconds", "2"},
+              {"ads.loadErrorCode", "-3"},
+              {"ads.loadErrorMessage", "down"},
+              {"ads.startupFails", "true"},
+              {"ads.verifyRefused", "true"},
+              {"ads.videoErrorAtSeconds", "4.5"},
+              {"ads.noCloseAfterVideoError", "true"},
+              {"ads.videoSeconds", "30"},
+              {"ads.skipAfterSeconds", "0"},
+              {"ads.rewardAmount", "3"},
               {"ads.rewardName", "gem"}});
     ads::AdSettings s;
     ASSERT_EQ(ads::AdSettings::Read(From(v), s), std::nullopt);
@@ -81,20 +88,17 @@ TEST_P(AdSettingsBad, NamesTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AdSettingsBad,
-    ::testing::Values(BadCase{"ads.rewardedSlot", "12345678", "9 decimal digits"},
-                      BadCase{"ads.fullScreenSlot", "1234567890", "9 decimal digits"},
-                      BadCase{"ads.bannerSlot", "10234567x", "9 decimal digits"},
-                      BadCase{"ads.fillRate", "1.5", "from 0 to 1"}, BadCase{"ads.fillRate", "-0.1", "from 0 to 1"},
-                      BadCase{"ads.fillRate", "half", "from 0 to 1"}, BadCase{"ads.fillRate", "nan", "from 0 to 1"},
-                      BadCase{"ads.loadLatencySeconds", "-1", "from 0 to 86400"},
-                      BadCase{"ads.loadErrorCode", "99999999999", "whole number"},
-                      BadCase{"ads.loadErrorCode", "1.5", "whole number"},
-                      BadCase{"ads.startupFails", "yes", "true or false"},
-                      BadCase{"ads.verifyRefused", "1", "true or false"},
-                      BadCase{"ads.noCloseAfterVideoError", "", "true or false"},
-                      BadCase{"ads.videoSeconds", "0", "from 0.1 to 600"},
-                      BadCase{"ads.skipAfterSeconds", "601", "from 0 to 600"},
-                      BadCase{"ads.rewardAmount", "0", "whole number from 1"}));
+    ::testing::Values(
+        BadCase{"ads.rewardedSlot", "12345678", "9 decimal digits"},
+        BadCase{"ads.fullScreenSlot", "1234567890", "9 decimal digits"},
+        BadCase{"ads.bannerSlot", "10234567x", "9 decimal digits"}, BadCase{"ads.fillRate", "1.5", "from 0 to 1"},
+        BadCase{"ads.fillRate", "-0.1", "from 0 to 1"}, BadCase{"ads.fillRate", "half", "from 0 to 1"},
+        BadCase{"ads.fillRate", "nan", "from 0 to 1"}, BadCase{"ads.loadLatencySeconds", "-1", "from 0 to 86400"},
+        BadCase{"ads.loadErrorCode", "99999999999", "whole number"},
+        BadCase{"ads.loadErrorCode", "1.5", "whole number"}, BadCase{"ads.startupFails", "yes", "true or false"},
+        BadCase{"ads.verifyRefused", "1", "true or false"}, BadCase{"ads.noCloseAfterVideoError", "", "true or false"},
+        BadCase{"ads.videoSeconds", "0", "from 0.1 to 600"}, BadCase{"ads.skipAfterSeconds", "601", "from 0 to 600"},
+        BadCase{"ads.rewardAmount", "0", "whole number from 1"}));
 
 TEST(AdSettings, AMissingSlotIsNamed) {
     Values v = Slots();

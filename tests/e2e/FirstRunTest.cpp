@@ -4,9 +4,9 @@
 // in silently and keeps it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "GameProcess.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -27,7 +28,6 @@
 #include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 #include "support/TestSupport.h"
-#include "GameProcess.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ std::pair<int, int> ExpectedMerit(const std::string& folder) {
         if (game::Common::RandomInt(0, 99) <= row->savvy[0]) gain += row->savvy[1];
         total += gain;
         game::SkinInterface::ChangeProficiencyExp(skin);
-        if (game::SkinInterface::GetProficiency(skin) >= row->proficiency) game::SkinInterface::UpGradeProficiency(skin);
+        if (game::SkinInterface::GetProficiency(skin) >= row->proficiency)
+            game::SkinInterface::UpGradeProficiency(skin);
     }
     int level = 1;
     for (auto need = game::ConfigManager::GetCfg<game::CfgLevel>(level); need && total >= need->value1 && level < 30;
@@ -94,8 +95,8 @@ TEST(FirstRun, SignUpPlayAHundredBeadsQuitThenSignInSilently) {
     script << t + 0.5 << " quit\n";
     pbtest::WriteFile(dir.File("first.txt"), script.str());
 
-    RunResult first = RunBinary("--headless --seed " + std::to_string(kSeed) + " --data-dir '" + data +
-                                    "' --input '" + dir.File("first.txt") + "'",
+    RunResult first = RunBinary("--headless --seed " + std::to_string(kSeed) + " --data-dir '" + data + "' --input '" +
+                                    dir.File("first.txt") + "'",
                                 dir.File("first.log"));
     ASSERT_EQ(first.code, 0) << first.output;
     EXPECT_NE(first.output.find("当前未登录"), std::string::npos);
@@ -111,7 +112,7 @@ TEST(FirstRun, SignUpPlayAHundredBeadsQuitThenSignInSilently) {
     // Second start: silent login with the remembered account, the same progress.
     pbtest::WriteFile(dir.File("second.txt"), "3.5 quit\n");
     RunResult second = RunBinary("--headless --data-dir '" + data + "' --input '" + dir.File("second.txt") + "'",
-                           dir.File("second.log"));
+                                 dir.File("second.log"));
     ASSERT_EQ(second.code, 0) << second.output;
     EXPECT_NE(second.output.find("已登录"), std::string::npos) << second.output;
     EXPECT_EQ(second.output.find("当前未登录"), std::string::npos);

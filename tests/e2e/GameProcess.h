@@ -23,8 +23,8 @@ struct RunResult {
 // `prefix` is a command that runs it (as another user, say), or empty.
 inline RunResult RunBinary(const std::string& args, const std::string& outFile, const std::string& prefix = "") {
     // Leak detection stays on: a clean exit of the whole game is part of what is checked.
-    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix + " '" +
-                                pbtest::BinDir() + "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
+    const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + prefix + " '" + pbtest::BinDir() +
+                                "/prayer-beads' " + args + " > '" + outFile + "' 2>&1";
     RunResult run;
     const int status = std::system(command.c_str());
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

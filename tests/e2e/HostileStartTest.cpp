@@ -41,9 +41,11 @@ TEST(HostileStart, BadKeysScriptsAndFoldersAreRefusedWithAMessage) {
     } cases[] = {
         {"a code key of 5 characters", "--headless --data-dir '" + dir.File("short-key") + "'",
          dir.File("short-key/settings.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 5"},
-        {"a script time past a week", "--headless --data-dir '" + dir.File("data") + "' --input '" + dir.File("late.txt") + "'",
+        {"a script time past a week",
+         "--headless --data-dir '" + dir.File("data") + "' --input '" + dir.File("late.txt") + "'",
          "late.txt line 2: time '3.7e7' is past the longest script"},
-        {"a folder as the script", "--headless --data-dir '" + dir.File("data") + "' --input '" + dir.File("a-folder") + "'",
+        {"a folder as the script",
+         "--headless --data-dir '" + dir.File("data") + "' --input '" + dir.File("a-folder") + "'",
          "cannot read input script " + dir.File("a-folder") + " (it is a folder)"},
     };
     for (const auto& c : cases) {
@@ -88,11 +90,13 @@ TEST(HostileStart, TerminationSignalsEndARunThroughTheQuitPath) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!saved && std::chrono::steady_clock::now() < giveUp) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the game ended early:\n" << pbtest::ReadFile(dir.File("run.log"));
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                FAIL() << "the game ended early:\n" << pbtest::ReadFile(dir.File("run.log"));
             for (const auto& entry : fs::directory_iterator(data)) {
                 const std::string name = entry.path().filename().string();
-                saved = saved || (name.size() >= 16 && name.find_first_not_of("0123456789abcdef") == std::string::npos &&
-                                  entry.is_regular_file());
+                saved =
+                    saved || (name.size() >= 16 && name.find_first_not_of("0123456789abcdef") == std::string::npos &&
+                              entry.is_regular_file());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

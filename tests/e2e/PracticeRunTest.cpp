@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pwd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -74,7 +74,7 @@ TEST(PracticeRun, TwoHundredSixteenSpacePressesCloseTwoRoundsAndTheCountsAreSave
     fs::create_directories(data);
     pbtest::WriteFile(dir.File("run.txt"), std::string(kSignUp) + Beads(8.0, 216, 0.12) + "35 quit\n");
     ASSERT_EQ(RunGame("--headless --seed 7 --data-dir '" + data + "' --input '" + dir.File("run.txt") + "'",
-                  dir.File("run.log")),
+                      dir.File("run.log")),
               0)
         << pbtest::ReadFile(dir.File("run.log"));
     const std::string log = pbtest::ReadFile(dir.File("run.log"));
@@ -91,7 +91,8 @@ TEST(PracticeRun, TwoHundredSixteenSpacePressesCloseTwoRoundsAndTheCountsAreSave
     EXPECT_EQ(practice["Days"][0]["Rounds"], 2);
 
     // save check prints the counts.
-    ASSERT_EQ(RunGame("save check '" + save + "'", dir.File("check.txt")), 0) << pbtest::ReadFile(dir.File("check.txt"));
+    ASSERT_EQ(RunGame("save check '" + save + "'", dir.File("check.txt")), 0)
+        << pbtest::ReadFile(dir.File("check.txt"));
     const std::string check = pbtest::ReadFile(dir.File("check.txt"));
     EXPECT_NE(check.find("practice: lifetime 216 beads"), std::string::npos) << check;
     EXPECT_NE(check.find("bracelet Merit: lifetime 216, on day 216, rounds 2 of 108"), std::string::npos) << check;
@@ -124,7 +125,8 @@ TEST(PracticeRun, AKillLosesAtMostTheLastMinuteOfBeads) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (!fs::exists(marker) && std::chrono::steady_clock::now() < giveUp) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the game ended early:\n" << pbtest::ReadFile(dir.File("run.log"));
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "the game ended early:\n" << pbtest::ReadFile(dir.File("run.log"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill(pid, SIGKILL);
@@ -156,7 +158,7 @@ TEST(PracticeRun, ASaveThatCannotBeReadIsKeptAsideAndNeverWrittenOver) {
     pbtest::WriteFile(dir.File("first.txt"), std::string(kSignUp) + Beads(8.0, 30, 0.12) + "13 quit\n");
     ASSERT_EQ(chown(dir.File("first.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ASSERT_EQ(RunGame("--headless --data-dir '" + data + "' --input '" + dir.File("first.txt") + "'",
-                  dir.File("first.log"), asNobody),
+                      dir.File("first.log"), asNobody),
               0)
         << pbtest::ReadFile(dir.File("first.log"));
     const std::string save = SaveFileIn(data);
@@ -166,7 +168,7 @@ TEST(PracticeRun, ASaveThatCannotBeReadIsKeptAsideAndNeverWrittenOver) {
 
     pbtest::WriteFile(dir.File("second.txt"), "7 press PlayGameBtn\n8 key Space\n9 quit\n");
     ASSERT_EQ(RunGame("--headless --data-dir '" + data + "' --input '" + dir.File("second.txt") + "'",
-                  dir.File("second.log"), asNobody),
+                      dir.File("second.log"), asNobody),
               0)
         << pbtest::ReadFile(dir.File("second.log"));
     const std::string log = pbtest::ReadFile(dir.File("second.log"));

@@ -59,9 +59,9 @@ TEST(SkinAdvert, WatchAdvertsUnlockASkinDragItOntoBead7AndKeepItInTheSave) {
     script << t + 0.5 << " quit\n";
     pbtest::WriteFile(dir.File("play.txt"), script.str());
 
-    RunResult run = RunBinary("--headless --size 1080x1920 --seed 7 --data-dir '" + data + "' --input '" +
-                                  dir.File("play.txt") + "'",
-                              dir.File("play.log"));
+    RunResult run = RunBinary(
+        "--headless --size 1080x1920 --seed 7 --data-dir '" + data + "' --input '" + dir.File("play.txt") + "'",
+        dir.File("play.log"));
     ASSERT_EQ(run.code, 0) << run.output;
     // Three adverts shown and verified, none refused, one unlock's worth of rewards.
     size_t shown = 0;

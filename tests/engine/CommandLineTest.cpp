@@ -14,10 +14,11 @@ TEST(CommandLine, GoodArguments) {
     EXPECT_FALSE(cl.frames);
     EXPECT_DOUBLE_EQ(cl.dt, 1.0 / 60);
 
-    ASSERT_FALSE(CommandLine::Parse({"--headless", "--frames", "120", "--dt", "0.05", "--data-dir", "/tmp/d",
-                                     "--assets", "a", "--size", "720x1280", "--screenshot", "out.png", "--input",
-                                     "in.txt", "--lang", "en", "--gallery", "--seed", "4294967295"},
-                                    cl));
+    ASSERT_FALSE(
+        CommandLine::Parse({"--headless", "--frames", "120",    "--dt",      "0.05",         "--data-dir", "/tmp/d",
+                            "--assets",   "a",        "--size", "720x1280",  "--screenshot", "out.png",    "--input",
+                            "in.txt",     "--lang",   "en",     "--gallery", "--seed",       "4294967295"},
+                           cl));
     EXPECT_TRUE(cl.headless);
     EXPECT_EQ(cl.frames, 120);
     EXPECT_DOUBLE_EQ(cl.dt, 0.05);

@@ -57,8 +57,8 @@ TEST(Engine, FrameRunsStagesAndBehavioursInOrder) {
     f.engine->AddPresentHook([&] { trace.push_back("present"); });
     const std::pair<FrameStage, const char*> stages[] = {
         {FrameStage::LateUpdate, "late-stage"}, {FrameStage::Render, "render-stage"},
-        {FrameStage::Tweens, "tweens"},        {FrameStage::Tasks, "tasks"},
-        {FrameStage::Update, "update-stage"},  {FrameStage::Input, "input-stage"},
+        {FrameStage::Tweens, "tweens"},         {FrameStage::Tasks, "tasks"},
+        {FrameStage::Update, "update-stage"},   {FrameStage::Input, "input-stage"},
         {FrameStage::Update, "update-stage-2"}};
     for (auto [stage, name] : stages) {
         std::string n = name;
@@ -87,7 +87,7 @@ TEST(Engine, HooksAddedDuringAFrameStartNextFrameAndRemovalIsSafe) {
     int victimId = 0;
     selfId = f.engine->AddHook(FrameStage::Update, [&] {
         trace.push_back("self");
-        f.engine->RemoveHook(selfId);  // removes itself while running
+        f.engine->RemoveHook(selfId);    // removes itself while running
         f.engine->RemoveHook(victimId);  // and a later hook of the same stage
         f.engine->AddHook(FrameStage::Update, [&] { trace.push_back("added"); });
         f.engine->AddHook(FrameStage::LateUpdate, [&] { trace.push_back("added-late"); });
@@ -156,8 +156,8 @@ TEST(Engine, AppEventsReachBehavioursAndQuitEndsTheLoopOnce) {
     }
     trace.clear();
     f.engine->RunFrames(100, 0.01);
-    EXPECT_EQ(trace, (Trace{"b.Pause", "b.Resume", "b.Blur", "b.Focus", "b.Start", "b.Update", "b.LateUpdate",
-                            "b.Quit"}));
+    EXPECT_EQ(trace,
+              (Trace{"b.Pause", "b.Resume", "b.Blur", "b.Focus", "b.Start", "b.Update", "b.LateUpdate", "b.Quit"}));
     EXPECT_EQ(inputEvents, 0);  // application events are not pointer input
     EXPECT_EQ(Time::FrameCount(), 1);
     EXPECT_EQ(f.backend->QuitRequests(), 1);
@@ -297,7 +297,7 @@ TEST(Engine, InputEndingALongSleepArrivesInAShortFrame) {
         return 100.0;
     });
     f.engine->Run(60);
-    ASSERT_EQ(frames.size(), 3u);  // the first frame comes at once
+    ASSERT_EQ(frames.size(), 3u);      // the first frame comes at once
     EXPECT_GT(frames[1].first, 4.5f);  // the sleep, without the tap
     EXPECT_EQ(frames[1].second, 0);
     EXPECT_FLOAT_EQ(frames[2].first, 1.0f / 60);

@@ -74,14 +74,15 @@ TEST(InputScript, ParsesEveryActionAndSortsByTime) {
     ASSERT_TRUE(err);
     EXPECT_EQ(*err, "s.txt line 4: 'drag' takes 5 numbers, got 7");
 
-    ASSERT_FALSE(InputScript::Parse("  # indented comment\r\n"
-                                    "1.5 tap 10 20\r\n"
-                                    "0.25 drag 0 0 100 50 0.5\n"
-                                    "2 press Button/SaveBtn\n"
-                                    "2 key enter\n"
-                                    "3 text 功德 and spaces\n"
-                                    "4 pause\n4 resume\n5 screenshot out.png\n6 quit\n",
-                                    "s.txt", script));
+    ASSERT_FALSE(
+        InputScript::Parse("  # indented comment\r\n"
+                           "1.5 tap 10 20\r\n"
+                           "0.25 drag 0 0 100 50 0.5\n"
+                           "2 press Button/SaveBtn\n"
+                           "2 key enter\n"
+                           "3 text 功德 and spaces\n"
+                           "4 pause\n4 resume\n5 screenshot out.png\n6 quit\n",
+                           "s.txt", script));
     const auto& a = script.Actions();
     ASSERT_EQ(a.size(), 9u);
     EXPECT_EQ(a[0].kind, InputScript::Action::Kind::Drag);
@@ -162,14 +163,15 @@ TEST(InputScript, FiresAtTheFrameWhoseGameTimeReachesItsTime) {
     });
     InputScript script;
     // dt 0.1: frame n has game time n * 0.1.
-    ASSERT_FALSE(InputScript::Parse("0.2 tap 10 60\n"
-                                    "0.3 drag 0 960 100 860 0.2\n"
-                                    "0.6 press Button/SaveBtn\n"
-                                    "0.65 key Space\n"
-                                    "0.7 text 你好\n"
-                                    "0.8 pause\n0.8 resume\n"
-                                    "1.0 quit\n",
-                                    "s", script));
+    ASSERT_FALSE(
+        InputScript::Parse("0.2 tap 10 60\n"
+                           "0.3 drag 0 960 100 860 0.2\n"
+                           "0.6 press Button/SaveBtn\n"
+                           "0.65 key Space\n"
+                           "0.7 text 你好\n"
+                           "0.8 pause\n0.8 resume\n"
+                           "1.0 quit\n",
+                           "s", script));
     script.Attach(*run.engine);
     // Waiting for its first action, a script does not keep the window busy: the loop may
     // sleep until it is due.
@@ -178,11 +180,11 @@ TEST(InputScript, FiresAtTheFrameWhoseGameTimeReachesItsTime) {
     EXPECT_NEAR(*run.engine->SecondsUntilWake(), 0.2, 1e-9);
     run.engine->RunFrames(100, 0.1);
     EXPECT_FALSE(run.engine->IsBusy());
-    EXPECT_EQ(run.seen, (std::vector<std::string>{
-                            "2 down 10 900", "3 up 10 900",   // y flips: 960 - 60
-                            "3 down 0 0", "4 move 50 50", "5 move 100 100", "5 up 100 100",
-                            "6 down 300 400", "7 up 300 400",  // the resolver's coordinates are y up already
-                            "7 keydown Space", "7 keyup Space", "7 text 你好"}));
+    EXPECT_EQ(run.seen, (std::vector<std::string>{"2 down 10 900", "3 up 10 900",  // y flips: 960 - 60
+                                                  "3 down 0 0", "4 move 50 50", "5 move 100 100", "5 up 100 100",
+                                                  "6 down 300 400",
+                                                  "7 up 300 400",  // the resolver's coordinates are y up already
+                                                  "7 keydown Space", "7 keyup Space", "7 text 你好"}));
     EXPECT_EQ(app, (std::vector<std::string>{"8 pause", "8 resume", "10 quit"}));
     EXPECT_TRUE(script.Finished());
     EXPECT_FALSE(script.Failed());
@@ -250,7 +252,6 @@ TEST(InputScript, AWaitingScriptLetsTheLoopSleep) {
     EXPECT_GE(Time::Now(), 60.0);
     EXPECT_LE(frames, 20);
     // Frame 1 comes at once; each action's frame after a sleep of its own.
-    EXPECT_EQ(run.seen, (std::vector<std::string>{"2 keydown Space", "2 keyup Space", "3 down 10 950",
-                                                  "4 up 10 950"}));
+    EXPECT_EQ(run.seen, (std::vector<std::string>{"2 keydown Space", "2 keyup Space", "3 down 10 950", "4 up 10 950"}));
     script.Detach();
 }

@@ -151,9 +151,10 @@ TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
         {
             LogCapture log;
             EXPECT_EQ(Platform::GetPrefInt("LanguageType", -1), -1);
-            EXPECT_EQ(log.CountContaining(LogLevel::Warning, (special ? "cannot read preferences " : "malformed preferences ") +
-                                                                 file + c.line),
-                      1);
+            EXPECT_EQ(
+                log.CountContaining(LogLevel::Warning,
+                                    (special ? "cannot read preferences " : "malformed preferences ") + file + c.line),
+                1);
         }
         if (!special) {
             EXPECT_EQ(pbtest::ReadFile(file), c.text);  // reading alone changes nothing
@@ -171,7 +172,8 @@ TEST_F(PlatformFixture, MalformedPrefsWarnWithLineAndAreKept) {
 
 TEST_F(PlatformFixture, NonIntegerPrefsAreSkippedWithAWarning) {
     fs::create_directories(dir.File("data/nested"));
-    pbtest::WriteFile(dir.File("data/nested/prefs.json"), R"({"a": 1, "b": "x", "c": 1.5, "d": 99999999999, "e": 18446744073709551615})");
+    pbtest::WriteFile(dir.File("data/nested/prefs.json"),
+                      R"({"a": 1, "b": "x", "c": 1.5, "d": 99999999999, "e": 18446744073709551615})");
     LogCapture log;
     EXPECT_EQ(Platform::GetPrefInt("a"), 1);
     EXPECT_FALSE(Platform::HasPref("b"));

@@ -76,7 +76,8 @@ TEST(ArtAssets, EverySvgAvoidsWhatNanosvgDrawsWrong) {
             }
             for (const char* a : {"cx", "cy", "r", "fx", "fy", "x1", "y1", "x2", "y2"}) {
                 const std::string v = Attr(tag, a);
-                EXPECT_TRUE(v.empty() || v.back() == '%') << tag << ": " << a << "=\"" << v << "\" must be a percentage";
+                EXPECT_TRUE(v.empty() || v.back() == '%')
+                    << tag << ": " << a << "=\"" << v << "\" must be a percentage";
             }
         }
     }
@@ -89,12 +90,15 @@ TEST(ArtAssets, SpritesHaveTheirLayoutSizesAndBordersFit) {
         int h;
     };
     const std::vector<Case> cases = {
-        {"FoZhu/201", 256, 256}, {"FoZhu/206", 256, 256}, {"FoZhu/212", 256, 256},
-        {"Bg/Bg0", 1080, 1920}, {"Bg/Bg3", 1080, 1920}, {"Ring/Cord", 620, 200},
-        {"xingxing_001", 64, 64}, {"xingxing_002", 64, 64},
-        {"Common/Button", 720, 140}, {"Common/ButtonOutline", 720, 140}, {"Common/IconButton", 120, 120},
-        {"Common/ArrowLeft", 120, 120}, {"Common/ExpBarBg", 820, 28}, {"Common/ExpBarFill", 820, 28},
-        {"Common/Card", 900, 1100}, {"Common/Backdrop", 8, 8}, {"Common/Pill", 600, 140},
+        {"FoZhu/201", 256, 256},         {"FoZhu/206", 256, 256},
+        {"FoZhu/212", 256, 256},         {"Bg/Bg0", 1080, 1920},
+        {"Bg/Bg3", 1080, 1920},          {"Ring/Cord", 620, 200},
+        {"xingxing_001", 64, 64},        {"xingxing_002", 64, 64},
+        {"Common/Button", 720, 140},     {"Common/ButtonOutline", 720, 140},
+        {"Common/IconButton", 120, 120}, {"Common/ArrowLeft", 120, 120},
+        {"Common/ExpBarBg", 820, 28},    {"Common/ExpBarFill", 820, 28},
+        {"Common/Card", 900, 1100},      {"Common/Backdrop", 8, 8},
+        {"Common/Pill", 600, 140},
     };
     const std::string root = UiDir();
     for (const auto& c : cases) {
@@ -105,7 +109,8 @@ TEST(ArtAssets, SpritesHaveTheirLayoutSizesAndBordersFit) {
     }
     // Every sidecar: four borders (left, bottom, right, top) that leave a middle to stretch.
     int sidecars = 0;
-    const std::regex border("\\{\\s*\"border\"\\s*:\\s*\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]\\s*\\}\\s*");
+    const std::regex border(
+        "\\{\\s*\"border\"\\s*:\\s*\\[\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\]\\s*\\}\\s*");
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string name = e.path().filename().string();
         const std::string suffix = ".border.json";

@@ -167,7 +167,7 @@ TEST(SdlOffscreen, DrawsChineseTextAndMeasuresIt) {
         for (int x = 0; x < 128; ++x) {
             auto c = o.backend.ReadPixel({x, y});
             ASSERT_TRUE(c);
-            bool isRed = c->r > 0.5f && c->g < 0.2f, isGreen = c->g > 0.5f && c->r < 0.2f;
+            bool isRed = c->r > 0.5f && c->g<0.2f, isGreen = c->g> 0.5f && c->r < 0.2f;
             if (isRed) ++red;
             if (isGreen) ++green;
             if ((isRed && x >= 64) || (isGreen && x < 64)) ++misplaced;

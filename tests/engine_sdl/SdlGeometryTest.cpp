@@ -57,7 +57,8 @@ protected:
         c.kind = DrawCommand::Kind::Triangles;
         c.texture = texture;
         c.color = color;
-        c.vertices = {{{0, 0}, {u0, 1}, color}, {{64, 0}, {u1, 1}, color}, {{64, 64}, {u1, 0}, color}, {{0, 64}, {u0, 0}, color}};
+        c.vertices = {
+            {{0, 0}, {u0, 1}, color}, {{64, 0}, {u1, 1}, color}, {{64, 64}, {u1, 0}, color}, {{0, 64}, {u0, 0}, color}};
         c.indices = {0, 1, 2, 0, 2, 3};
         return c;
     }

@@ -179,8 +179,9 @@ TEST_F(SoftwareTarget, TextIsMeasuredOncePerFontAndString) {
 }
 
 TEST_F(SoftwareTarget, CopyingOpaqueArtAndQuadsGivesTheBlendedPicture) {
-    pbtest::WriteFile(dir.File("opaque.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
-                                              "<rect width='32' height='32' fill='#336699'/></svg>");
+    pbtest::WriteFile(dir.File("opaque.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='32'>"
+                      "<rect width='32' height='32' fill='#336699'/></svg>");
     DrawCommand art;
     art.rect = {0, 0, 32, 32};
     art.color = Color::White();
@@ -225,8 +226,9 @@ TEST_F(SoftwareTarget, ARotatedTranslucentQuadBlendsEvenAsTheFirstDrawing) {
 }
 
 TEST_F(SoftwareTarget, AnOpaqueBackgroundReplacesTheClearOnlyWhenItCoversEverything) {
-    pbtest::WriteFile(dir.File("bg.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
-                                          "<rect width='128' height='128' fill='#0000ff'/></svg>");
+    pbtest::WriteFile(dir.File("bg.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
+                      "<rect width='128' height='128' fill='#0000ff'/></svg>");
     DrawCommand bg;
     bg.rect = {0, 0, 128, 128};
     bg.color = Color::White();
@@ -414,8 +416,9 @@ TEST_F(SoftwareTarget, RenderedTextsStayWithinTheirByteBound) {
 // picture is the same); a cover inside a clip, translucent, or not yet known opaque is no
 // cover.
 TEST_F(SoftwareTarget, NothingUnderAnOpaqueFullCoverIsDrawn) {
-    pbtest::WriteFile(dir.File("bg.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
-                                          "<rect width='128' height='128' fill='#0000ff'/></svg>");
+    pbtest::WriteFile(dir.File("bg.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='128' height='128'>"
+                      "<rect width='128' height='128' fill='#0000ff'/></svg>");
     DrawCommand bg;
     bg.rect = {0, 0, 128, 128};
     bg.color = Color::White();

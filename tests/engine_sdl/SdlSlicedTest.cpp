@@ -21,9 +21,9 @@ using namespace engine;
 
 namespace {
 
-constexpr int kSize = 24;    // the test texture, pixels
-constexpr int kBorder = 8;   // its border on every side
-constexpr int kTarget = 256; // the software target, pixels
+constexpr int kSize = 24;     // the test texture, pixels
+constexpr int kBorder = 8;    // its border on every side
+constexpr int kTarget = 256;  // the software target, pixels
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

@@ -68,7 +68,8 @@ TEST(AnimationStateEvents, ANonLoopingEntryCompletesOnceAndHoldsItsLastPose) {
     state.Update(0.6f);
     state.Update(0.4f);  // exactly at the end
     state.Update(5.f);
-    EXPECT_EQ(rec.lines, (std::vector<std::string>{"start:spin", "event:spin:tick", "event:spin:over", "complete:spin"}));
+    EXPECT_EQ(rec.lines,
+              (std::vector<std::string>{"start:spin", "event:spin:tick", "event:spin:over", "complete:spin"}));
     Skeleton sk(data);
     state.Apply(sk);
     EXPECT_NEAR(sk.Bones()[2].rotation, 90, 1e-4f);

@@ -19,7 +19,8 @@ TEST(AccountName, AcceptsLettersDigitsAndFewMarksOfAnyCommonScriptTrimmed) {
         {"김철수", "김철수"},
         {"１２３ＡＢＣ", "１２３ＡＢＣ"},
         {"12345678901234567890123456789012", "12345678901234567890123456789012"},
-        {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二"},
+        {"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二",
+         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二"},
     };
     for (const Case& c : cases) {
         auto check = CheckAccountName(c.typed);
@@ -44,12 +45,14 @@ TEST(AccountName, RefusesWithAReason) {
         {"🇨🇳", "不能含有表情符号（第1个字符）"},
         {"ok👍🏽", "不能含有表情符号（第3个字符）"},
         {"a☀", "不能含有表情符号（第2个字符）"},
-        {"a\x01" "b", "控制字符"},
+        {"a\x01"
+         "b",
+         "控制字符"},
         {"a\tb", "控制字符"},
         {"中，文", "“，”"},
         {std::string("bad\xC3"), "UTF-8"},
-        {std::string("\xC0\xAF"), "UTF-8"},             // overlong '/'
-        {std::string("\xED\xA0\x80"), "UTF-8"},         // a surrogate
+        {std::string("\xC0\xAF"), "UTF-8"},      // overlong '/'
+        {std::string("\xED\xA0\x80"), "UTF-8"},  // a surrogate
     };
     for (const Case& c : cases) {
         auto check = CheckAccountName(c.typed);

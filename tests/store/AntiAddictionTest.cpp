@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
 #include "StoreTestSupport.h"
+#include "engine/Log.h"
 
 using namespace store;
 using storetest::FakeClock;
@@ -203,7 +203,7 @@ TEST_F(AntiAddictionTest, RulesComeFromSettingsAndBadValuesKeepDefaults) {
         bool valid;
     };
     const Case cases[] = {
-        {"store.minorDailyMinutes", "90", true},   {"store.minorDailyMinutes", "-5", false},
+        {"store.minorDailyMinutes", "90", true},    {"store.minorDailyMinutes", "-5", false},
         {"store.minorDailyMinutes", "lots", false}, {"store.minorWindowStart", "19:30", true},
         {"store.minorWindowStart", "7pm", false},   {"store.minorWindowStart", "21:30", false},  // after the end
         {"store.minorWindowEnd", "24:00", true},    {"store.minorWindowEnd", "20:61", false},
@@ -234,28 +234,53 @@ TEST_F(AntiAddictionTest, LimitRefusalWaitsForItsNoticeToBeDismissed) {
         const char* what;
         const char* dailyMinutes;  // null: the default
         LocalTime start;
-        int playMinutes;           // played after the start-up check ...
-        LocalTime duringPlay;      // ... with the clock at this time
+        int playMinutes;       // played after the start-up check ...
+        LocalTime duringPlay;  // ... with the clock at this time
         int code;
         std::string message;  // what the game's callback is told (unchanged by the notice)
         const char* notice;
     };
     const std::string window = "当前不在可游戏时段，未成年人仅可在周五、周六、周日20:00-21:00游戏";
     const Case cases[] = {
-        {"outside the window at start-up, a school day", nullptr, {"2024-03-04", 1, 10 * 60}, 0, {},
-         AntiAddictionCode::PeriodRestricted, window,
+        {"outside the window at start-up, a school day",
+         nullptr,
+         {"2024-03-04", 1, 10 * 60},
+         0,
+         {},
+         AntiAddictionCode::PeriodRestricted,
+         window,
          "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。周五20:00就可以再来玩了。"},
-        {"before the window of the same day", nullptr, {"2024-03-01", 5, 19 * 60}, 0, {},
-         AntiAddictionCode::PeriodRestricted, window,
+        {"before the window of the same day",
+         nullptr,
+         {"2024-03-01", 5, 19 * 60},
+         0,
+         {},
+         AntiAddictionCode::PeriodRestricted,
+         window,
          "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。今天20:00就可以再来玩了。"},
-        {"window closing during play", nullptr, {"2024-03-01", 5, 20 * 60 + 10}, 1, {"2024-03-01", 5, 21 * 60},
-         AntiAddictionCode::PeriodRestricted, window,
+        {"window closing during play",
+         nullptr,
+         {"2024-03-01", 5, 20 * 60 + 10},
+         1,
+         {"2024-03-01", 5, 21 * 60},
+         AntiAddictionCode::PeriodRestricted,
+         window,
          "现在不是未成年人的游戏时段哦，未成年人仅可在周五、周六、周日20:00-21:00游戏。明天20:00就可以再来玩了。"},
-        {"budget used up during play", "1", {"2024-03-01", 5, 20 * 60 + 10}, 1, {"2024-03-01", 5, 20 * 60 + 11},
-         AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited,
+        {"budget used up during play",
+         "1",
+         {"2024-03-01", 5, 20 * 60 + 10},
+         1,
+         {"2024-03-01", 5, 20 * 60 + 11},
+         AntiAddictionCode::DurationLimited,
+         StoreMessage::DurationLimited,
          "今天的1分钟游戏时间已经用完了，请好好休息。明天20:00就可以再来玩了。"},
-        {"no budget at start-up on the week's last day", "0", {"2024-03-03", 0, 20 * 60 + 10}, 0, {},
-         AntiAddictionCode::DurationLimited, StoreMessage::DurationLimited,
+        {"no budget at start-up on the week's last day",
+         "0",
+         {"2024-03-03", 0, 20 * 60 + 10},
+         0,
+         {},
+         AntiAddictionCode::DurationLimited,
+         StoreMessage::DurationLimited,
          "今天的0分钟游戏时间已经用完了，请好好休息。下周五20:00就可以再来玩了。"},
     };
     for (const Case& c : cases) {
@@ -336,14 +361,14 @@ TEST_F(AntiAddictionTest, NextPlayTimeIsTheNextWindowStartCountedInMondayFirstWe
     };
     const Case cases[] = {
         {weekend, {"", 5, 19 * 60 + 59}, false, "今天20:00"},
-        {weekend, {"", 5, 19 * 60 + 59}, true, "明天20:00"},   // today's budget is gone
-        {weekend, {"", 5, 20 * 60}, false, "明天20:00"},       // today's window has begun
-        {weekend, {"", 1, 8 * 60}, false, "周五20:00"},        // later this week
-        {weekend, {"", 0, 21 * 60}, false, "下周五20:00"},     // Sunday ends the week
-        {days({6}), {"", 6, 21 * 60}, false, "下周六20:00"},   // a week from today
-        {days({1}), {"", 0, 10 * 60}, false, "明天20:00"},     // tomorrow wins over "next week"
+        {weekend, {"", 5, 19 * 60 + 59}, true, "明天20:00"},  // today's budget is gone
+        {weekend, {"", 5, 20 * 60}, false, "明天20:00"},      // today's window has begun
+        {weekend, {"", 1, 8 * 60}, false, "周五20:00"},       // later this week
+        {weekend, {"", 0, 21 * 60}, false, "下周五20:00"},    // Sunday ends the week
+        {days({6}), {"", 6, 21 * 60}, false, "下周六20:00"},  // a week from today
+        {days({1}), {"", 0, 10 * 60}, false, "明天20:00"},    // tomorrow wins over "next week"
         {days({3}), {"", 4, 10 * 60}, false, "下周三20:00"},
-        {0, {"", 5, 10 * 60}, false, ""},                      // no day is allowed
+        {0, {"", 5, 10 * 60}, false, ""},  // no day is allowed
     };
     for (const Case& c : cases) {
         AntiAddictionRules rules;
@@ -387,12 +412,24 @@ TEST_F(AntiAddictionTest, AMinorIsToldTheMinutesLeftAndWarnedFiveAndOneMinutesBe
         std::vector<std::string> beforeEnd;  // the warnings, in order ...
         std::vector<int> atSecond;           // ... at these seconds of play
     } cases[] = {
-        {"the budget ends first", "12", 20 * 60, {"未成年人今日还可游戏12分钟"},
-         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"}, {420, 660}},
-        {"the window ends first", "60", 20 * 60 + 50, {"未成年人今日还可游戏10分钟"},
-         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"}, {300, 540}},
-        {"too late for the first warning", "3", 20 * 60, {"未成年人今日还可游戏3分钟"},
-         {"距离今天的游戏时间结束还有1分钟，请准备休息。"}, {120}},
+        {"the budget ends first",
+         "12",
+         20 * 60,
+         {"未成年人今日还可游戏12分钟"},
+         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"},
+         {420, 660}},
+        {"the window ends first",
+         "60",
+         20 * 60 + 50,
+         {"未成年人今日还可游戏10分钟"},
+         {"距离今天的游戏时间结束还有5分钟，请准备休息。", "距离今天的游戏时间结束还有1分钟，请准备休息。"},
+         {300, 540}},
+        {"too late for the first warning",
+         "3",
+         20 * 60,
+         {"未成年人今日还可游戏3分钟"},
+         {"距离今天的游戏时间结束还有1分钟，请准备休息。"},
+         {120}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,7 +449,8 @@ TEST_F(AntiAddictionTest, AMinorIsToldTheMinutesLeftAndWarnedFiveAndOneMinutesBe
             sdk.clock->playSeconds += 1;
             sdk.client.Tick();
             sdk.queue.Drain();
-            for (; heard.size() < sdk.presenter.toasts.size();) heard.emplace_back(s + 1, sdk.presenter.toasts[heard.size()]);
+            for (; heard.size() < sdk.presenter.toasts.size();)
+                heard.emplace_back(s + 1, sdk.presenter.toasts[heard.size()]);
         }
         std::vector<std::string> texts;
         std::vector<int> seconds;

@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "StoreTestSupport.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "store/HttpBackend.h"
 #include "store/StoreClient.h"
 #include "store/StoreCrypto.h"
 #include "support/EmulatorProcess.h"
-#include "StoreTestSupport.h"
 
 using namespace store;
 
@@ -100,7 +100,9 @@ struct HttpSdk {
         return Wait<std::vector<ArchiveRecord>>([&](auto done) { client.ListArchives(std::move(done)); });
     }
     BackendResult<ArchiveRecord> Create(const std::string& file) {
-        return Wait<ArchiveRecord>([&](auto done) { client.CreateArchive({"Ann", "uid", "2026-01-01 00:00:00", file}, std::move(done)); });
+        return Wait<ArchiveRecord>([&](auto done) {
+            client.CreateArchive({"Ann", "uid", "2026-01-01 00:00:00", file}, std::move(done));
+        });
     }
     HttpResponse Fetch(const std::string& url) {
         std::optional<HttpResponse> response;
@@ -154,10 +156,13 @@ TEST_F(HttpBackendTest, SignInArchivesAndBoardsOverTheEmulatorAndTheNextRunResum
         EXPECT_EQ(sdk.Fetch(fileUrl).body, "[{\"doc\":1}]");
 
         for (double score : {3.0, 4.0}) {
-            auto sent = sdk.Wait<bool>([&](auto done) { sdk.client.UpdateStatistics({{"beads", score}}, false, std::move(done)); });
+            auto sent = sdk.Wait<bool>([&](auto done) {
+                sdk.client.UpdateStatistics({{"beads", score}}, false, std::move(done));
+            });
             ASSERT_TRUE(sent.value);
         }
-        auto board = sdk.Wait<std::vector<RankingEntry>>([&](auto done) { sdk.client.ReadLeaderboard("beads", 0, 1000, std::move(done)); });
+        auto board = sdk.Wait<std::vector<RankingEntry>>(
+            [&](auto done) { sdk.client.ReadLeaderboard("beads", 0, 1000, std::move(done)); });
         ASSERT_TRUE(board.value);
         ASSERT_EQ(board.value->size(), 1u);
         EXPECT_EQ((*board.value)[0].value, 7) << "the emulator keeps the sum rule it was started with";
@@ -166,7 +171,7 @@ TEST_F(HttpBackendTest, SignInArchivesAndBoardsOverTheEmulatorAndTheNextRunResum
         EXPECT_EQ(user.value->username, "Ann");
     }
     // The remembered session is the owner's alone to read.
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((device + "/store-session.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -265,7 +270,8 @@ TEST_F(HttpBackendTest, EmulatorNamesTheBadFieldAndCapsBodies) {
     pbtest::EmulatorProcess emulator(dir.File("server.db"), {"--max-archive-bytes", "1024"});
     ASSERT_TRUE(emulator.Started());
     const std::string url = emulator.Url();
-    auto token = nlohmann::json::parse(Raw("POST", url + "/v1/sessions", R"({"name":"Ann"})").body)["token"].get<std::string>();
+    auto token =
+        nlohmann::json::parse(Raw("POST", url + "/v1/sessions", R"({"name":"Ann"})").body)["token"].get<std::string>();
     auto field = [](const HttpResponse& r) {
         auto body = nlohmann::json::parse(r.body, nullptr, false);
         return body.is_object() && body["error"].contains("field") ? body["error"]["field"].get<std::string>() : "";
@@ -282,11 +288,16 @@ TEST_F(HttpBackendTest, EmulatorNamesTheBadFieldAndCapsBodies) {
         {"name missing", "POST", "/v1/sessions", "{}", 400, "name"},
         {"name not text", "POST", "/v1/sessions", R"({"name":7})", 400, "name"},
         {"name refused", "POST", "/v1/sessions", R"({"name":"a'b"})", 400, "name"},
-        {"summary missing", "POST", "/v1/me/archives", R"({"name":"a","modifiedAt":"t","file":"eA=="})", 400, "summary"},
+        {"summary missing", "POST", "/v1/me/archives", R"({"name":"a","modifiedAt":"t","file":"eA=="})", 400,
+         "summary"},
         {"summary too long", "POST", "/v1/me/archives",
-         nlohmann::json({{"name", "a"}, {"summary", std::string(1001, 's')}, {"modifiedAt", "t"}, {"file", "eA=="}}).dump(), 400, "summary"},
-        {"empty file", "POST", "/v1/me/archives", R"({"name":"a","summary":"s","modifiedAt":"t","file":""})", 400, "file"},
-        {"file not Base64", "POST", "/v1/me/archives", R"({"name":"a","summary":"s","modifiedAt":"t","file":"***"})", 400, "file"},
+         nlohmann::json({{"name", "a"}, {"summary", std::string(1001, 's')}, {"modifiedAt", "t"}, {"file", "eA=="}})
+             .dump(),
+         400, "summary"},
+        {"empty file", "POST", "/v1/me/archives", R"({"name":"a","summary":"s","modifiedAt":"t","file":""})", 400,
+         "file"},
+        {"file not Base64", "POST", "/v1/me/archives", R"({"name":"a","summary":"s","modifiedAt":"t","file":"***"})",
+         400, "file"},
         {"file over the cap", "POST", "/v1/me/archives",
          nlohmann::json({{"name", "a"}, {"summary", "s"}, {"modifiedAt", "t"}, {"file", file}}).dump(), 413, "file"},
         {"body over the route's cap", "POST", "/v1/me/play-time", std::string(70 * 1024, ' '), 413, "body"},
@@ -313,7 +324,8 @@ TEST_F(HttpBackendTest, SignalsStopTheEmulatorCleanlyWithEveryAnsweredWriteKept)
     {
         pbtest::EmulatorProcess emulator(db, {}, /*faults=*/true);
         token = nlohmann::json::parse(Raw("POST", emulator.Url() + "/v1/sessions", R"({"name":"Ann"})").body)["token"];
-        ASSERT_TRUE(emulator.Fault(R"({"route":"POST /v1/me/archives","kind":"latency","latencyMs":200,"count":1000})"));
+        ASSERT_TRUE(
+            emulator.Fault(R"({"route":"POST /v1/me/archives","kind":"latency","latencyMs":200,"count":1000})"));
         // Uploads keep arriving while the signal comes; the ones answered must be stored.
         std::atomic<bool> stop{false};
         std::thread uploader([&] {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <regex>
 
+#include "StoreTestSupport.h"
 #include "engine/Log.h"
 #include "store/EmbeddedBackend.h"
 #include "store/StoreCrypto.h"
-#include "StoreTestSupport.h"
 
 using namespace store;
 using storetest::Sdk;
@@ -24,7 +24,8 @@ bool IsObjectId(const std::string& id) { return std::regex_match(id, std::regex(
 
 std::string ReadAll(const std::string& folder) {
     std::string bytes;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) bytes += pbtest::ReadFile(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        bytes += pbtest::ReadFile(entry.path().string());
     return bytes;
 }
 
@@ -239,11 +240,14 @@ TEST_F(StoreClientTest, DamagedDatabaseIsMovedAsideAndAFreshOneServes) {
         bool restored;  // a verified backup of the database was there: Ann is still signed in
     };
     const Case cases[] = {
-        {"not a database", [](const std::string& path) { pbtest::WriteFile(path, "not a database" + std::string(4096, 'Z')); },
-         false},
+        {"not a database",
+         [](const std::string& path) { pbtest::WriteFile(path, "not a database" + std::string(4096, 'Z')); }, false},
         {"damaged page",
          [](const std::string& path) {
-             { Sdk sdk(std::filesystem::path(path).parent_path().string()); ASSERT_TRUE(sdk.LoginAs("Ann").user); }
+             {
+                 Sdk sdk(std::filesystem::path(path).parent_path().string());
+                 ASSERT_TRUE(sdk.LoginAs("Ann").user);
+             }
              std::string bytes = pbtest::ReadFile(path);
              ASSERT_GT(bytes.size(), 3 * 4096u);
              for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
@@ -304,7 +308,10 @@ TEST_F(StoreClientTest, UserPropertiesReadByKeyAndTextFormLeavesOutTheToken) {
 }
 
 TEST_F(StoreClientTest, DatabaseOfANewerFormatIsLeftUntouched) {
-    { Sdk sdk(dir.Path()); ASSERT_TRUE(sdk.LoginAs("Ann").user); }
+    {
+        Sdk sdk(dir.Path());
+        ASSERT_TRUE(sdk.LoginAs("Ann").user);
+    }
     std::string bytes = pbtest::ReadFile(dir.File("store.db"));
     bytes[63] = 9;  // the header's user_version, big-endian at offset 60
     pbtest::WriteFile(dir.File("store.db"), bytes);
@@ -338,7 +345,8 @@ TEST_F(StoreClientTest, ADamagedDatabaseKeepsEveryAccountReachableByName) {
         {"zero bytes", [](const std::string& path) { pbtest::WriteFile(path, ""); }},
         {"zeroed", [](const std::string& path) { pbtest::WriteFile(path, std::string(8192, '\0')); }},
         {"page-garbled", garble},
-        {"a symbolic link", [](const std::string& path) {
+        {"a symbolic link",
+         [](const std::string& path) {
              std::filesystem::rename(path, path + ".elsewhere");
              std::filesystem::create_symlink(path + ".elsewhere", path);
          }},

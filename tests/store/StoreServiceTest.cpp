@@ -30,7 +30,9 @@ protected:
         EXPECT_TRUE(grant.Ok());
         return grant.Ok() ? grant.value->token : "";
     }
-    ArchiveUpload Upload(std::string file = "{\"a\":1}") { return {"Ann", "uid-1", "2026-01-01 10:00:00", std::move(file)}; }
+    ArchiveUpload Upload(std::string file = "{\"a\":1}") {
+        return {"Ann", "uid-1", "2026-01-01 10:00:00", std::move(file)};
+    }
 
     pbtest::TempDir dir;
     int64_t clock = 1000;
@@ -54,11 +56,16 @@ TEST_F(StoreServiceTest, ArchiveRecordsAreCheckedFieldByField) {
         {"summary of 1001 characters", {"n", std::string(1001, 's'), "t", "x"}, 400, "summary"},
         {"no game file", {"n", "s", "t", ""}, 400, "file"},
         {"file over the cap", {"n", "s", "t", std::string(65, 'x')}, 413, "file"},
-        {"summary of 1000 characters of three bytes each", {"n", [] {
-             std::string s;
-             for (int i = 0; i < 1000; ++i) s += "功";
-             return s;
-         }(), "t", "x"}, 0, ""},
+        {"summary of 1000 characters of three bytes each",
+         {"n",
+          [] {
+              std::string s;
+              for (int i = 0; i < 1000; ++i) s += "功";
+              return s;
+          }(),
+          "t", "x"},
+         0,
+         ""},
         {"file at the cap", {"n", "s", "t", std::string(64, 'x')}, 0, ""},
     };
     for (const Case& c : cases) {
@@ -120,7 +127,8 @@ TEST_F(StoreServiceTest, CallsForAnAccountNeedALiveToken) {
 }
 
 TEST_F(StoreServiceTest, EachStatisticKeepsItsOwnUpdateRule) {
-    auto service = Open({{"best", StatisticRule::Better}, {"last", StatisticRule::Latest}, {"total", StatisticRule::Sum}});
+    auto service =
+        Open({{"best", StatisticRule::Better}, {"last", StatisticRule::Latest}, {"total", StatisticRule::Sum}});
     const std::string token = Token(*service, "Ann");
     struct Case {
         const char* statistic;
@@ -176,10 +184,12 @@ TEST_F(StoreServiceTest, FormerFormatIsUpgradedKeepingItsAccounts) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(dir.File("store.db").c_str(), &db), SQLITE_OK);
         const char* v1 =
-            "CREATE TABLE accounts(object_id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, real_name INTEGER NOT NULL DEFAULT 0);"
+            "CREATE TABLE accounts(object_id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE, real_name INTEGER NOT NULL "
+            "DEFAULT 0);"
             "CREATE TABLE sessions(token_hash TEXT PRIMARY KEY, object_id TEXT NOT NULL);"
             "CREATE TABLE current_session(slot INTEGER PRIMARY KEY CHECK(slot = 0), token_hash TEXT NOT NULL);"
-            "CREATE TABLE play_time(object_id TEXT NOT NULL, day TEXT NOT NULL, seconds INTEGER NOT NULL, PRIMARY KEY(object_id, day));"
+            "CREATE TABLE play_time(object_id TEXT NOT NULL, day TEXT NOT NULL, seconds INTEGER NOT NULL, PRIMARY "
+            "KEY(object_id, day));"
             "INSERT INTO accounts VALUES('0123456789abcdef01234567', 'Old', 1);"
             "PRAGMA user_version = 1;";
         ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -221,8 +231,8 @@ TEST_F(StoreServiceTest, EmbeddedBackendHandsOutFileUrlsOfItsOwnFolder) {
 }
 
 TEST_F(StoreServiceTest, Base64RoundTripsAndRefusesMalformedText) {
-    for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                     std::string("\0\xff\x10 x", 5)}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10 x", 5)}) {
         EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
     }
     for (const char* bad : {"abc", "ab=c", "a===", "YWJj\n", "YW*j"}) EXPECT_FALSE(Base64Decode(bad)) << bad;

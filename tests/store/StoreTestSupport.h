@@ -103,8 +103,9 @@ struct Sdk {
         store::StoreEnvironment env{folder, queue.Poster(), nullptr, std::move(ownedClock)};
         started = client.Start({"pbx7k2m9q4w1n8r3t5", "test-client-token", "https://store.invalid", 0}, std::move(env));
         client.InitLogin("pbx7k2m9q4w1n8r3t5");
-        client.InitAntiAddiction({"pbx7k2m9q4w1n8r3t5", true, false},
-                                 [this](int code, const std::string& message) { antiAddiction.emplace_back(code, message); });
+        client.InitAntiAddiction({"pbx7k2m9q4w1n8r3t5", true, false}, [this](int code, const std::string& message) {
+            antiAddiction.emplace_back(code, message);
+        });
         client.SetSheetPresenter(&presenter);
     }
     bool started = false;

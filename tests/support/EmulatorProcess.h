@@ -4,8 +4,8 @@
 // drive its control listener.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 #include "store/HttpClient.h"

@@ -26,7 +26,8 @@ inline void ExpectSignalsQuitThroughTheQuitPath(const std::function<std::unique_
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         // What a test runner had before: ignored, so a stray signal cannot end the tests.
-        struct sigaction ignore {}, before {};
+        struct sigaction ignore {
+        }, before{};
         ignore.sa_handler = SIG_IGN;
         sigaction(sig, &ignore, &before);
         {

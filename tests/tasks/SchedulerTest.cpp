@@ -67,12 +67,12 @@ TEST_F(SchedulerTest, DueWaitsResumeInOrderOfDueTimeThenRegistration) {
         co_await tasks::WaitUntil([&] { return flag; });
         order.push_back(name);
     };
-    Frame(0.1);  // now = 0.1
-    tasks::Start(delay("delay300", 300));  // due 0.4
-    tasks::Start(until("until"));          // due when checked true
-    tasks::Start(delay("delay100", 100));  // due 0.2
-    tasks::Start(next("next"));            // due 0.1 (registered now)
-    tasks::Start(delay("delay100b", 100)); // due 0.2, registered after delay100
+    Frame(0.1);                             // now = 0.1
+    tasks::Start(delay("delay300", 300));   // due 0.4
+    tasks::Start(until("until"));           // due when checked true
+    tasks::Start(delay("delay100", 100));   // due 0.2
+    tasks::Start(next("next"));             // due 0.1 (registered now)
+    tasks::Start(delay("delay100b", 100));  // due 0.2, registered after delay100
     flag = true;
     Frame(0.5);  // now = 0.6: everything is due at once
     EXPECT_EQ(order, (std::vector<std::string>{"next", "delay100", "delay100b", "delay300", "until"}));
@@ -289,9 +289,7 @@ TEST_F(SchedulerTest, WorkerResultOfADroppedTaskIsDiscarded) {
         });
         resumed = true;
     };
-    {
-        auto task = body();
-    }
+    { auto task = body(); }
     release = true;
     while (!finished) std::this_thread::yield();
     ASSERT_TRUE(FrameUntil([] { return tasks::Scheduler::PendingCount() == 0; }));

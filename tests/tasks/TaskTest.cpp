@@ -70,8 +70,8 @@ TEST_F(TaskTest, StartsEagerlyUpToTheFirstSuspension) {
 TEST_F(TaskTest, AwaiterReceivesResultsOfSuspendedAndFinishedTasks) {
     int result = 0;
     auto outer = [&]() -> tasks::Task<void> {
-        int later = co_await AddLater(2, 3);   // suspends
-        int now = co_await Immediate(10);      // already finished: no suspension
+        int later = co_await AddLater(2, 3);  // suspends
+        int now = co_await Immediate(10);     // already finished: no suspension
         result = later + now;
     };
     auto task = outer();

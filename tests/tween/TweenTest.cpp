@@ -104,8 +104,8 @@ TEST_F(TweenTest, NewestTweenOfAKeyKillsTheOlder) {
     int target = 0;
     float value = 0;
     int oldCompleted = 0;
-    auto older = TweenManager::To(0.f, 10.f, 1.f, [&](float v) { value = v; }, {&target, 1})
-                     .OnComplete([&] { ++oldCompleted; });
+    auto older =
+        TweenManager::To(0.f, 10.f, 1.f, [&](float v) { value = v; }, {&target, 1}).OnComplete([&] { ++oldCompleted; });
     auto otherProperty = TweenManager::To(0.f, 1.f, 1.f, [](float) {}, {&target, 2});
     TweenManager::Update(0.25f);
     auto newer = TweenManager::To(value, -5.f, 1.f, [&](float v) { value = v; }, {&target, 1});
@@ -125,8 +125,8 @@ TEST_F(TweenTest, NewestTweenOfAKeyKillsTheOlder) {
 TEST_F(TweenTest, KillCompleteJumpsToEndAndRunsCallbackOnce) {
     float value = -1;
     int completions = 0;
-    auto tw = TweenManager::To([] { return 2.f; }, [&](float v) { value = v; }, 8.f, 1.f)
-                  .OnComplete([&] { ++completions; });
+    auto tw =
+        TweenManager::To([] { return 2.f; }, [&](float v) { value = v; }, 8.f, 1.f).OnComplete([&] { ++completions; });
     tw.Kill(true);
     EXPECT_EQ(value, 8.f);
     EXPECT_EQ(completions, 1);

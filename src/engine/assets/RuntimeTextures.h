@@ -17,7 +17,7 @@ namespace engine {
 
 struct RuntimeTexture {
     struct Copy {
-        std::string file;  // a resolved image file (PNG or SVG)
+        std::string file;                           // a resolved image file (PNG or SVG)
         int sx = 0, sy = 0, width = 0, height = 0;  // source rectangle, pixels, y down
         int dx = 0, dy = 0;                         // destination corner, pixels, y down
     };

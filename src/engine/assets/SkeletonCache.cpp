@@ -14,7 +14,8 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::shared_ptr<const skeletal::Atlas> LoadAtlas(const std::string& folder, const std::string& name, std::string& error) {
+std::shared_ptr<const skeletal::Atlas> LoadAtlas(const std::string& folder, const std::string& name,
+                                                 std::string& error) {
     const std::string resource = folder + name + ".atlas";
     auto file = Resources::FindFile(resource, {".json"});
     auto text = file ? ReadFileText(*file) : std::nullopt;
@@ -39,9 +40,10 @@ std::shared_ptr<const skeletal::Atlas> LoadAtlas(const std::string& folder, cons
     }
     auto result = skeletal::ParseAtlas(*text, resource + ".json", *imageFile);
     auto size = ReadImageSize(*imageFile);
-    if (!size || static_cast<int>(size->x) != result.atlas->width || static_cast<int>(size->y) != result.atlas->height) {
-        error = resource + ".json: size: the image " + folder + image + " is not " + std::to_string(result.atlas->width) +
-                "x" + std::to_string(result.atlas->height);
+    if (!size || static_cast<int>(size->x) != result.atlas->width ||
+        static_cast<int>(size->y) != result.atlas->height) {
+        error = resource + ".json: size: the image " + folder + image + " is not " +
+                std::to_string(result.atlas->width) + "x" + std::to_string(result.atlas->height);
         return nullptr;
     }
     return result.atlas;
@@ -59,9 +61,9 @@ std::shared_ptr<const skeletal::SkeletonData> SkeletonCache::Get(const std::stri
         problem = "skeleton " + path + ".json not found";
     } else {
         const std::string folder = Folder(path);
-        auto result = skeletal::SkeletonJson::Parse(*text, path + ".json", [&folder](const std::string& name, std::string& e) {
-            return LoadAtlas(folder, name, e);
-        });
+        auto result = skeletal::SkeletonJson::Parse(
+            *text, path + ".json",
+            [&folder](const std::string& name, std::string& e) { return LoadAtlas(folder, name, e); });
         if (result.data) {
             _cache[path] = result.data;
             return result.data;

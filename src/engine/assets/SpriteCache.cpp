@@ -12,7 +12,8 @@ namespace engine {
 
 std::optional<Vec2> ParsePngSize(const std::string& b) {
     static const char sig[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    if (b.size() < 24 || b.compare(0, 8, std::string(sig, 8)) != 0 || b.compare(12, 4, "IHDR") != 0) return std::nullopt;
+    if (b.size() < 24 || b.compare(0, 8, std::string(sig, 8)) != 0 || b.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
     auto be32 = [&](size_t at) {
         return (static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
                (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |

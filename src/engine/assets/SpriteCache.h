@@ -23,10 +23,10 @@
 namespace engine {
 
 struct Sprite {
-    std::string path;   // the resource path asked for
-    std::string file;   // the texture file
-    Rect rect;          // part of the file, pixels, y down; w == 0 would mean whole file
-    Vec2 nativeSize;    // pixels
+    std::string path;                // the resource path asked for
+    std::string file;                // the texture file
+    Rect rect;                       // part of the file, pixels, y down; w == 0 would mean whole file
+    Vec2 nativeSize;                 // pixels
     float border[4] = {0, 0, 0, 0};  // left, bottom, right, top
     [[nodiscard]] bool HasBorder() const { return border[0] > 0 || border[1] > 0 || border[2] > 0 || border[3] > 0; }
 };

@@ -98,7 +98,8 @@ public:
     }
     // Calls `fn(key, value)` per field and rejects fields outside `known`.
     void Fields(const Json& obj, const std::string& at, const std::string& prefix,
-                std::initializer_list<const char*> known, const std::function<void(const std::string&, const Json&)>& fn) const {
+                std::initializer_list<const char*> known,
+                const std::function<void(const std::string&, const Json&)>& fn) const {
         if (!obj.is_object()) Fail(at, prefix, "must be an object");
         for (auto it = obj.begin(); it != obj.end(); ++it) {
             bool ok = false;
@@ -124,7 +125,8 @@ private:
         } else if (!isRoot) {
             Fail(parentPath + "/?", "name", "missing");
         }
-        if (o.Name().find('/') != std::string::npos) Fail(parentPath + "/" + o.Name(), "name", "must not contain \"/\"");
+        if (o.Name().find('/') != std::string::npos)
+            Fail(parentPath + "/" + o.Name(), "name", "must not contain \"/\"");
         at = parentPath.empty() ? o.Name() : parentPath + "/" + o.Name();
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& k = it.key();
@@ -150,19 +152,23 @@ private:
     }
 
     void ReadRect(RectTransform& rt, const Json& j, const std::string& at) {
-        Fields(j, at, "rect", {"anchor", "anchorMin", "anchorMax", "pivot", "pos", "size", "offsetMin", "offsetMax", "scale", "rotation"},
-               [](const std::string&, const Json&) {});
+        Fields(
+            j, at, "rect",
+            {"anchor", "anchorMin", "anchorMax", "pivot", "pos", "size", "offsetMin", "offsetMax", "scale", "rotation"},
+            [](const std::string&, const Json&) {});
         if (j.contains("anchor")) {
             const Json& a = j["anchor"];
             Vec2 mn, mx;
             if (a.is_array()) mn = mx = V2(a, at, "rect.anchor");
             else {
                 static const std::pair<const char*, std::pair<Vec2, Vec2>> names[] = {
-                    {"center", {{.5f, .5f}, {.5f, .5f}}}, {"top", {{.5f, 1}, {.5f, 1}}}, {"bottom", {{.5f, 0}, {.5f, 0}}},
-                    {"left", {{0, .5f}, {0, .5f}}}, {"right", {{1, .5f}, {1, .5f}}}, {"topLeft", {{0, 1}, {0, 1}}},
-                    {"topRight", {{1, 1}, {1, 1}}}, {"bottomLeft", {{0, 0}, {0, 0}}}, {"bottomRight", {{1, 0}, {1, 0}}},
-                    {"stretch", {{0, 0}, {1, 1}}}, {"stretchTop", {{0, 1}, {1, 1}}}, {"stretchMiddle", {{0, .5f}, {1, .5f}}},
-                    {"stretchBottom", {{0, 0}, {1, 0}}}, {"stretchLeft", {{0, 0}, {0, 1}}},
+                    {"center", {{.5f, .5f}, {.5f, .5f}}},    {"top", {{.5f, 1}, {.5f, 1}}},
+                    {"bottom", {{.5f, 0}, {.5f, 0}}},        {"left", {{0, .5f}, {0, .5f}}},
+                    {"right", {{1, .5f}, {1, .5f}}},         {"topLeft", {{0, 1}, {0, 1}}},
+                    {"topRight", {{1, 1}, {1, 1}}},          {"bottomLeft", {{0, 0}, {0, 0}}},
+                    {"bottomRight", {{1, 0}, {1, 0}}},       {"stretch", {{0, 0}, {1, 1}}},
+                    {"stretchTop", {{0, 1}, {1, 1}}},        {"stretchMiddle", {{0, .5f}, {1, .5f}}},
+                    {"stretchBottom", {{0, 0}, {1, 0}}},     {"stretchLeft", {{0, 0}, {0, 1}}},
                     {"stretchCenter", {{.5f, 0}, {.5f, 1}}}, {"stretchRight", {{1, 0}, {1, 1}}}};
                 std::string s = Str(a, at, "rect.anchor");
                 bool found = false;
@@ -309,7 +315,8 @@ TemplateResult TemplateCache::Instantiate(const std::string& resource, GameObjec
     return {GameObject::Instantiate(*proto, parent), ""};
 }
 
-TemplateResult TemplateCache::InstantiateText(const std::string& text, const std::string& fileName, GameObject* parent) {
+TemplateResult TemplateCache::InstantiateText(const std::string& text, const std::string& fileName,
+                                              GameObject* parent) {
     std::string err;
     auto proto = ParseTemplate(text, fileName, StemOf(fileName), Components(), err);
     if (!proto) {

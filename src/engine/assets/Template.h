@@ -21,7 +21,8 @@
 //        auto reader = engine::ComponentReader<DropTarget>()
 //            .Field("accepts", &DropTarget::accepts)      // a member: type checked by its C++ type
 //            .Field("highlight", [](DropTarget& c, const engine::TemplateField& f) {
-//                f.Ref([&c](engine::GameObject* o) { return (c.highlight = o->GetComponent<engine::Image>()) != nullptr; });
+//                f.Ref([&c](engine::GameObject* o) { return (c.highlight = o->GetComponent<engine::Image>()) !=
+//                nullptr; });
 //            });
 //
 //   2. Register it under its type name where its library is wired, before the first
@@ -74,7 +75,7 @@ public:
     [[nodiscard]] int AsInt() const;  // a number, truncated
     [[nodiscard]] bool AsBool() const;
     [[nodiscard]] std::string AsString() const;
-    [[nodiscard]] Vec2 AsVec2() const;  // [x, y], or one number for both
+    [[nodiscard]] Vec2 AsVec2() const;    // [x, y], or one number for both
     [[nodiscard]] Color AsColor() const;  // "#RRGGBB" or "#RRGGBBAA"
     // One of `names`; otherwise "unknown value "…" (expected one of a, b, c)".
     template <typename E>
@@ -162,13 +163,13 @@ public:
         return *this;
     }
     ComponentReader& Field(std::string name, std::function<void(C&, const TemplateField&)> apply) {
-        return Field(std::move(name), [apply = std::move(apply)](C& c, Scratch&, const TemplateField& f) { apply(c, f); });
+        return Field(std::move(name),
+                     [apply = std::move(apply)](C& c, Scratch&, const TemplateField& f) { apply(c, f); });
     }
     // A public member of C (or of a base) read by its type: bool, float, int, std::string,
     // Vec2 or Color.
     template <typename T, typename Base>
-        requires std::is_base_of_v<Base, C>
-    ComponentReader& Field(std::string name, T Base::*member) {
+    requires std::is_base_of_v<Base, C> ComponentReader& Field(std::string name, T Base::*member) {
         return Field(std::move(name), [member](C& c, Scratch&, const TemplateField& f) { c.*member = Read<T>(f); });
     }
     // Runs on the new component before its first field (defaults that differ from C's own).

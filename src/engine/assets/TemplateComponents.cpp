@@ -11,19 +11,24 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
-#include "engine/ui/SkeletonGraphic.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/SkeletonGraphic.h"
 
 namespace engine {
 
 namespace {
 
 TextAlign ReadAlign(const TemplateField& f) {
-    return f.AsEnum<TextAlign>({{"upperLeft", TextAlign::UpperLeft}, {"upperCenter", TextAlign::UpperCenter},
-                                {"upperRight", TextAlign::UpperRight}, {"middleLeft", TextAlign::MiddleLeft},
-                                {"middleCenter", TextAlign::MiddleCenter}, {"center", TextAlign::MiddleCenter},
-                                {"middleRight", TextAlign::MiddleRight}, {"lowerLeft", TextAlign::LowerLeft},
-                                {"lowerCenter", TextAlign::LowerCenter}, {"lowerRight", TextAlign::LowerRight}});
+    return f.AsEnum<TextAlign>({{"upperLeft", TextAlign::UpperLeft},
+                                {"upperCenter", TextAlign::UpperCenter},
+                                {"upperRight", TextAlign::UpperRight},
+                                {"middleLeft", TextAlign::MiddleLeft},
+                                {"middleCenter", TextAlign::MiddleCenter},
+                                {"center", TextAlign::MiddleCenter},
+                                {"middleRight", TextAlign::MiddleRight},
+                                {"lowerLeft", TextAlign::LowerLeft},
+                                {"lowerCenter", TextAlign::LowerCenter},
+                                {"lowerRight", TextAlign::LowerRight}});
 }
 
 Padding ReadPadding(const TemplateField& f) {
@@ -103,12 +108,12 @@ ComponentFactory ImageReader() {
 
 ComponentFactory RawImageReader() {
     ComponentReader<RawImage> r;
-    r.Field("texture", [](RawImage& c, const TemplateField& f) { c.SetTexture(f.AsString()); })
-        .Field("uvRect", [](RawImage& c, const TemplateField& f) {
-            if (f.ArraySize() != 4) f.Fail("must be [x, y, w, h]");
-            c.uvRect = {f.Element(0).AsNumber(), f.Element(1).AsNumber(), f.Element(2).AsNumber(),
-                        f.Element(3).AsNumber()};
-        });
+    r.Field("texture", [](RawImage& c, const TemplateField& f) {
+         c.SetTexture(f.AsString());
+     }).Field("uvRect", [](RawImage& c, const TemplateField& f) {
+        if (f.ArraySize() != 4) f.Fail("must be [x, y, w, h]");
+        c.uvRect = {f.Element(0).AsNumber(), f.Element(1).AsNumber(), f.Element(2).AsNumber(), f.Element(3).AsNumber()};
+    });
     GraphicFields(r);
     return r.Build();
 }
@@ -121,11 +126,13 @@ ComponentFactory TextReader() {
         .Field("align", [](Text& c, const TemplateField& f) { c.alignment = ReadAlign(f); })
         .Field("wrap",
                [](Text& c, const TemplateField& f) {
-                   c.horizontalOverflow = f.AsBool() ? Text::HorizontalOverflow::Wrap : Text::HorizontalOverflow::Overflow;
+                   c.horizontalOverflow =
+                       f.AsBool() ? Text::HorizontalOverflow::Wrap : Text::HorizontalOverflow::Overflow;
                })
         .Field("verticalOverflow",
                [](Text& c, const TemplateField& f) {
-                   c.verticalOverflow = f.AsBool() ? Text::VerticalOverflow::Overflow : Text::VerticalOverflow::Truncate;
+                   c.verticalOverflow =
+                       f.AsBool() ? Text::VerticalOverflow::Overflow : Text::VerticalOverflow::Truncate;
                })
         .Field("lineSpacing", &Text::lineSpacing)
         .Field("richText", &Text::supportRichText)
@@ -165,8 +172,8 @@ ComponentFactory SliderReader() {
         .Field("wholeNumbers", &Slider::wholeNumbers)
         .Field("direction",
                [](Slider& c, const TemplateField& f) {
-                   c.direction = f.AsEnum<Slider::Direction>(
-                       {{"leftToRight", Slider::Direction::LeftToRight}, {"bottomToTop", Slider::Direction::BottomToTop}});
+                   c.direction = f.AsEnum<Slider::Direction>({{"leftToRight", Slider::Direction::LeftToRight},
+                                                              {"bottomToTop", Slider::Direction::BottomToTop}});
                })
         .Field("fill",
                [showValue](Slider& c, const TemplateField& f) {
@@ -196,9 +203,10 @@ ComponentFactory ScrollRectReader() {
         .Field("horizontal", &ScrollRect::horizontal)
         .Field("movement",
                [](ScrollRect& c, const TemplateField& f) {
-                   c.movementType = f.AsEnum<ScrollRect::MovementType>({{"elastic", ScrollRect::MovementType::Elastic},
-                                                                        {"clamped", ScrollRect::MovementType::Clamped},
-                                                                        {"unrestricted", ScrollRect::MovementType::Unrestricted}});
+                   c.movementType =
+                       f.AsEnum<ScrollRect::MovementType>({{"elastic", ScrollRect::MovementType::Elastic},
+                                                           {"clamped", ScrollRect::MovementType::Clamped},
+                                                           {"unrestricted", ScrollRect::MovementType::Unrestricted}});
                })
         .Field("inertia", &ScrollRect::inertia)
         .Field("decelerationRate", &ScrollRect::decelerationRate)

@@ -27,8 +27,17 @@ namespace engine {
 
 enum class ImageType { Simple, Sliced, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                       LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct TextRun {
     std::string text;  // UTF-8, markup already removed
@@ -65,15 +74,15 @@ struct DrawCommand {
     float border[4] = {0, 0, 0, 0};  // Sliced: left, bottom, right, top, in texture pixels
     float borderScale = 1;           // Sliced: destination pixels per texture pixel of border
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;            // Filled: 0..1
-    bool fillOrigin = false;         // Filled: false = from left/bottom, true = from right/top
+    float fillAmount = 1;     // Filled: 0..1
+    bool fillOrigin = false;  // Filled: false = from left/bottom, true = from right/top
 
     // Text: runs drawn one after another with `font` (a font file path) at `fontSize` pixels.
     std::vector<TextRun> runs;
     std::string font;
     float fontSize = 36;
     TextAlign align = TextAlign::MiddleCenter;
-    bool wrap = true;           // wrap at rect.w; otherwise one line per explicit "\n"
+    bool wrap = true;  // wrap at rect.w; otherwise one line per explicit "\n"
     float lineSpacing = 1;
     Color outlineColor = Color::Clear();  // alpha 0: no outline
     float outlineWidth = 0;               // pixels
@@ -114,7 +123,7 @@ public:
     [[nodiscard]] virtual bool IsSilent() const = 0;
     // Loads a WAV or OGG file; 0 when it cannot be read (the caller logs).
     [[nodiscard]] virtual ClipId LoadClip(const std::string& file) = 0;
-    virtual void UnloadClip(ClipId clip) = 0;          // stops voices playing it
+    virtual void UnloadClip(ClipId clip) = 0;                       // stops voices playing it
     [[nodiscard]] virtual float ClipLength(ClipId clip) const = 0;  // seconds; 0 when unknown
     // Starts a voice; 0 when none could be started. `volume` 0..1.
     virtual VoiceId Play(ClipId clip, float volume, bool loop) = 0;
@@ -137,7 +146,7 @@ struct WindowBounds {
 
 struct BackendConfig {
     std::string title = "prayer-beads";
-    Vec2i size = {540, 960};   // window or offscreen size in pixels
+    Vec2i size = {540, 960};       // window or offscreen size in pixels
     bool renderOffscreen = false;  // headless: render into an offscreen software target
     // INT, TERM and HUP become a Quit event (TerminationSignals) while the driver runs.
     // Off by default: a test's engine leaves the process's signals alone.

@@ -118,7 +118,8 @@ std::vector<std::pair<size_t, size_t>> WrapLines(std::string_view text, float ma
                 }
                 lineEnd = segEnd;
             }
-            lines.emplace_back(lineStart, TrimTrailingSpaces(text, lineStart, lineEnd > lineStart ? lineEnd : lineStart));
+            lines.emplace_back(lineStart,
+                               TrimTrailingSpaces(text, lineStart, lineEnd > lineStart ? lineEnd : lineStart));
         }
         if (nl == std::string_view::npos) break;
         paraStart = nl + 1;
@@ -166,7 +167,8 @@ WindowBounds FitPortraitWindow(const WindowBounds& usable, int titleBar) {
     return {usable.x + (usable.w - w) / 2, usable.y + titleBar, w, h};
 }
 
-std::optional<WindowBounds> PlaceRestoredWindow(const WindowBounds& saved, const std::vector<WindowBounds>& usableAreas) {
+std::optional<WindowBounds> PlaceRestoredWindow(const WindowBounds& saved,
+                                                const std::vector<WindowBounds>& usableAreas) {
     if (saved.w <= 0 || saved.h <= 0) return std::nullopt;
     // What can be grabbed: the strip just under the title bar, at least this much of it.
     constexpr int kGrabWidth = 100, kGrabHeight = 40;

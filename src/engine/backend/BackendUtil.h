@@ -27,8 +27,8 @@ namespace engine {
 
 // Byte ranges [first, second) of `text`, one per line, without the "\n" and without
 // trailing spaces at a wrap. `maxWidth` <= 0 breaks only at "\n".
-[[nodiscard]] std::vector<std::pair<size_t, size_t>> WrapLines(
-    std::string_view text, float maxWidth, const std::function<float(std::string_view)>& measure);
+[[nodiscard]] std::vector<std::pair<size_t, size_t>> WrapLines(std::string_view text, float maxWidth,
+                                                               const std::function<float(std::string_view)>& measure);
 
 // The smallest window the game's portrait layout is made for.
 inline constexpr int kMinWindowWidth = 360;

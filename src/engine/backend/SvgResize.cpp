@@ -15,9 +15,9 @@ struct Attribute {
 };
 
 struct RootTag {
-    size_t begin = 0;     // '<'
-    size_t attrs = 0;     // just after "<svg"
-    size_t close = 0;     // the '>' (or "/>") ending the tag
+    size_t begin = 0;  // '<'
+    size_t attrs = 0;  // just after "<svg"
+    size_t close = 0;  // the '>' (or "/>") ending the tag
     std::vector<Attribute> attributes;
 };
 
@@ -100,7 +100,8 @@ std::optional<Vec2i> SvgNaturalSize(std::string_view svg) {
     auto pw = Pixels(w->value), ph = Pixels(h->value);
     if (!pw || !ph || *pw > 1e6 || *ph > 1e6) return std::nullopt;
     // As the rasteriser sizes a natural raster: whole pixels, at least one.
-    return Vec2i{std::max(1, static_cast<int>(std::ceil(*pw - 1e-6))), std::max(1, static_cast<int>(std::ceil(*ph - 1e-6)))};
+    return Vec2i{std::max(1, static_cast<int>(std::ceil(*pw - 1e-6))),
+                 std::max(1, static_cast<int>(std::ceil(*ph - 1e-6)))};
 }
 
 std::optional<std::string> SvgResizedTo(std::string_view svg, int w, int h) {

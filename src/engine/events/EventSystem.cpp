@@ -88,7 +88,8 @@ void EventSystem::UpdateHover(GameObject* target) {
     _s.pointer.pointerCurrentRaycast = target;
     for (auto& ref : old) {
         GameObject* o = ref.Get();
-        if (o && !inChain(o)) Execute<IPointerExitHandler>(o, [](IPointerExitHandler& h) { h.OnPointerExit(_s.pointer); });
+        if (o && !inChain(o))
+            Execute<IPointerExitHandler>(o, [](IPointerExitHandler& h) { h.OnPointerExit(_s.pointer); });
     }
     std::vector<GameObject*> oldObjs;
     for (auto& ref : old)
@@ -183,7 +184,8 @@ void EventSystem::PointerUp(Vec2 position) {
         target = RaycastTop(position);
         if (GameObject* drop = GetEventHandler<IDropHandler>(target))
             Execute<IDropHandler>(drop, [](IDropHandler& h) { h.OnDrop(_s.pointer); });
-        if (GameObject* d = _s.drag.Get()) Execute<IEndDragHandler>(d, [](IEndDragHandler& h) { h.OnEndDrag(_s.pointer); });
+        if (GameObject* d = _s.drag.Get())
+            Execute<IEndDragHandler>(d, [](IEndDragHandler& h) { h.OnEndDrag(_s.pointer); });
     }
     _s.pointer.dragging = false;
     _s.pointer.eligibleForClick = false;
@@ -210,17 +212,15 @@ void EventSystem::SetFocus(InputField* field) {
 
 int EventSystem::AddKeyListener(std::function<bool(KeyCode, bool)> listener, bool first) {
     int id = _s.nextKeyId++;
-    if (first)
-        _s.keyListeners.emplace(_s.keyListeners.begin(), id, std::move(listener));
-    else
-        _s.keyListeners.emplace_back(id, std::move(listener));
+    if (first) _s.keyListeners.emplace(_s.keyListeners.begin(), id, std::move(listener));
+    else _s.keyListeners.emplace_back(id, std::move(listener));
     return id;
 }
 
 void EventSystem::RemoveKeyListener(int id) {
-    _s.keyListeners.erase(std::remove_if(_s.keyListeners.begin(), _s.keyListeners.end(),
-                                       [&](const auto& p) { return p.first == id; }),
-                        _s.keyListeners.end());
+    _s.keyListeners.erase(
+        std::remove_if(_s.keyListeners.begin(), _s.keyListeners.end(), [&](const auto& p) { return p.first == id; }),
+        _s.keyListeners.end());
 }
 
 void EventSystem::Reset() { _s = State{}; }

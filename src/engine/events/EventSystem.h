@@ -42,14 +42,14 @@ namespace engine {
 class InputField;
 
 struct PointerEventData {
-    Vec2 position;        // window pixels, y up
-    Vec2 delta;           // since the previous pointer event
+    Vec2 position;  // window pixels, y up
+    Vec2 delta;     // since the previous pointer event
     Vec2 pressPosition;
-    GameObject* pointerEnter = nullptr;          // object under the pointer (the hit target)
-    GameObject* pointerPress = nullptr;          // object that received the press
-    GameObject* pointerDrag = nullptr;           // object receiving drag events
-    GameObject* pointerCurrentRaycast = nullptr; // same as pointerEnter, the engine's other name
-    double clickTime = 0;  // unscaled seconds of the last click
+    GameObject* pointerEnter = nullptr;           // object under the pointer (the hit target)
+    GameObject* pointerPress = nullptr;           // object that received the press
+    GameObject* pointerDrag = nullptr;            // object receiving drag events
+    GameObject* pointerCurrentRaycast = nullptr;  // same as pointerEnter, the engine's other name
+    double clickTime = 0;                         // unscaled seconds of the last click
     int clickCount = 0;
     bool dragging = false;
     bool eligibleForClick = false;
@@ -57,15 +57,51 @@ struct PointerEventData {
     void Use() { used = true; }
 };
 
-class IPointerDownHandler { public: virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData& e) = 0; };
-class IPointerUpHandler { public: virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData& e) = 0; };
-class IPointerClickHandler { public: virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData& e) = 0; };
-class IPointerEnterHandler { public: virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData& e) = 0; };
-class IPointerExitHandler { public: virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData& e) = 0; };
-class IBeginDragHandler { public: virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData& e) = 0; };
-class IDragHandler { public: virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData& e) = 0; };
-class IEndDragHandler { public: virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData& e) = 0; };
-class IDropHandler { public: virtual ~IDropHandler() = default; virtual void OnDrop(PointerEventData& e) = 0; };
+class IPointerDownHandler {
+public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData& e) = 0;
+};
+class IPointerUpHandler {
+public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData& e) = 0;
+};
+class IPointerClickHandler {
+public:
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData& e) = 0;
+};
+class IPointerEnterHandler {
+public:
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData& e) = 0;
+};
+class IPointerExitHandler {
+public:
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData& e) = 0;
+};
+class IBeginDragHandler {
+public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData& e) = 0;
+};
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData& e) = 0;
+};
+class IEndDragHandler {
+public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData& e) = 0;
+};
+class IDropHandler {
+public:
+    virtual ~IDropHandler() = default;
+    virtual void OnDrop(PointerEventData& e) = 0;
+};
 
 class EventSystem {
     // The whole class-wide state; Reset assigns a fresh one.

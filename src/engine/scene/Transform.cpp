@@ -16,8 +16,8 @@ Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) { return {a.x + (b.x - a.x) * t.x, a.y + (b.y 
 // ---- Affine2 ----
 
 Affine2 Affine2::operator*(const Affine2& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 Affine2 Affine2::Inverse() const {
@@ -157,27 +157,49 @@ Vec2 Transform::LossyScale() const {
 
 void RectTransform::SetScreenRect(Rect screen) { _screen = screen; }
 
-Vec2 RectTransform::OffsetMin() const { return {_anchored.x - _sizeDelta.x * _pivot.x, _anchored.y - _sizeDelta.y * _pivot.y}; }
+Vec2 RectTransform::OffsetMin() const {
+    return {_anchored.x - _sizeDelta.x * _pivot.x, _anchored.y - _sizeDelta.y * _pivot.y};
+}
 Vec2 RectTransform::OffsetMax() const {
     return {_anchored.x + _sizeDelta.x * (1 - _pivot.x), _anchored.y + _sizeDelta.y * (1 - _pivot.y)};
 }
 
-void RectTransform::SetAnchorMin(Vec2 v) { if (_anchorMin == v) return; _anchorMin = v; MarkDirty(); }
-void RectTransform::SetAnchorMax(Vec2 v) { if (_anchorMax == v) return; _anchorMax = v; MarkDirty(); }
+void RectTransform::SetAnchorMin(Vec2 v) {
+    if (_anchorMin == v) return;
+    _anchorMin = v;
+    MarkDirty();
+}
+void RectTransform::SetAnchorMax(Vec2 v) {
+    if (_anchorMax == v) return;
+    _anchorMax = v;
+    MarkDirty();
+}
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     if (_anchorMin == min && _anchorMax == max) return;
     _anchorMin = min;
     _anchorMax = max;
     MarkDirty();
 }
-void RectTransform::SetPivot(Vec2 v) { if (_pivot == v) return; _pivot = v; MarkDirty(); }
-void RectTransform::SetAnchoredPosition(Vec2 v) { if (_anchored == v) return; _anchored = v; MarkDirty(); }
+void RectTransform::SetPivot(Vec2 v) {
+    if (_pivot == v) return;
+    _pivot = v;
+    MarkDirty();
+}
+void RectTransform::SetAnchoredPosition(Vec2 v) {
+    if (_anchored == v) return;
+    _anchored = v;
+    MarkDirty();
+}
 void RectTransform::SetAnchoredPosition3D(Vec3 v) {
     _anchored = v.XY();
     _position.z = v.z;
     MarkDirty();
 }
-void RectTransform::SetSizeDelta(Vec2 v) { if (_sizeDelta == v) return; _sizeDelta = v; MarkDirty(); }
+void RectTransform::SetSizeDelta(Vec2 v) {
+    if (_sizeDelta == v) return;
+    _sizeDelta = v;
+    MarkDirty();
+}
 
 void RectTransform::SetOffsetMin(Vec2 v) {
     Vec2 off = v - OffsetMin();

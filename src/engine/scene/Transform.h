@@ -30,7 +30,7 @@ struct Affine2 {
     [[nodiscard]] Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     [[nodiscard]] Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     [[nodiscard]] Affine2 operator*(const Affine2& o) const;  // this ∘ o
-    [[nodiscard]] Affine2 Inverse() const;                     // identity-safe when singular
+    [[nodiscard]] Affine2 Inverse() const;                    // identity-safe when singular
     static Affine2 TRS(Vec2 translation, float degrees, Vec2 scale);
 };
 
@@ -52,9 +52,9 @@ public:
     // ---- world ----
     [[nodiscard]] const Affine2& LocalToWorld() const;
     [[nodiscard]] Affine2 WorldToLocal() const { return LocalToWorld().Inverse(); }
-    [[nodiscard]] Vec3 Position() const;           // world position (z = local z sum)
+    [[nodiscard]] Vec3 Position() const;  // world position (z = local z sum)
     void SetPosition(Vec3 world);
-    [[nodiscard]] float WorldRotationZ() const;    // degrees
+    [[nodiscard]] float WorldRotationZ() const;  // degrees
     void SetWorldRotationZ(float degrees);
     [[nodiscard]] Vec2 LossyScale() const;
     [[nodiscard]] Vec2 TransformPoint(Vec2 local) const { return LocalToWorld().Apply(local); }

@@ -164,7 +164,8 @@ std::vector<TextRun> ParseRichText(const std::string& text, Color base) {
             Color c;
             if (close != std::string::npos) {
                 std::string value = text.substr(i + 7, close - i - 7);
-                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                    value.back() == value.front())
                     value = value.substr(1, value.size() - 2);
                 if (ParseHexColor(value, c)) {
                     flush();
@@ -211,7 +212,8 @@ Vec2 Text::PreferredSize() const {
     // run into its neighbour on a small screen.
     float scale = gameObject() ? gameObject()->transform().LossyScale().y : 1;
     if (!(scale > 1e-4f)) scale = 1;
-    Vec2 size = UiRuntime::MeasureText(FontLibrary::Resolve(_font), fontSize * scale, PlainText(), wrap * scale) / scale;
+    Vec2 size =
+        UiRuntime::MeasureText(FontLibrary::Resolve(_font), fontSize * scale, PlainText(), wrap * scale) / scale;
     // Measurers report single-spaced lines; the renderer spaces them by lineSpacing.
     size.y *= lineSpacing > 0 ? lineSpacing : 1;
     return size;

@@ -46,7 +46,11 @@ public:
 
 class HorizontalLayoutGroup : public VerticalLayoutGroup {
 public:
-    HorizontalLayoutGroup() { horizontal = true; childForceExpandWidth = false; childForceExpandHeight = true; }
+    HorizontalLayoutGroup() {
+        horizontal = true;
+        childForceExpandWidth = false;
+        childForceExpandHeight = true;
+    }
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
 };
 

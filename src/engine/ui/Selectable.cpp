@@ -52,7 +52,8 @@ void Button::OnPointerClick(PointerEventData& e) {
 // ---- Toggle ----
 
 void Toggle::ApplyGraphic() {
-    if (graphic && graphic->gameObject() && graphic->gameObject() != gameObject()) graphic->gameObject()->SetActive(_isOn);
+    if (graphic && graphic->gameObject() && graphic->gameObject() != gameObject())
+        graphic->gameObject()->SetActive(_isOn);
     else if (graphic) graphic->SetEnabled(_isOn);
 }
 
@@ -134,9 +135,11 @@ void Slider::OnDrag(PointerEventData& e) {
 
 void Slider::RemapReferences(const CloneMap& map) {
     Selectable::RemapReferences(map);
-    if (fillRect) fillRect = map.Map(fillRect->gameObject()) ? map.Map(fillRect->gameObject())->rectTransform() : fillRect;
+    if (fillRect)
+        fillRect = map.Map(fillRect->gameObject()) ? map.Map(fillRect->gameObject())->rectTransform() : fillRect;
     if (handleRect)
-        handleRect = map.Map(handleRect->gameObject()) ? map.Map(handleRect->gameObject())->rectTransform() : handleRect;
+        handleRect =
+            map.Map(handleRect->gameObject()) ? map.Map(handleRect->gameObject())->rectTransform() : handleRect;
 }
 
 // ---- InputField ----
@@ -150,7 +153,8 @@ void InputField::SetTextWithoutNotify(const std::string& text) {
         // or scripted text may be a million characters long.
         size_t characters = 0, cut = 0;
         for (; cut < _text.size(); ++cut)
-            if ((static_cast<unsigned char>(_text[cut]) & 0xC0) != 0x80 && characters++ == static_cast<size_t>(characterLimit))
+            if ((static_cast<unsigned char>(_text[cut]) & 0xC0) != 0x80 &&
+                characters++ == static_cast<size_t>(characterLimit))
                 break;
         _text.resize(cut);
     }
@@ -206,9 +210,7 @@ bool InputField::OnKey(KeyCode key) {
             onSubmit.Invoke(text);
             return true;
         }
-        case KeyCode::Escape:
-            DeactivateInputField();
-            return true;
+        case KeyCode::Escape: DeactivateInputField(); return true;
         default:
             // Keys that type (their characters arrive as TextInput) belong to the field: a
             // space typed into a name must not also reach the game's shortcuts.
@@ -283,14 +285,15 @@ void Dropdown::ClearOptions() {
 
 void Dropdown::RefreshShownValue() {
     if (!captionText) return;
-    captionText->SetText(_value >= 0 && _value < static_cast<int>(options.size()) ? options[static_cast<size_t>(_value)] : "");
+    captionText->SetText(_value >= 0 && _value < static_cast<int>(options.size()) ? options[static_cast<size_t>(_value)]
+                                                                                  : "");
 }
 
 namespace {
 // The popup's look: the shared card, a gold wash behind the selected row, warm white text.
 constexpr const char* kListSprite = "UI/Common/Card";
-constexpr float kListPadding = 12;        // UI units around the rows
-constexpr float kListCornerScale = 2;     // halves the card's 64 px corners
+constexpr float kListPadding = 12;     // UI units around the rows
+constexpr float kListCornerScale = 2;  // halves the card's 64 px corners
 const Color kListTint = Color::White();
 const Color kSelectedRow{0.949f, 0.722f, 0.294f, 0.30f};  // #f2b84b at 30 %
 const Color kRowText = Color::Hex(0xf6efe2);

@@ -26,8 +26,11 @@ struct ColorBlock {
     Color disabled = Color{0.5f, 0.5f, 0.5f, 1};  // the engine's grey
 };
 
-class Selectable : public Component, public IPointerDownHandler, public IPointerUpHandler,
-                   public IPointerEnterHandler, public IPointerExitHandler {
+class Selectable : public Component,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler {
 public:
     enum class Transition { None, ColorTint };
     Transition transition = Transition::ColorTint;
@@ -70,7 +73,7 @@ public:
     Graphic* graphic = nullptr;
 
     [[nodiscard]] bool IsOn() const { return _isOn; }
-    void SetIsOn(bool on);                        // fires onValueChanged when it changes
+    void SetIsOn(bool on);  // fires onValueChanged when it changes
     void SetIsOnWithoutNotify(bool on);
     void OnPointerClick(PointerEventData& e) override;
     void OnEnable() override { ApplyGraphic(); }

@@ -66,7 +66,8 @@ void SkeletonGraphic::Draw(DrawList& list, float alpha) const {
         cmd.vertices.reserve(batch.vertices.size());
         for (const auto& v : batch.vertices) {
             Vec2 p = m.Apply({v.x * sx, v.y * sy});
-            cmd.vertices.push_back({p, {v.u, v.v}, {v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a}});
+            cmd.vertices.push_back(
+                {p, {v.u, v.v}, {v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a}});
         }
         cmd.indices.assign(batch.indices.begin(), batch.indices.end());
         list.commands.push_back(std::move(cmd));
@@ -153,7 +154,8 @@ ComponentReader<C, SkeletonScratch> SkeletonReader() {
 
 void RegisterSkeletonComponents(ComponentTable& table) {
     table.Add("SkeletonGraphic", SkeletonReader<SkeletonGraphic>().Build());
-    table.Add("SkeletonAnimation", SkeletonReader<SkeletonAnimation>().Field("sortingOrder", &SkeletonAnimation::sortingOrder).Build());
+    table.Add("SkeletonAnimation",
+              SkeletonReader<SkeletonAnimation>().Field("sortingOrder", &SkeletonAnimation::sortingOrder).Build());
 }
 
 }  // namespace engine

@@ -30,8 +30,8 @@ class SkeletonGraphic : public Graphic {
 public:
     bool freeze = false;
     float timeScale = 1;
-    float scale = 1;       // local units per skeleton unit
-    float fillPhase = 0;   // 0..1, see the header comment
+    float scale = 1;              // local units per skeleton unit
+    float fillPhase = 0;          // 0..1, see the header comment
     std::string initialSkinName;  // applied by SetSkeletonData when not empty
     // Set on track 0 by SetSkeletonData when not empty (templates start animations so).
     std::string startAnimation;

@@ -70,14 +70,14 @@ void Enter(const GameObject& o, WalkState& s) {
 void Collect(const GameObject& o, WalkState s, bool isGroupRoot, std::vector<UiRuntime::DrawItem>& out,
              std::vector<Selectable*>& selectables) {
     if (!isGroupRoot)
-        if (auto* c = o.GetComponent<Canvas>(); c && c->Enabled() && c->overrideSorting) return;  // drawn in its own group
+        if (auto* c = o.GetComponent<Canvas>(); c && c->Enabled() && c->overrideSorting)
+            return;  // drawn in its own group
     Enter(o, s);
     for (const auto& comp : o.Components()) {
         if (!comp->Enabled()) continue;
         if (auto* g = dynamic_cast<Graphic*>(comp.get()))
             out.push_back({g, s.clip, s.clipped, s.alpha, s.blocks, nullptr});
-        else if (auto* sel = dynamic_cast<Selectable*>(comp.get()))
-            selectables.push_back(sel);
+        else if (auto* sel = dynamic_cast<Selectable*>(comp.get())) selectables.push_back(sel);
     }
     for (GameObject* ch : o.Children())
         if (ch->ActiveSelf() && !ch->IsDestroyed()) Collect(*ch, s, false, out, selectables);
@@ -208,7 +208,8 @@ void UiRuntime::BuildDrawList(DrawList& list) {
                 auto& c = list.commands[i];
                 c.color = {c.color.r * t.r, c.color.g * t.g, c.color.b * t.b, c.color.a * t.a};
                 for (auto& r : c.runs) r.color = {r.color.r * t.r, r.color.g * t.g, r.color.b * t.b, r.color.a * t.a};
-                for (auto& v : c.vertices) v.color = {v.color.r * t.r, v.color.g * t.g, v.color.b * t.b, v.color.a * t.a};
+                for (auto& v : c.vertices)
+                    v.color = {v.color.r * t.r, v.color.g * t.g, v.color.b * t.b, v.color.a * t.a};
             }
         }
     }

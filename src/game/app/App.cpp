@@ -27,15 +27,15 @@
 #include "game/screens/PrivacyPolicyView.h"
 #include "game/screens/SettingPanel.h"
 #include "game/screens/UIBgPanel.h"
+#include "game/screens/UIGamePanel.h"
+#include "game/screens/UIGuidePanel.h"
 #include "game/screens/UILoginPanel.h"
 #include "game/screens/UIMainPanel.h"
 #include "game/screens/UIPrivacyTipsPanel.h"
+#include "game/screens/UISkinPanel.h"
 #include "game/services/AdsSDK.h"
 #include "game/services/SdkManager.h"
 #include "game/services/StoreSDK.h"
-#include "game/screens/UIGamePanel.h"
-#include "game/screens/UIGuidePanel.h"
-#include "game/screens/UISkinPanel.h"
 #include "game/services/StoreSheetPresenter.h"
 #include "game/ui/Gallery.h"
 #include "game/ui/KeyboardNavigation.h"
@@ -43,7 +43,6 @@
 #include "game/ui/UISystem.h"
 #include "tasks/Tasks.h"
 #include "tween/TweenManager.h"
-
 
 namespace game {
 
@@ -139,9 +138,8 @@ void App::InstallServices(uint32_t adSeed) {
     }
     AdsSDK::InstallAsAdsChannel(_s.adPresenter.get(), adSeed);
     DataMgr::SetArchiveRequester([](const std::string& path, DataMgr::ArchiveAnswer answer) {
-        SdkManager::Ins().InitArchive(path, [answer = std::move(answer)](std::optional<std::string> json) {
-            answer(std::move(json));
-        });
+        SdkManager::Ins().InitArchive(
+            path, [answer = std::move(answer)](std::optional<std::string> json) { answer(std::move(json)); });
     });
     DataMgr::SetOnLoadCompleted(&UILoginPanel::NotifyLoadCompleted);
     DataMgr::SetSaveNoticeHook(&App::OnSaveNotice);

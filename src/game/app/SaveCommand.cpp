@@ -13,8 +13,8 @@
 #include "game/data/FileHelper.h"
 #include "game/data/JsonSaver.h"
 #include "game/data/PropertyId.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SaveRecords.h"
 #include "game/rules/SkinInterface.h"
 

@@ -68,8 +68,7 @@ Sound& Sound::SetEventTriggerCustom(std::string func, float seconds) {
 void SoundManager::Create(engine::IAudioDevice* device, const Setup& setup) {
     _s.device = device;
     _s.created = true;
-    if (!device || device->IsSilent())
-        engine::Log::Warning("No audio device: the game runs without sound");
+    if (!device || device->IsSilent()) engine::Log::Warning("No audio device: the game runs without sound");
     _s.allPlaying.clear();
     _s.currentPlaying = -1;
     Volume(setup.bkgVolume, track::BackgroundSound);
@@ -157,9 +156,9 @@ SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, 
 
     engine::ClipId clip = sound->clip;
     if (sound->isResourceSound && clip == 0 && _s.device) {
-        std::optional<std::string> file = _s.resolver ? _s.resolver(sound->nameInResourceFolder)
-                                                    : engine::Resources::FindFile(sound->nameInResourceFolder,
-                                                                                  {".wav", ".ogg"});
+        std::optional<std::string> file =
+            _s.resolver ? _s.resolver(sound->nameInResourceFolder)
+                        : engine::Resources::FindFile(sound->nameInResourceFolder, {".wav", ".ogg"});
         if (file) {
             clip = _s.device->LoadClip(*file);
             sound->clip = clip;
@@ -241,10 +240,8 @@ void SoundManager::StopAllSounds() {
     for (auto& s : _s.allPlaying) {
         if (s->currentSource < 0) continue;  // no player: dropped
         Player& player = _s.pool[static_cast<size_t>(s->currentSource)];
-        if (IsBusy(player))
-            StopPlayer(s->currentSource);
-        else
-            player.clip = 0;
+        if (IsBusy(player)) StopPlayer(s->currentSource);
+        else player.clip = 0;
         kept.push_back(s);
     }
     _s.allPlaying = std::move(kept);

@@ -73,13 +73,13 @@ struct Sound {
     std::string nameInResourceFolder;
     bool isStreamSound = false;
     bool isResourceSound = false;
-    int currentSource = -1;  // index of the player that plays it now or last; -1 none
+    int currentSource = -1;    // index of the player that plays it now or last; -1 none
     bool pauseEffect = false;  // exempt from the per-frame clean-up
     bool canShootEvent = false;
-    float stopAt = 0;          // seconds after which the player stops; 0 = to the end
+    float stopAt = 0;  // seconds after which the player stops; 0 = to the end
     float delayToPlay = 0;
     std::optional<double> lastPlayTime;  // game time of the last play by path
-    bool ownsClip = false;     // loaded by path: the manager unloads it with the record
+    bool ownsClip = false;               // loaded by path: the manager unloads it with the record
 
     void Stop();
     void Pause(bool value);
@@ -179,13 +179,13 @@ public:
 
     static SoundPtr AddSound(engine::ClipId clip, const std::string& name, soundTrack trackOfSound,
                              const std::string& lang = "All", bool loop = false, bool fadeIn = false,
-                             float timeToFadeIn = 0, bool fadeOut = false, float timeToFadeOut = 0,
-                             bool is3D = false, engine::Vec3 posFor3D = {}, bool isTrigger = false,
-                             float triggerTime = 0, const std::string& functionForTrigger = {});
+                             float timeToFadeIn = 0, bool fadeOut = false, float timeToFadeOut = 0, bool is3D = false,
+                             engine::Vec3 posFor3D = {}, bool isTrigger = false, float triggerTime = 0,
+                             const std::string& functionForTrigger = {});
     static SoundPtr AddStreamSound(const std::string& url, const std::string& name, soundTrack trackOfSound,
                                    bool loop = false);
-    static SoundPtr AddResourceSound(const std::string& resourcePath, const std::string& name,
-                                     soundTrack trackOfSound, bool loop = false);
+    static SoundPtr AddResourceSound(const std::string& resourcePath, const std::string& name, soundTrack trackOfSound,
+                                     bool loop = false);
     static void RemoveSoundByName(const std::string& name);
     static void RemoveAllNormalSounds();
     static void RemoveAllStreamSounds();

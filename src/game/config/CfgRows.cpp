@@ -34,7 +34,8 @@ bool ReadInts(const Json& obj, const char* name, std::vector<int>& out, std::str
     for (const auto& v : *it) {
         int i = 0;
         if (!recordjson::ReadInt(v, i)) {
-            if (error) *error = std::string("member \"") + name + "\": expected integers, found " + recordjson::Found(v);
+            if (error)
+                *error = std::string("member \"") + name + "\": expected integers, found " + recordjson::Found(v);
             return false;
         }
         out.push_back(i);

@@ -49,10 +49,9 @@ public:
     }
 
     // Any other callable: identity is this Action and its copies.
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Action> &&
-                                          !std::is_convertible_v<F, void (*)(Args...)> &&
-                                          std::is_invocable_v<F&, Args...>>>
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Action> &&
+                                                      !std::is_convertible_v<F, void (*)(Args...)> &&
+                                                      std::is_invocable_v<F&, Args...>>>
     Action(F&& f) : _fn(std::forward<F>(f)), _kind(Kind::Functor), _id(detail::NextDelegateId()) {}
 
     void operator()(Args... args) const {

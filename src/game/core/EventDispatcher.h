@@ -134,7 +134,7 @@ private:
 
     template <typename... A>
     struct Entry final : IEntry {
-        static_assert(((!std::is_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>) && ...),
+        static_assert(((!std::is_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>)&&...),
                       "listener arguments are values or const references");
         explicit Entry(Action<A...> a) : action(std::move(a)) {}
         Action<A...> action;

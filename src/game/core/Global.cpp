@@ -4,8 +4,6 @@
 
 namespace game {
 
-void Global::Quit() {
-    engine::Platform::Quit();
-}
+void Global::Quit() { engine::Platform::Quit(); }
 
 }  // namespace game

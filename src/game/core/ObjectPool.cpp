@@ -49,9 +49,7 @@ void ObjectPool::RegisterFactory(std::type_index type, std::function<std::unique
     if (factories.find(type) == factories.end()) factories.emplace(type, std::move(make));
 }
 
-bool ObjectPool::IsRegistered(std::type_index type) {
-    return State().factories.count(type) > 0;
-}
+bool ObjectPool::IsRegistered(std::type_index type) { return State().factories.count(type) > 0; }
 
 ObjectPoolItem* ObjectPool::Get(std::type_index type, const Args& args) {
     auto& state = State();

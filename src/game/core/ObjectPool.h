@@ -64,8 +64,7 @@ public:
     // Resizes `list` to `count`: shrinking gives the last items back, last first;
     // growing appends new Get<T>() items. Then onRefresh(list[i], i) for every index.
     template <typename T>
-    static void ResetCount(std::vector<T*>& list, int count,
-                           const std::function<void(T*, int)>& onRefresh = nullptr) {
+    static void ResetCount(std::vector<T*>& list, int count, const std::function<void(T*, int)>& onRefresh = nullptr) {
         if (count < 0) count = 0;
         while (static_cast<int>(list.size()) > count) {
             T* last = list.back();

@@ -252,8 +252,7 @@ int64_t ReadInteger(const Json& v, int64_t lo, int64_t hi) {
     if (v.is_number_float()) {
         double d = v.get<double>();
         // Beyond 2^62 a double is no longer exact enough to be worth keeping.
-        return std::isfinite(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi) &&
-                       std::fabs(d) < 4.6e18
+        return std::isfinite(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi) && std::fabs(d) < 4.6e18
                    ? static_cast<int64_t>(d)
                    : 0;
     }
@@ -292,10 +291,14 @@ struct NumberCodec {
         return true;
     }
 };
-template <> struct PlainCodec<int> : NumberCodec<int> {};
-template <> struct PlainCodec<int64_t> : NumberCodec<int64_t> {};
-template <> struct PlainCodec<float> : NumberCodec<float> {};
-template <> struct PlainCodec<double> : NumberCodec<double> {};
+template <>
+struct PlainCodec<int> : NumberCodec<int> {};
+template <>
+struct PlainCodec<int64_t> : NumberCodec<int64_t> {};
+template <>
+struct PlainCodec<float> : NumberCodec<float> {};
+template <>
+struct PlainCodec<double> : NumberCodec<double> {};
 
 template <>
 struct PlainCodec<std::string> {
@@ -324,17 +327,20 @@ struct PlainCodec<bool> {
 template <typename T>
 Kind PlainKind(const char* tag, const char* shortName) {
     using Property = DataMgr::Property<T>;
-    return Kind{typeid(T), tag, shortName,
-                [](const std::any& v, std::string& out) { return PlainCodec<T>::Write(out, std::any_cast<const T&>(v)), true; },
-                [](const Json& v, std::string*) -> DataMgr::PropertyPtr {
-                    return std::make_shared<Property>(PlainCodec<T>::FromJson(v));
-                },
-                [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
-                    T value{};
-                    if (!PlainCodec<T>::ReadFast(c, scratch, value)) return nullptr;
-                    return std::make_shared<Property>(std::move(value));
-                },
-                false};
+    return Kind{
+        typeid(T),
+        tag,
+        shortName,
+        [](const std::any& v, std::string& out) { return PlainCodec<T>::Write(out, std::any_cast<const T&>(v)), true; },
+        [](const Json& v, std::string*) -> DataMgr::PropertyPtr {
+            return std::make_shared<Property>(PlainCodec<T>::FromJson(v));
+        },
+        [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
+            T value{};
+            if (!PlainCodec<T>::ReadFast(c, scratch, value)) return nullptr;
+            return std::make_shared<Property>(std::move(value));
+        },
+        false};
 }
 
 // The kinds and the game's steps: registered once, kept across Reset (a deque, so the
@@ -346,13 +352,14 @@ struct Registry {
 
 Registry& Reg() {
     static Registry registry{{
-        PlainKind<int>("System.Int32", "Int32"),
-        PlainKind<float>("System.Single", "Single"),
-        PlainKind<int64_t>("System.Int64", "Int64"),
-        PlainKind<std::string>("System.String", "String"),
-        PlainKind<bool>("System.Boolean", "Boolean"),
-        PlainKind<double>("System.Double", "Double"),
-    }, {}};
+                                 PlainKind<int>("System.Int32", "Int32"),
+                                 PlainKind<float>("System.Single", "Single"),
+                                 PlainKind<int64_t>("System.Int64", "Int64"),
+                                 PlainKind<std::string>("System.String", "String"),
+                                 PlainKind<bool>("System.Boolean", "Boolean"),
+                                 PlainKind<double>("System.Double", "Double"),
+                             },
+                             {}};
     return registry;
 }
 
@@ -401,7 +408,8 @@ std::optional<std::string> ReadDocumentReference(const std::string& json, int& s
     engine::JsonReadError jsonError;
     auto parsed = engine::ParseBoundedJson<Json>(json, &jsonError);
     if (!parsed)
-        return jsonError.tooDeep ? "the save document is " + jsonError.what : std::string("the save document is not JSON");
+        return jsonError.tooDeep ? "the save document is " + jsonError.what
+                                 : std::string("the save document is not JSON");
     const Json& doc = *parsed;
     if (!doc.is_array()) return std::string("the save document is not a JSON array");
     for (size_t e = 0; e < doc.size(); ++e) {

@@ -44,9 +44,9 @@ namespace game {
 class JsonCursor;
 
 template <typename T>
-inline constexpr bool IsPlainKind = std::is_same_v<T, int> || std::is_same_v<T, float> ||
-                                    std::is_same_v<T, int64_t> || std::is_same_v<T, std::string> ||
-                                    std::is_same_v<T, bool> || std::is_same_v<T, double>;
+inline constexpr bool IsPlainKind =
+    std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, int64_t> ||
+    std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, double>;
 
 // What the store holds for element type T.
 template <typename T>

@@ -25,7 +25,8 @@ public:
     // its own for each write (so that no stray file or folder can block it), is written,
     // flushed and fsync'ed, then renamed over `path`. A failure leaves `path` as it was
     // and says why in `why`.
-    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text, std::string* why = nullptr);
+    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text,
+                                           std::string* why = nullptr);
     // Renames `from` to `to` (replacing `to`); false and a warning on failure.
     [[nodiscard]] static bool Move(const std::string& from, const std::string& to);
     [[nodiscard]] static bool Exists(const std::string& path);

@@ -44,23 +44,39 @@ namespace detail {
 
 // Arithmetic with a plain number on either side gives a plain number. The plain side is
 // any arithmetic type, converted to the guarded type's own (so `g + 5L` is not ambiguous).
-#define PB_GUARDED_ARITHMETIC(Type, Plain)                                                     \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator+(const Type& a, N b) { return Type::Add(a.Value(), static_cast<Plain>(b)); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator+(N a, const Type& b) { return Type::Add(static_cast<Plain>(a), b.Value()); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator-(const Type& a, N b) { return Type::Sub(a.Value(), static_cast<Plain>(b)); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator-(N a, const Type& b) { return Type::Sub(static_cast<Plain>(a), b.Value()); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator*(const Type& a, N b) { return Type::Mul(a.Value(), static_cast<Plain>(b)); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator*(N a, const Type& b) { return Type::Mul(static_cast<Plain>(a), b.Value()); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator/(const Type& a, N b) { return Type::Div(a.Value(), static_cast<Plain>(b)); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>                \
-    friend Plain operator/(N a, const Type& b) { return Type::Div(static_cast<Plain>(a), b.Value()); }
+#define PB_GUARDED_ARITHMETIC(Type, Plain)                                      \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator+(const Type& a, N b) {                                \
+        return Type::Add(a.Value(), static_cast<Plain>(b));                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator+(N a, const Type& b) {                                \
+        return Type::Add(static_cast<Plain>(a), b.Value());                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator-(const Type& a, N b) {                                \
+        return Type::Sub(a.Value(), static_cast<Plain>(b));                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator-(N a, const Type& b) {                                \
+        return Type::Sub(static_cast<Plain>(a), b.Value());                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator*(const Type& a, N b) {                                \
+        return Type::Mul(a.Value(), static_cast<Plain>(b));                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator*(N a, const Type& b) {                                \
+        return Type::Mul(static_cast<Plain>(a), b.Value());                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator/(const Type& a, N b) {                                \
+        return Type::Div(a.Value(), static_cast<Plain>(b));                     \
+    }                                                                           \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
+    friend Plain operator/(N a, const Type& b) {                                \
+        return Type::Div(static_cast<Plain>(a), b.Value());                     \
+    }
 
 class sint {
 public:
@@ -162,25 +178,37 @@ private:
 
 // Comparisons between two guarded numbers of one type compare the read values; `g == 5`
 // and `g < 5` get their own overloads (plain on the right) so that they are not ambiguous.
-#define PB_GUARDED_COMPARE(Type, Plain)                                                   \
+#define PB_GUARDED_COMPARE(Type, Plain)                                                     \
     inline bool operator==(const Type& a, const Type& b) { return a.Value() == b.Value(); } \
     inline bool operator!=(const Type& a, const Type& b) { return a.Value() != b.Value(); } \
     inline bool operator<(const Type& a, const Type& b) { return a.Value() < b.Value(); }   \
     inline bool operator>(const Type& a, const Type& b) { return a.Value() > b.Value(); }   \
     inline bool operator<=(const Type& a, const Type& b) { return a.Value() <= b.Value(); } \
     inline bool operator>=(const Type& a, const Type& b) { return a.Value() >= b.Value(); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator==(const Type& a, N b) { return a.Value() == static_cast<Plain>(b); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator!=(const Type& a, N b) { return a.Value() != static_cast<Plain>(b); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator<(const Type& a, N b) { return a.Value() < static_cast<Plain>(b); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator>(const Type& a, N b) { return a.Value() > static_cast<Plain>(b); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator<=(const Type& a, N b) { return a.Value() <= static_cast<Plain>(b); } \
-    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> \
-    inline bool operator>=(const Type& a, N b) { return a.Value() >= static_cast<Plain>(b); }
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator==(const Type& a, N b) {                                            \
+        return a.Value() == static_cast<Plain>(b);                                          \
+    }                                                                                       \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator!=(const Type& a, N b) {                                            \
+        return a.Value() != static_cast<Plain>(b);                                          \
+    }                                                                                       \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator<(const Type& a, N b) {                                             \
+        return a.Value() < static_cast<Plain>(b);                                           \
+    }                                                                                       \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator>(const Type& a, N b) {                                             \
+        return a.Value() > static_cast<Plain>(b);                                           \
+    }                                                                                       \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator<=(const Type& a, N b) {                                            \
+        return a.Value() <= static_cast<Plain>(b);                                          \
+    }                                                                                       \
+    template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>             \
+    inline bool operator>=(const Type& a, N b) {                                            \
+        return a.Value() >= static_cast<Plain>(b);                                          \
+    }
 PB_GUARDED_COMPARE(sint, int32_t)
 PB_GUARDED_COMPARE(slong, int64_t)
 PB_GUARDED_COMPARE(sfloat, float)

@@ -356,9 +356,15 @@ bool JsonCursor::SkipValue() {
             case '"':
                 if (!SkipString()) return false;
                 break;
-            case 't': if (!Literal("true")) return false; break;
-            case 'f': if (!Literal("false")) return false; break;
-            case 'n': if (!Literal("null")) return false; break;
+            case 't':
+                if (!Literal("true")) return false;
+                break;
+            case 'f':
+                if (!Literal("false")) return false;
+                break;
+            case 'n':
+                if (!Literal("null")) return false;
+                break;
             default: {
                 JsonNumber ignored;
                 if (!ReadNumber(ignored)) return false;

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "engine/Log.h"
-#include "engine/Settings.h"
 #include "engine/Platform.h"
+#include "engine/Settings.h"
 #include "game/data/FileHelper.h"
 
 namespace game {

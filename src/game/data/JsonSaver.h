@@ -19,7 +19,7 @@ namespace game {
 
 class JsonSaver {
 public:
-    static void SetFolder(std::string folder);  // "" = the platform's data folder
+    static void SetFolder(std::string folder);       // "" = the platform's data folder
     [[nodiscard]] static std::string AppDataPath();  // the folder followed by "/"
     [[nodiscard]] static std::string StringToHexString(std::string_view s);
     [[nodiscard]] static std::string GetPath(const std::string& fileName);
@@ -32,7 +32,8 @@ public:
     [[nodiscard]] static std::optional<std::string> ReadAllText(const std::string& path, std::string* why = nullptr);
     // Creates the folder, then replaces the file atomically (temporary file, fsync, rename);
     // on failure `why` says what went wrong.
-    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text, std::string* why = nullptr);
+    [[nodiscard]] static bool WriteAllText(const std::string& path, const std::string& text,
+                                           std::string* why = nullptr);
 
     // None (and an error logged) when the key is not 16 bytes or the cipher fails.
     [[nodiscard]] static std::optional<std::string> EncryptStr(std::string_view value, std::string_view key);
@@ -43,7 +44,8 @@ public:
 
     // "" when the file is missing or empty; none when it does not decrypt.
     [[nodiscard]] static std::optional<std::string> ReadDecryptFile(const std::string& fileName, std::string_view key);
-    [[nodiscard]] static bool WriteDecryptFile(const std::string& fileName, std::string_view key, const std::string& json);
+    [[nodiscard]] static bool WriteDecryptFile(const std::string& fileName, std::string_view key,
+                                               const std::string& json);
 
     // Base64 without OpenSSL's line breaks; decoding is strict (padding, alphabet).
     [[nodiscard]] static std::string Base64Encode(std::string_view bytes);

@@ -75,7 +75,9 @@ constexpr std::tuple<F...> Fields(F... fields) {
 }
 
 template <typename R>
-concept SaveRecord = std::default_initializable<R> && requires { SaveFields(Of<R>{}); };
+concept SaveRecord = std::default_initializable<R> && requires {
+    SaveFields(Of<R>{});
+};
 
 template <SaveRecord R>
 inline constexpr auto kFields = SaveFields(Of<R>{});
@@ -302,7 +304,8 @@ size_t Bound(const R& r) {
     return [&]<size_t... I>(std::index_sequence<I...>) {
         return KeysOf<R, Escaped>().total +
                (TextCodec<MemberOf<R, I>>::template Bound<Escaped>(r.*std::get<I>(kFields<R>).member) + ...);
-    }(std::make_index_sequence<kFieldCount<R>>{});
+    }
+    (std::make_index_sequence<kFieldCount<R>>{});
 }
 
 template <bool Escaped, SaveRecord R>
@@ -311,7 +314,8 @@ void Write(BoundedWriter& w, const R& r) {
     [&]<size_t... I>(std::index_sequence<I...>) {
         ((w.Put(k.keys[I]), TextCodec<MemberOf<R, I>>::template Write<Escaped>(w, r.*std::get<I>(kFields<R>).member)),
          ...);
-    }(std::make_index_sequence<kFieldCount<R>>{});
+    }
+    (std::make_index_sequence<kFieldCount<R>>{});
     w.Put('}');
 }
 
@@ -327,7 +331,8 @@ bool Read(Source& c, R& out) {
         return ((c.TryLiteral(k.keys[I]) && TextCodec<MemberOf<R, I>>::Read(c, out.*std::get<I>(kFields<R>).member)) &&
                 ...) &&
                c.TryLiteral("}");
-    }(std::make_index_sequence<kFieldCount<R>>{});
+    }
+    (std::make_index_sequence<kFieldCount<R>>{});
     if (asWritten) return true;
     if (!c.Ok()) return false;
     c.Seek(start);
@@ -341,8 +346,8 @@ bool Read(Source& c, R& out) {
         std::apply(
             [&](const auto&... field) {
                 ((!known && key == field.name
-                      ? (known = true,
-                         ok = TextCodec<typename std::remove_cvref_t<decltype(field)>::Member>::Read(c, out.*field.member))
+                      ? (known = true, ok = TextCodec<typename std::remove_cvref_t<decltype(field)>::Member>::Read(
+                                           c, out.*field.member))
                       : false),
                  ...);
             },

@@ -98,9 +98,8 @@ bool ReadObject(const Json& obj, R& out, std::string* error) {
         [&](const auto&... field) {
             return ([&] {
                 auto it = obj.find(field.name.data());
-                return it == obj.end() ||
-                       JsonCodec<typename std::remove_cvref_t<decltype(field)>::Member>::Read(*it, out.*field.member,
-                                                                                               field.name, error);
+                return it == obj.end() || JsonCodec<typename std::remove_cvref_t<decltype(field)>::Member>::Read(
+                                              *it, out.*field.member, field.name, error);
             }() && ...);
         },
         kFields<R>);
@@ -131,41 +130,42 @@ template <SaveRecord R>
 template <SaveRecord R>
 [[nodiscard]] DataMgr::Kind RecordKind(const char* tag, const char* shortName) {
     using Property = DataMgr::Property<R>;
-    return DataMgr::Kind{
-        typeid(R), tag, shortName,
-        [](const std::any& value, std::string& out) {
-            const auto& ptr = std::any_cast<const std::shared_ptr<R>&>(value);
-            if (!ptr) return false;
-            out += '"';
-            AppendEscapedJson(*ptr, out);  // the same as the JSON string of ToJson's text
-            out += '"';
-            return true;
-        },
-        [](const Json& value, std::string* error) -> DataMgr::PropertyPtr {
-            if (!value.is_string()) {
-                *error = "the value is not a JSON string";
-                return nullptr;
-            }
-            auto r = FromJsonReference<R>(value.get_ref<const std::string&>(), error);
-            if (!r) return nullptr;
-            return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
-        },
-        [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
-            if (c.Peek() != '"') return c.Fail(), nullptr;
-            // The usual string is read where it stands; one with other escapes, or whose
-            // record does not read that way, is decoded and read as text.
-            size_t pos = c.Pos() + 1;
-            if (auto r = FromEscapedJson<R>(c.Text(), pos)) {
-                c.Seek(pos);
-                return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
-            }
-            std::string_view text;
-            if (!c.ReadString(text, scratch)) return nullptr;
-            auto r = FromJson<R>(text);
-            if (!r) return c.Fail(), nullptr;
-            return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
-        },
-        true};
+    return DataMgr::Kind{typeid(R),
+                         tag,
+                         shortName,
+                         [](const std::any& value, std::string& out) {
+                             const auto& ptr = std::any_cast<const std::shared_ptr<R>&>(value);
+                             if (!ptr) return false;
+                             out += '"';
+                             AppendEscapedJson(*ptr, out);  // the same as the JSON string of ToJson's text
+                             out += '"';
+                             return true;
+                         },
+                         [](const Json& value, std::string* error) -> DataMgr::PropertyPtr {
+                             if (!value.is_string()) {
+                                 *error = "the value is not a JSON string";
+                                 return nullptr;
+                             }
+                             auto r = FromJsonReference<R>(value.get_ref<const std::string&>(), error);
+                             if (!r) return nullptr;
+                             return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
+                         },
+                         [](JsonCursor& c, std::string& scratch) -> DataMgr::PropertyPtr {
+                             if (c.Peek() != '"') return c.Fail(), nullptr;
+                             // The usual string is read where it stands; one with other escapes, or whose
+                             // record does not read that way, is decoded and read as text.
+                             size_t pos = c.Pos() + 1;
+                             if (auto r = FromEscapedJson<R>(c.Text(), pos)) {
+                                 c.Seek(pos);
+                                 return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
+                             }
+                             std::string_view text;
+                             if (!c.ReadString(text, scratch)) return nullptr;
+                             auto r = FromJson<R>(text);
+                             if (!r) return c.Fail(), nullptr;
+                             return std::make_shared<Property>(std::make_shared<R>(std::move(*r)));
+                         },
+                         true};
 }
 
 }  // namespace game::record

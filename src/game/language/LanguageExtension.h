@@ -34,10 +34,8 @@ public:
     [[nodiscard]] static std::string ToText(double v);
     template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
     [[nodiscard]] static std::string ToText(T v) {
-        if constexpr (std::is_floating_point_v<T>)
-            return ToText(static_cast<double>(v));
-        else
-            return std::to_string(v);
+        if constexpr (std::is_floating_point_v<T>) return ToText(static_cast<double>(v));
+        else return std::to_string(v);
     }
 };
 

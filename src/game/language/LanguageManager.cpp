@@ -38,7 +38,7 @@ std::string NameOf(LanguageType type) {
 void LanguageManager::SetPrefStore(PrefStore store) { _s.prefs = std::move(store); }
 
 static int ReadPref(const LanguageManager::PrefStore& prefs, std::map<std::string, int>& memory, const std::string& key,
-             int fallback) {
+                    int fallback) {
     if (prefs.get) return prefs.get(key, fallback);
     auto it = memory.find(key);
     return it == memory.end() ? fallback : it->second;
@@ -50,7 +50,8 @@ void LanguageManager::Create(const std::optional<std::string>& config) {
 }
 
 LanguageType LanguageManager::LocaleLanguage(std::string_view locale) {
-    const bool zh = locale.size() >= 2 && (locale[0] == 'z' || locale[0] == 'Z') && (locale[1] == 'h' || locale[1] == 'H');
+    const bool zh =
+        locale.size() >= 2 && (locale[0] == 'z' || locale[0] == 'Z') && (locale[1] == 'h' || locale[1] == 'H');
     return zh ? LanguageType::Chinese : LanguageType::English;
 }
 
@@ -89,10 +90,8 @@ std::string LanguageManager::GetConfigText(const std::string& table, const std::
 }
 
 void LanguageManager::ChangeLanguage(LanguageType type) {
-    if (_s.prefs.set)
-        _s.prefs.set(SaveLanguageKey, static_cast<int>(type));
-    else
-        _s.memoryPrefs[SaveLanguageKey] = static_cast<int>(type);
+    if (_s.prefs.set) _s.prefs.set(SaveLanguageKey, static_cast<int>(type));
+    else _s.memoryPrefs[SaveLanguageKey] = static_cast<int>(type);
     Apply(type);
 }
 

@@ -22,7 +22,8 @@ void LanguageText::OnDisable() {
 std::shared_ptr<engine::Component> LanguageText::Clone() const { return std::make_shared<LanguageText>(); }
 
 void LanguageText::SetText(std::string text) {
-    if (auto* label = gameObject() ? gameObject()->GetComponent<engine::Text>() : nullptr) label->SetText(std::move(text));
+    if (auto* label = gameObject() ? gameObject()->GetComponent<engine::Text>() : nullptr)
+        label->SetText(std::move(text));
 }
 
 std::string LanguageText::Text() const {

@@ -19,11 +19,10 @@ struct BeadSkin {
 };
 
 constexpr auto SaveFields(record::Of<BeadSkin>) {
-    return record::Fields(record::Field("Id", &BeadSkin::Id), record::Field("UnlockLevel", &BeadSkin::UnlockLevel),
-                          record::Field("UnlockAd", &BeadSkin::UnlockAd),
-                          record::Field("proficiencyExp", &BeadSkin::proficiencyExp),
-                          record::Field("proficiencyStar", &BeadSkin::proficiencyStar),
-                          record::Field("SkinType", &BeadSkin::SkinType));
+    return record::Fields(
+        record::Field("Id", &BeadSkin::Id), record::Field("UnlockLevel", &BeadSkin::UnlockLevel),
+        record::Field("UnlockAd", &BeadSkin::UnlockAd), record::Field("proficiencyExp", &BeadSkin::proficiencyExp),
+        record::Field("proficiencyStar", &BeadSkin::proficiencyStar), record::Field("SkinType", &BeadSkin::SkinType));
 }
 
 struct Gene {

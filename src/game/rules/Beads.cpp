@@ -14,7 +14,9 @@ void Beads::AddItem(SkinType type, const Bead& bead) {
     if (auto* list = GetBeads(type)) list->push_back(bead);
 }
 
-std::vector<Bead>* Beads::GetBeads() { return GetBeads(static_cast<SkinType>(DataMgr::Get<int>(PropertyId::BeadIndex))); }
+std::vector<Bead>* Beads::GetBeads() {
+    return GetBeads(static_cast<SkinType>(DataMgr::Get<int>(PropertyId::BeadIndex)));
+}
 
 std::vector<Bead>* Beads::GetBeads(SkinType type) {
     return const_cast<std::vector<Bead>*>(static_cast<const Beads*>(this)->GetBeads(type));

@@ -57,11 +57,10 @@ public:
 };
 
 constexpr auto SaveFields(record::Of<Beads>) {
-    return record::Fields(record::Field("Exp", &Beads::Exp), record::Field("Level", &Beads::Level),
-                          record::Field("BeasMerit", &Beads::BeasMerit),
-                          record::Field("BeasUndertaking", &Beads::BeasUndertaking),
-                          record::Field("BeasAffection", &Beads::BeasAffection),
-                          record::Field("BeasLuck", &Beads::BeasLuck));
+    return record::Fields(
+        record::Field("Exp", &Beads::Exp), record::Field("Level", &Beads::Level),
+        record::Field("BeasMerit", &Beads::BeasMerit), record::Field("BeasUndertaking", &Beads::BeasUndertaking),
+        record::Field("BeasAffection", &Beads::BeasAffection), record::Field("BeasLuck", &Beads::BeasLuck));
 }
 
 }  // namespace game

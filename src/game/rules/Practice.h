@@ -37,21 +37,22 @@ constexpr auto SaveFields(record::Of<PracticeDay>) {
 }
 
 struct Practice {
-    std::vector<int> Lifetime = std::vector<int>(4, 0);      // beads ever counted, per bracelet
-    std::vector<int> Today = std::vector<int>(4, 0);         // beads counted on Day, per bracelet
-    int Day = 0;                                             // the local day Today belongs to
-    std::vector<int> RoundLength = std::vector<int>(4, 108); // 21, 27, 54 or 108
-    std::vector<int> RoundBeads = std::vector<int>(4, 0);    // beads into the open round
-    std::vector<int> Rounds = std::vector<int>(4, 0);        // rounds closed since the last "new round"
-    int DailyGoal = 0;                                       // beads a day over all bracelets; 0: none
-    std::vector<PracticeDay> Days;                           // oldest first, at most kKeptDays
+    std::vector<int> Lifetime = std::vector<int>(4, 0);       // beads ever counted, per bracelet
+    std::vector<int> Today = std::vector<int>(4, 0);          // beads counted on Day, per bracelet
+    int Day = 0;                                              // the local day Today belongs to
+    std::vector<int> RoundLength = std::vector<int>(4, 108);  // 21, 27, 54 or 108
+    std::vector<int> RoundBeads = std::vector<int>(4, 0);     // beads into the open round
+    std::vector<int> Rounds = std::vector<int>(4, 0);         // rounds closed since the last "new round"
+    int DailyGoal = 0;                                        // beads a day over all bracelets; 0: none
+    std::vector<PracticeDay> Days;                            // oldest first, at most kKeptDays
 };
 
 constexpr auto SaveFields(record::Of<Practice>) {
     return record::Fields(record::Field("Lifetime", &Practice::Lifetime), record::Field("Today", &Practice::Today),
                           record::Field("Day", &Practice::Day), record::Field("RoundLength", &Practice::RoundLength),
-                          record::Field("RoundBeads", &Practice::RoundBeads), record::Field("Rounds", &Practice::Rounds),
-                          record::Field("DailyGoal", &Practice::DailyGoal), record::Field("Days", &Practice::Days));
+                          record::Field("RoundBeads", &Practice::RoundBeads),
+                          record::Field("Rounds", &Practice::Rounds), record::Field("DailyGoal", &Practice::DailyGoal),
+                          record::Field("Days", &Practice::Days));
 }
 
 class PracticeInterface {

@@ -7,8 +7,8 @@
 #include "game/data/SaveRecordJson.h"
 #include "game/rules/BeadSkin.h"
 #include "game/rules/Beads.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
 
 namespace game {

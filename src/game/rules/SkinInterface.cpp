@@ -82,7 +82,8 @@ void SkinInterface::UpGradeProficiency(int skinId) {
 
 void SkinInterface::SeedSkins() {
     if (GetBeadSkins()) return;
-    for (const auto& row : ConfigManager::GetCfgGroup<CfgSkin>()) AddBeadSkin(row->id, row->unlock, row->ADunlock, row->type);
+    for (const auto& row : ConfigManager::GetCfgGroup<CfgSkin>())
+        AddBeadSkin(row->id, row->unlock, row->ADunlock, row->type);
 }
 
 int SkinInterface::AddMissingSkins() {

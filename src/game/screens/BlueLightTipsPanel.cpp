@@ -43,9 +43,12 @@ void BlueLightTipsPanel::Fade(float to) {
     engine::Ref<engine::CanvasGroup> ref(group);
     const float from = to > 0.5f ? 0.f : group->alpha;
     group->alpha = from;
-    tween::TweenManager::To(from, to, kFadeSeconds, [ref](float a) {
-        if (auto* g = ref.Get()) g->alpha = a;
-    }, tween::TweenKey{this, 1});
+    tween::TweenManager::To(
+        from, to, kFadeSeconds,
+        [ref](float a) {
+            if (auto* g = ref.Get()) g->alpha = a;
+        },
+        tween::TweenKey{this, 1});
 }
 
 }  // namespace game

@@ -26,13 +26,16 @@ namespace {
 const char* const kTitles[] = {"功德手串", "事业手串", "感情手串", "运气手串"};
 const char* const kLevelFields[] = {"content", "career", "love", "luck"};
 
-std::string PageName(int bracelet) { return BraceletTabView::kTemplatePath + std::string("#") + std::to_string(bracelet); }
+std::string PageName(int bracelet) {
+    return BraceletTabView::kTemplatePath + std::string("#") + std::to_string(bracelet);
+}
 
 // A bracelet's page: the shared page template, one instance per bracelet.
 BraceletView::Tab BraceletTab(const char* label, int bracelet) {
     return {label, [bracelet](BraceletView& view, UIToggleViewComp& views) {
                 views.AddViewConfig<BraceletTabView>(PageName(bracelet));
-                if (auto* group = views.ViewGroup()) group->SetViewNode(PageName(bracelet), view.BraceletPage(bracelet));
+                if (auto* group = views.ViewGroup())
+                    group->SetViewNode(PageName(bracelet), view.BraceletPage(bracelet));
             }};
 }
 
@@ -177,7 +180,8 @@ void BraceletTabView::Refresh() {
                                                                   [&](const Bead& b) { return b.SkinId == skin.id; }))
                                  : 0;
         if (r.icon) r.icon->SetBeadSprite(skin.id);
-        if (r.name) r.name->SetText(LanguageManager::GetConfigText("CfgSkin", std::to_string(skin.id), "name", skin.name));
+        if (r.name)
+            r.name->SetText(LanguageManager::GetConfigText("CfgSkin", std::to_string(skin.id), "name", skin.name));
         if (r.stars) {
             r.stars->SetText(starText);
             r.stars->SetColor(accent);

@@ -22,7 +22,7 @@ class UITextComp;
 
 class HudText : public UIBaseComp {
 public:
-    static constexpr float kRise = 190;           // UI units above the ring
+    static constexpr float kRise = 190;  // UI units above the ring
     static constexpr float kMoveSeconds = 1.2f;
     static constexpr float kFadeSeconds = 1.5f;
     static constexpr const char* kItemPath = "Prefab/UI/UIHudTextItem";

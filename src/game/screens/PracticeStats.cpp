@@ -8,8 +8,8 @@
 #include "engine/ui/Graphic.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageText.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/screens/UIGamePanel.h"
 #include "game/ui/UITextComp.h"
 

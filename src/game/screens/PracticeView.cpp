@@ -12,8 +12,8 @@
 #include "game/audio/AudioHelper.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageText.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/screens/PracticeStats.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
@@ -60,14 +60,16 @@ void PracticeView::InitProperties() {
     AddButtonComp("NewRoundBtn", [this] {
         if (_onNewRound) _onNewRound();
     });
-    if (FindNode("SessionBtn")) AddButtonComp("SessionBtn", [this] {
-        OpenSessionCard();
-        AudioHelper::PlaySoundEffectAudio("Click");
-    });
-    if (FindNode("FocusBtn")) AddButtonComp("FocusBtn", [this] {
-        EnterFocus();
-        AudioHelper::PlaySoundEffectAudio("Click");
-    });
+    if (FindNode("SessionBtn"))
+        AddButtonComp("SessionBtn", [this] {
+            OpenSessionCard();
+            AudioHelper::PlaySoundEffectAudio("Click");
+        });
+    if (FindNode("FocusBtn"))
+        AddButtonComp("FocusBtn", [this] {
+            EnterFocus();
+            AudioHelper::PlaySoundEffectAudio("Click");
+        });
     // The chooser sits over the whole panel (this view lies under the ring): it moves to the
     // panel's top and is found through _card from then on.
     _card = FindNode("SessionCard");
@@ -95,7 +97,8 @@ void PracticeView::InitProperties() {
         AudioHelper::PlaySoundEffectAudio("Click");
     });
     if (auto* catcher = FindNode("FocusCatcher")) {
-        UIUpDownListener::Get(catcher, [this] { OnCatcherUp(); }, [this] { OnCatcherDown(); });
+        UIUpDownListener::Get(
+            catcher, [this] { OnCatcherUp(); }, [this] { OnCatcherDown(); });
         catcher->SetActive(false);
     }
     if (auto* shade = FindNode("FocusShade")) shade->SetActive(false);
@@ -106,16 +109,18 @@ void PracticeView::InitProperties() {
     if (_statsCard && node() && node()->Parent()) _statsCard->SetParent(node()->Parent(), false);
     if (_statsCard) {
         _stats = AddComp<PracticeStats>(PracticeStats::Build(_statsCard->Find("Content")));
-        if (auto* close = _statsCard->Find("CloseBtn")) AddButtonComp(close, [this] {
-            CloseStats();
-            AudioHelper::PlaySoundEffectAudio("Click");
-        });
+        if (auto* close = _statsCard->Find("CloseBtn"))
+            AddButtonComp(close, [this] {
+                CloseStats();
+                AudioHelper::PlaySoundEffectAudio("Click");
+            });
         _statsCard->SetActive(false);
     }
-    if (FindNode("StatsBtn")) AddButtonComp("StatsBtn", [this] {
-        OpenStats();
-        AudioHelper::PlaySoundEffectAudio("Click");
-    });
+    if (FindNode("StatsBtn"))
+        AddButtonComp("StatsBtn", [this] {
+            OpenStats();
+            AudioHelper::PlaySoundEffectAudio("Click");
+        });
 }
 
 void PracticeView::OpenStats() {

@@ -97,9 +97,9 @@ void RotationImage2D::CalculatePos() {
         itemDatas.push_back(ItemData{i, 0});
         const float x = GetX(ratio, length);
         const float scale = GetScale(ratio, spriteMaxScale, spriteMinScale);
-        engine::Log::Info(LanguageExtension::Format("图片{0}：水平坐标x = {1},缩放大小scale = {2}",
-                                                    {std::to_string(i), LanguageExtension::ToText(x),
-                                                     LanguageExtension::ToText(scale)}));
+        engine::Log::Info(LanguageExtension::Format(
+            "图片{0}：水平坐标x = {1},缩放大小scale = {2}",
+            {std::to_string(i), LanguageExtension::ToText(x), LanguageExtension::ToText(scale)}));
         posDatas.push_back(ItemPosData{x, scale, 0});
         ratio += step;
     }

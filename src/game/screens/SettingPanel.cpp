@@ -11,8 +11,8 @@
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
 #include "game/language/LanguageText.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
@@ -46,9 +46,11 @@ void SettingPanel::InitProperties() {
     AddButtonComp("LanguageRow/ChineseBtn", [this] { OnClickLanguage(false); });
     AddButtonComp("LanguageRow/EnglishBtn", [this] { OnClickLanguage(true); });
     for (int length : PracticeInterface::kRoundLengths)
-        if (FindNode(RoundButtonPath(length))) AddButtonComp(RoundButtonPath(length), [this, length] { OnClickRoundLength(length); });
+        if (FindNode(RoundButtonPath(length)))
+            AddButtonComp(RoundButtonPath(length), [this, length] { OnClickRoundLength(length); });
     for (int goal : kDailyGoals)
-        if (FindNode(GoalButtonPath(goal))) AddButtonComp(GoalButtonPath(goal), [this, goal] { OnClickDailyGoal(goal); });
+        if (FindNode(GoalButtonPath(goal)))
+            AddButtonComp(GoalButtonPath(goal), [this, goal] { OnClickDailyGoal(goal); });
 
     _musicComp = AddSliderComp("Music");
     _soundEffectComp = AddSliderComp("SoundEffect");
@@ -63,7 +65,9 @@ void SettingPanel::InitProperties() {
         UIClickListener::Get(area, [this](engine::PointerEventData& e) { OnClickClickVibrate(e); });
 }
 
-void SettingPanel::RegisterEvents() { SdkManager::Ins().OnLogoutEvent.Add(Action<>(this, &SettingPanel::OnLogoutEvent)); }
+void SettingPanel::RegisterEvents() {
+    SdkManager::Ins().OnLogoutEvent.Add(Action<>(this, &SettingPanel::OnLogoutEvent));
+}
 
 void SettingPanel::UnregisterEvents() {
     SdkManager::Ins().OnLogoutEvent.Remove(Action<>(this, &SettingPanel::OnLogoutEvent));

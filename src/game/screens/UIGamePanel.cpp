@@ -19,19 +19,18 @@
 #include "game/data/PropertyId.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
+#include "game/language/LanguageText.h"
 #include "game/rules/Common.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/BraceletView.h"
 #include "game/screens/HudText.h"
 #include "game/screens/PracticeView.h"
-#include "game/language/LanguageText.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/SettingPanel.h"
-#include "game/skeleton/UISkeletonComp.h"
-#include "tween/TweenManager.h"
 #include "game/services/SdkManager.h"
+#include "game/skeleton/UISkeletonComp.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIConfig.h"
 #include "game/ui/UIEventListeners.h"
@@ -39,6 +38,7 @@
 #include "game/ui/UIItemPool.h"
 #include "game/ui/UISystem.h"
 #include "game/ui/UITextComp.h"
+#include "tween/TweenManager.h"
 
 namespace game {
 
@@ -65,16 +65,14 @@ void UIGamePanel::Register() { UIConfig::Register<UIGamePanel>(UIPanelType::Game
 
 engine::Color UIGamePanel::AccentColor(int braceletIndex) {
     switch (braceletIndex) {
-        case 1: return engine::Color::Hex(0x7fd1b9);  // jade
-        case 2: return engine::Color::Hex(0xf4a3a8);  // peach rose
-        case 3: return engine::Color::Hex(0xe9e4ff);  // star white
+        case 1: return engine::Color::Hex(0x7fd1b9);   // jade
+        case 2: return engine::Color::Hex(0xf4a3a8);   // peach rose
+        case 3: return engine::Color::Hex(0xe9e4ff);   // star white
         default: return engine::Color::Hex(0xf2b84b);  // saffron gold
     }
 }
 
-UIGamePanel::UIGamePanel() {
-    _dicTipsName = {{0, "功德"}, {1, "事业"}, {2, "感情"}, {3, "运气"}};
-}
+UIGamePanel::UIGamePanel() { _dicTipsName = {{0, "功德"}, {1, "事业"}, {2, "感情"}, {3, "运气"}}; }
 
 UIGamePanel::~UIGamePanel() { LanguageManager::UnRegisterElement(&_languageFollower); }
 
@@ -100,8 +98,7 @@ void UIGamePanel::InitProperties() {
     AddButtonComp("Button/SkinBtn", [this] { OnClickSkinBtn(); });
     AddButtonComp("Button/AddQQBtn", [this] { OnClickAddQQBtn(); });
 
-    UIClickListener::Get(FindNode("LeftArrow"),
-                         [this](engine::PointerEventData& e) { OnClickChangeLeftBracelet(e); });
+    UIClickListener::Get(FindNode("LeftArrow"), [this](engine::PointerEventData& e) { OnClickChangeLeftBracelet(e); });
     UIClickListener::Get(FindNode("RightArrow"),
                          [this](engine::PointerEventData& e) { OnClickChangeRightBracelet(e); });
 
@@ -125,9 +122,8 @@ void UIGamePanel::RegisterEvents() {
     EventDispatcher::Register(EventsType::OnClickBead, Action<const Bead&>(this, &UIGamePanel::OnRefreshBead));
     LanguageManager::RegisterElement(&_languageFollower, false);
     if (_arrowKeys == 0)
-        _arrowKeys = engine::EventSystem::AddKeyListener([this](engine::KeyCode key, bool down) {
-            return OnArrowKey(key, down);
-        });
+        _arrowKeys = engine::EventSystem::AddKeyListener(
+            [this](engine::KeyCode key, bool down) { return OnArrowKey(key, down); });
 }
 
 void UIGamePanel::UnregisterEvents() {
@@ -420,7 +416,7 @@ void UIGamePanel::CountdownSaveBtn() { tasks::Start(CountdownTask(), _owner); }
 
 void UIGamePanel::OnClickLockedSaveBtn() {
     auto* button = _saveBtn ? _saveBtn->widget() : nullptr;
-    if (!button || button->Interactable()) return;  // an unlocked press is the button's own
+    if (!button || button->Interactable()) return;               // an unlocked press is the button's own
     if (engine::Time::FrameCount() == _saveLockedFrame) return;  // the press that locked it
     const double left = std::max(1.0, std::ceil(_saveUnlockAt - engine::Time::Now() - 1e-6));
     ShowTips(LanguageExtension::ToLanguage("云存档冷却中，{0}秒后可再次上传", static_cast<int>(left)));
@@ -462,7 +458,8 @@ void UIGamePanel::OnClickAddQQBtn() {
         (void)engine::Platform::OpenUrl(url, [url] {
             // No browser: the address is still the player's to take elsewhere.
             const bool copied = engine::Platform::SetClipboardText(url);
-            ShowTips(LanguageExtension::ToLanguage(copied ? "未能打开浏览器，群链接已复制：{0}" : "未能打开浏览器，群链接：{0}", url));
+            ShowTips(LanguageExtension::ToLanguage(
+                copied ? "未能打开浏览器，群链接已复制：{0}" : "未能打开浏览器，群链接：{0}", url));
         });
     PlayClick();
 }
@@ -487,10 +484,8 @@ int UIGamePanel::GetBraceletIndex(int num) {
 }
 
 void UIGamePanel::ShowTips(const std::string& content) {
-    if (auto* ui = UISystem::Ins())
-        ui->ShowTips(content, kTipSeconds);
-    else
-        engine::Log::Warning("UIGamePanel: no UI system for the tip " + content);
+    if (auto* ui = UISystem::Ins()) ui->ShowTips(content, kTipSeconds);
+    else engine::Log::Warning("UIGamePanel: no UI system for the tip " + content);
 }
 
 void UIGamePanel::PlayClick() { AudioHelper::PlaySoundEffectAudio("Click", false, 0); }

@@ -4,12 +4,12 @@
 #include "engine/Platform.h"
 #include "engine/Settings.h"
 #include "game/audio/AudioHelper.h"
+#include "game/core/Global.h"
 #include "game/language/LanguageText.h"
 #include "game/screens/LanguageSwitch.h"
 #include "game/screens/PrivacyPolicyView.h"
-#include "game/core/Global.h"
-#include "game/ui/UIButtonComp.h"
 #include "game/ui/KeyboardNavigation.h"
+#include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
 
 namespace game {

@@ -12,9 +12,9 @@
 #include "game/core/Observable.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageManager.h"
+#include "game/language/LanguageText.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
-#include "game/language/LanguageText.h"
 #include "game/services/SdkManager.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIConfig.h"
@@ -218,8 +218,9 @@ void UISkinPanel::InitProperties() {
     }
     AddButtonComp("CloseBtn", [this] { OnClickCloseBtn(); });
     if (!_leftItemGrid || !_rightItemGrid)
-        engine::Log::Error("UISkinPanel: the template lacks LeftScrollView/Viewport/Content or "
-                           "RightScrollView/Viewport/Content");
+        engine::Log::Error(
+            "UISkinPanel: the template lacks LeftScrollView/Viewport/Content or "
+            "RightScrollView/Viewport/Content");
 }
 
 void UISkinPanel::Enable() {

@@ -349,10 +349,8 @@ void AdsSDK::OnInitialize() {
 }
 
 void AdsSDK::OnInitializeSDKCallback(bool success, const std::string& message) {
-    if (success)
-        engine::Log::Info("SDK初始化成功" + std::string("True") + "SDK初始化成功信息" + message);
-    else
-        engine::Log::Info("SDK初始化失败" + std::string("False") + "SDK初始化失败信息" + message);
+    if (success) engine::Log::Info("SDK初始化成功" + std::string("True") + "SDK初始化成功信息" + message);
+    else engine::Log::Info("SDK初始化失败" + std::string("False") + "SDK初始化失败信息" + message);
     adNative = _network.CreateAdNative();
 }
 
@@ -404,7 +402,8 @@ void AdsSDK::PlayExpressRewardVideoAd(std::function<void(int)> onCompleted) {
 
 void AdsSDK::PlayExpressFullScreenVideoAd(std::function<void()> onCompleted) {
     if (!adNative) {
-        engine::Log::Warning("AdsSDK: the advert network has not started yet; the full-screen video request is dropped");
+        engine::Log::Warning(
+            "AdsSDK: the advert network has not started yet; the full-screen video request is dropped");
         return;
     }
     if (fullScreenVideoAd) fullScreenVideoAd = nullptr;

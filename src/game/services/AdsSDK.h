@@ -96,9 +96,9 @@ public:
     // busy flag.
     [[nodiscard]] bool IsAwaiting(uint64_t token) const { return token != 0 && token == _awaiting; }
     [[nodiscard]] bool IsActive(uint64_t token) const { return token != 0 && token == _active; }
-    void Answered(uint64_t token);      // the load answered: the time-out no longer runs
-    void Release(uint64_t token);       // clears the busy flag when `token` still owns it
-    void VideoShown(bool shown);        // holds / lets go of the music
+    void Answered(uint64_t token);  // the load answered: the time-out no longer runs
+    void Release(uint64_t token);   // clears the busy flag when `token` still owns it
+    void VideoShown(bool shown);    // holds / lets go of the music
     [[nodiscard]] bool NetworkClosesAfterVideoError() const { return !_config.network.noCloseAfterVideoError; }
     [[nodiscard]] std::weak_ptr<AdsSDK*> Handle() const { return _self; }
 

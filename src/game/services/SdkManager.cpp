@@ -40,10 +40,8 @@ SdkManager::SdkManager() {
 SdkManager::~SdkManager() = default;
 
 void SdkManager::Post(std::function<void()> fn) {
-    if (_s.poster)
-        _s.poster(std::move(fn));
-    else
-        DefaultPost(std::move(fn));
+    if (_s.poster) _s.poster(std::move(fn));
+    else DefaultPost(std::move(fn));
 }
 
 void SdkManager::SetChannel(std::unique_ptr<Sdk::IChannel> store) {

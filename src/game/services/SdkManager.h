@@ -129,7 +129,6 @@ private:
     std::unique_ptr<Sdk::IAdsChannel> _adsChannel;
     Sdk::ILeaderBoardChannel* _leaderBoard = nullptr;
     Sdk::IAntiAddiction* _antiAddiction = nullptr;
-
 };
 
 inline SdkManager::State SdkManager::_s;

@@ -96,10 +96,8 @@ auto StoreSDK::Guarded(F body) {
 
 void StoreSDK::Later(std::function<void()> body) {
     auto run = Guarded(std::move(body));
-    if (_environment.poster)
-        _environment.poster(std::move(run));
-    else
-        SdkManager::Post(std::move(run));
+    if (_environment.poster) _environment.poster(std::move(run));
+    else SdkManager::Post(std::move(run));
 }
 
 void StoreSDK::LogStoreError(const store::StoreError& error) {
@@ -127,10 +125,8 @@ void StoreSDK::OnInitialize() {
         return;
     }
     // 2. Login module.
-    if (_regionType == 0)
-        _client.InitLogin(_clientId);
-    else
-        _client.InitLogin(_clientId, /*notMainland=*/true, /*roundCorners=*/true);
+    if (_regionType == 0) _client.InitLogin(_clientId);
+    else _client.InitLogin(_clientId, /*notMainland=*/true, /*roundCorners=*/true);
     // 3. Analytics.
     _client.InitAnalytics(_clientId, kAnalyticsChannel, std::nullopt, /*mainland=*/true);
     _client.SetAnalyticsAutoReportLevel(store::AnalyticsLogLevel::Error);
@@ -223,8 +219,8 @@ void StoreSDK::OnLoginResponse(std::function<void(const std::optional<store::Sto
         engine::Log::Info("LoginResponse  " + _loginResponse->ToString());
         // Signed in from this device's memory while the service is unreachable: the game
         // plays with what it has here, and says so.
-        if (const auto* offline = result.user->Get("offline"); offline && std::get_if<bool>(offline) &&
-                                                               *std::get_if<bool>(offline)) {
+        if (const auto* offline = result.user->Get("offline");
+            offline && std::get_if<bool>(offline) && *std::get_if<bool>(offline)) {
             Tell(kUnreachableTip);
         }
         if (done) done(std::nullopt);
@@ -239,7 +235,8 @@ void StoreSDK::Logout() {
     _client.AnalyticsClearUser();
     _client.ExitAntiAddiction();
     _client.SignOut([](const std::optional<store::StoreError>& error) {
-        if (error) engine::Log::Warning("StoreSDK: sign-out failed: " + std::to_string(error->code) + " " + error->message);
+        if (error)
+            engine::Log::Warning("StoreSDK: sign-out failed: " + std::to_string(error->code) + " " + error->message);
     });
 }
 
@@ -358,20 +355,21 @@ void StoreSDK::RequestArchive(const std::string& url, std::function<void(std::op
         });
         return;
     }
-    _client.Fetch(url, Guarded([onDone](store::HttpResponse response) {
-        std::optional<std::string> text;
-        if (!response.Ok()) {
-            engine::Log::Error("云存档下载异常: " + response.Describe() + (response.timedOut ? " (time-out)" : ""));
-        } else if (response.body.empty()) {
-            engine::Log::Error("云存档下载异常: the archive's game file is empty");
-        } else if (!IsSaveDocument(response.body)) {
-            engine::Log::Error("云存档下载异常: the archive's game file is not a save document (" +
-                               std::to_string(response.body.size()) + " bytes)");
-        } else {
-            text = std::move(response.body);
-        }
-        if (onDone) onDone(std::move(text));
-    }));
+    _client.Fetch(
+        url, Guarded([onDone](store::HttpResponse response) {
+            std::optional<std::string> text;
+            if (!response.Ok()) {
+                engine::Log::Error("云存档下载异常: " + response.Describe() + (response.timedOut ? " (time-out)" : ""));
+            } else if (response.body.empty()) {
+                engine::Log::Error("云存档下载异常: the archive's game file is empty");
+            } else if (!IsSaveDocument(response.body)) {
+                engine::Log::Error("云存档下载异常: the archive's game file is not a save document (" +
+                                   std::to_string(response.body.size()) + " bytes)");
+            } else {
+                text = std::move(response.body);
+            }
+            if (onDone) onDone(std::move(text));
+        }));
 }
 
 void StoreSDK::CreateArchive(const std::string& json, std::function<void(std::optional<store::ArchiveRecord>)> onDone) {
@@ -395,18 +393,19 @@ void StoreSDK::CreateArchive(const std::string& json, std::function<void(std::op
     upload.summary = _loginResponse->uid;
     upload.modifiedAt = LocalNow();
     upload.file = json;
-    _client.CreateArchive(std::move(upload), Guarded([this, finish](store::BackendResult<store::ArchiveRecord> result) {
-        if (!result.value) {
-            const store::StoreError error = result.error.value_or(store::StoreError{0, "no answer"});
-            engine::Log::Error("StoreSDK: the cloud archive was not uploaded: " + std::to_string(error.code) + " " +
-                               error.message);
-            finish(std::nullopt);
-            return;
-        }
-        _currentUserGameSave = result.value;
-        engine::Log::Info("CreateArchive " + RecordText(*result.value));
-        finish(std::move(result.value));
-    }));
+    _client.CreateArchive(
+        std::move(upload), Guarded([this, finish](store::BackendResult<store::ArchiveRecord> result) {
+            if (!result.value) {
+                const store::StoreError error = result.error.value_or(store::StoreError{0, "no answer"});
+                engine::Log::Error("StoreSDK: the cloud archive was not uploaded: " + std::to_string(error.code) + " " +
+                                   error.message);
+                finish(std::nullopt);
+                return;
+            }
+            _currentUserGameSave = result.value;
+            engine::Log::Info("CreateArchive " + RecordText(*result.value));
+            finish(std::move(result.value));
+        }));
 }
 
 void StoreSDK::SaveArchive(const std::string& json, Sdk::SaveCallback onDone) {
@@ -424,13 +423,14 @@ void StoreSDK::SaveArchive(const std::string& json, Sdk::SaveCallback onDone) {
         if (!created) return answer(Sdk::SaveOutcome::Failed);
         if (!replace) return answer(Sdk::SaveOutcome::Success);
         const std::string keep = created->id;
-        _client.ListArchives(Guarded([this, answer, keep](store::BackendResult<std::vector<store::ArchiveRecord>> list) {
-            if (!list.value) {
-                engine::Log::Warning("StoreSDK: the older cloud archives could not be listed; they stay");
-                return answer(Sdk::SaveOutcome::Success);
-            }
-            DeleteOthers(std::move(*list.value), keep, [answer] { answer(Sdk::SaveOutcome::Success); });
-        }));
+        _client.ListArchives(
+            Guarded([this, answer, keep](store::BackendResult<std::vector<store::ArchiveRecord>> list) {
+                if (!list.value) {
+                    engine::Log::Warning("StoreSDK: the older cloud archives could not be listed; they stay");
+                    return answer(Sdk::SaveOutcome::Success);
+                }
+                DeleteOthers(std::move(*list.value), keep, [answer] { answer(Sdk::SaveOutcome::Success); });
+            }));
     });
 }
 
@@ -439,17 +439,18 @@ void StoreSDK::DeleteOthers(std::vector<store::ArchiveRecord> records, std::stri
     if (records.empty()) return done();
     const store::ArchiveRecord next = records.front();
     records.erase(records.begin());
-    _client.DeleteArchive(next.id, Guarded([this, records = std::move(records), keepId, done,
-                                            next](store::BackendResult<bool> result) mutable {
-        if (!result.value) {
-            // The new archive is stored and listed last; what is left only waits for the next upload.
-            engine::Log::Warning("StoreSDK: an older cloud archive could not be deleted: " +
-                                 (result.error ? result.error->message : std::string("no answer")));
-            return done();
-        }
-        engine::Log::Info("DeleteArchive " + next.id);
-        DeleteOthers(std::move(records), keepId, done);
-    }));
+    _client.DeleteArchive(
+        next.id,
+        Guarded([this, records = std::move(records), keepId, done, next](store::BackendResult<bool> result) mutable {
+            if (!result.value) {
+                // The new archive is stored and listed last; what is left only waits for the next upload.
+                engine::Log::Warning("StoreSDK: an older cloud archive could not be deleted: " +
+                                     (result.error ? result.error->message : std::string("no answer")));
+                return done();
+            }
+            engine::Log::Info("DeleteArchive " + next.id);
+            DeleteOthers(std::move(records), keepId, done);
+        }));
 }
 
 void StoreSDK::DeleteArchive() {
@@ -459,13 +460,14 @@ void StoreSDK::DeleteArchive() {
     }
     const std::string id = _currentUserGameSave->id;
     _client.DeleteArchive(id, Guarded([this, id](store::BackendResult<bool> result) {
-        if (!result.value) {
-            engine::Log::Error("StoreSDK: DeleteArchive failed: " + (result.error ? result.error->message : std::string("no answer")));
-            return;
-        }
-        if (_currentUserGameSave && _currentUserGameSave->id == id) _currentUserGameSave.reset();
-        engine::Log::Info("DeleteArchive " + id);
-    }));
+                              if (!result.value) {
+                                  engine::Log::Error("StoreSDK: DeleteArchive failed: " +
+                                                     (result.error ? result.error->message : std::string("no answer")));
+                                  return;
+                              }
+                              if (_currentUserGameSave && _currentUserGameSave->id == id) _currentUserGameSave.reset();
+                              engine::Log::Info("DeleteArchive " + id);
+                          }));
 }
 
 // ---- leaderboards -------------------------------------------------------------------------
@@ -480,30 +482,31 @@ void StoreSDK::UpdateScore(const std::string& rankType, int score) {
         engine::Log::Warning("StoreSDK: UpdateScore without a signed-in store account; not sent");
         return;
     }
-    _client.UpdateStatistics({{rankType, static_cast<double>(score)}}, /*overwrite=*/false,
-                             Guarded([rankType](store::BackendResult<bool> result) {
-                                 if (!result.value) {
-                                     engine::Log::Error("StoreSDK: UpdateScore " + rankType + " failed: " +
-                                                        (result.error ? result.error->message : std::string("no answer")));
-                                 }
-                             }));
+    _client.UpdateStatistics(
+        {{rankType, static_cast<double>(score)}}, /*overwrite=*/false,
+        Guarded([rankType](store::BackendResult<bool> result) {
+            if (!result.value) {
+                engine::Log::Error("StoreSDK: UpdateScore " + rankType +
+                                   " failed: " + (result.error ? result.error->message : std::string("no answer")));
+            }
+        }));
 }
 
 void StoreSDK::CreateRankInfo(const store::RankingEntry& ranking, std::function<void(std::optional<RankInfo>)> onDone) {
     _client.FetchUser(ranking.user, Guarded([ranking, onDone](store::BackendResult<store::UserProfile> user) {
-        if (!user.value) {
-            engine::Log::Error("StoreSDK: the ranked user " + ranking.user + " could not be read: " +
-                               (user.error ? user.error->message : std::string("no answer")));
-            if (onDone) onDone(std::nullopt);
-            return;
-        }
-        RankInfo row;
-        row.type = ranking.statistic;
-        row.rank = ranking.position + 1;
-        row.score = TruncatedScore(ranking.value);
-        row.username = user.value->username;
-        if (onDone) onDone(row);
-    }));
+                          if (!user.value) {
+                              engine::Log::Error("StoreSDK: the ranked user " + ranking.user + " could not be read: " +
+                                                 (user.error ? user.error->message : std::string("no answer")));
+                              if (onDone) onDone(std::nullopt);
+                              return;
+                          }
+                          RankInfo row;
+                          row.type = ranking.statistic;
+                          row.rank = ranking.position + 1;
+                          row.score = TruncatedScore(ranking.value);
+                          row.username = user.value->username;
+                          if (onDone) onDone(row);
+                      }));
 }
 
 void StoreSDK::UpdateLeaderBoard(const std::string& rankType, Sdk::LeaderBoardCallback onUpdate, int limit) {
@@ -512,16 +515,17 @@ void StoreSDK::UpdateLeaderBoard(const std::string& rankType, Sdk::LeaderBoardCa
                              "\" not read");
         return;
     }
-    _client.ReadLeaderboard(rankType, 0, store::kMaxBoardRead,
-                            Guarded([this, rankType, onUpdate, limit](store::BackendResult<std::vector<store::RankingEntry>> board) {
-        if (!board.value) {
-            engine::Log::Error("StoreSDK: board \"" + rankType + "\" could not be read: " +
-                               (board.error ? board.error->message : std::string("no answer")));
-            return;
-        }
-        const size_t count = std::min(board.value->size(), static_cast<size_t>(std::max(limit, 0)));
-        BuildRows(std::move(*board.value), count, {}, onUpdate);
-    }));
+    _client.ReadLeaderboard(
+        rankType, 0, store::kMaxBoardRead,
+        Guarded([this, rankType, onUpdate, limit](store::BackendResult<std::vector<store::RankingEntry>> board) {
+            if (!board.value) {
+                engine::Log::Error("StoreSDK: board \"" + rankType + "\" could not be read: " +
+                                   (board.error ? board.error->message : std::string("no answer")));
+                return;
+            }
+            const size_t count = std::min(board.value->size(), static_cast<size_t>(std::max(limit, 0)));
+            BuildRows(std::move(*board.value), count, {}, onUpdate);
+        }));
 }
 
 void StoreSDK::BuildRows(std::vector<store::RankingEntry> entries, size_t count, std::vector<RankInfo> rows,

@@ -137,7 +137,9 @@ public:
     // ---- state ---------------------------------------------------------------------------
     [[nodiscard]] const Sdk::LoginResult& loginResponse() const { return _loginResponse; }
     [[nodiscard]] const std::string& gameFilePath() const { return _gameFilePath; }
-    [[nodiscard]] const std::optional<store::ArchiveRecord>& currentUserGameSave() const { return _currentUserGameSave; }
+    [[nodiscard]] const std::optional<store::ArchiveRecord>& currentUserGameSave() const {
+        return _currentUserGameSave;
+    }
     [[nodiscard]] const std::string& client_id() const { return _clientId; }
     [[nodiscard]] const std::string& server_url() const { return _serverUrl; }
     [[nodiscard]] int regionType() const { return _regionType; }

@@ -114,8 +114,8 @@ void StoreSheetPresenter::ShowSignIn(std::function<void(std::string name)> onSig
         if (auto* shown = field->textComponent) {
             auto* rect = shown->gameObject()->rectTransform();
             const float room = rect ? rect->Width() : 0;
-            shown->alignment = shown->PreferredSize().x > room ? engine::TextAlign::MiddleRight
-                                                                : engine::TextAlign::MiddleLeft;
+            shown->alignment =
+                shown->PreferredSize().x > room ? engine::TextAlign::MiddleRight : engine::TextAlign::MiddleLeft;
         }
     };
     field->onValueChanged.AddListener(follow);
@@ -253,10 +253,8 @@ void StoreSheetPresenter::ShowLimitNotice(const store::SheetNotice& notice, std:
 }
 
 void StoreSheetPresenter::ShowToast(const store::SheetText& text, float seconds) {
-    if (UISystem* ui = UISystem::Ins())
-        ui->ShowTips(Phrase(text), seconds);
-    else
-        engine::Log::Warning("store: no tips panel for \"" + text.Plain() + "\"");
+    if (UISystem* ui = UISystem::Ins()) ui->ShowTips(Phrase(text), seconds);
+    else engine::Log::Warning("store: no tips panel for \"" + text.Plain() + "\"");
 }
 
 void StoreSheetPresenter::ShowNoticeTexts(const std::string& title, const std::string& message,

@@ -74,7 +74,8 @@ void SkeletonPlayerBase::Unsubscribe() {
     _listenerGeneration = -1;
 }
 
-void SkeletonPlayerBase::SetSkeletonAsset(const std::string& assetName, const std::string& initAnimatorName, bool isLoop) {
+void SkeletonPlayerBase::SetSkeletonAsset(const std::string& assetName, const std::string& initAnimatorName,
+                                          bool isLoop) {
     if (assetName.empty() || assetName == assetPath) return;
     Clear();
     engine::SkeletonGraphic* s = _skeleton.Get();
@@ -182,9 +183,7 @@ void SkeletonAnimationPlayer::SetSortingLayer(int layer) {
     if (auto* a = dynamic_cast<engine::SkeletonAnimation*>(skeleton())) a->sortingOrder = layer;
 }
 
-void SkeletonAnimationPlayer::SetPosition(float x, float y) {
-    gameObject()->transform().SetLocalPosition({x, y, 0});
-}
+void SkeletonAnimationPlayer::SetPosition(float x, float y) { gameObject()->transform().SetLocalPosition({x, y, 0}); }
 
 void SkeletonAnimationPlayer::InitSkinDressing() {
     auto* s = skeleton();
@@ -204,18 +203,19 @@ void SkeletonAnimationPlayer::ReSetSkin() {
     if (_resetTimer != 0) Observable::RemoveTimer(_resetTimer);
     engine::Ref<SkeletonAnimationPlayer> self(this);
     _resetTimer = Observable::Delay(ReSetSkinDelay, Action<>([self] {
-        SkeletonAnimationPlayer* p = self.Get();
-        if (!p) return;
-        p->_resetTimer = 0;
-        auto* s = p->skeleton();
-        if (!s || !s->Skeleton()) return;
-        const auto& current = s->Skeleton()->GetSkin();
-        p->templateSkinName = current ? current->Name() : "moren";
-        p->_equipsSkin = std::make_shared<skeletal::Skin>("Equips");
-        if (const skeletal::Skin* tmpl = s->Data()->FindSkin(p->templateSkinName)) p->_equipsSkin->AddAttachments(*tmpl);
-        s->Skeleton()->SetSkin(p->_equipsSkin);
-        p->RefreshSkeletonAttachments();
-    }));
+                                        SkeletonAnimationPlayer* p = self.Get();
+                                        if (!p) return;
+                                        p->_resetTimer = 0;
+                                        auto* s = p->skeleton();
+                                        if (!s || !s->Skeleton()) return;
+                                        const auto& current = s->Skeleton()->GetSkin();
+                                        p->templateSkinName = current ? current->Name() : "moren";
+                                        p->_equipsSkin = std::make_shared<skeletal::Skin>("Equips");
+                                        if (const skeletal::Skin* tmpl = s->Data()->FindSkin(p->templateSkinName))
+                                            p->_equipsSkin->AddAttachments(*tmpl);
+                                        s->Skeleton()->SetSkin(p->_equipsSkin);
+                                        p->RefreshSkeletonAttachments();
+                                    }));
 }
 
 const engine::Sprite* SkeletonAnimationPlayer::GetSprite(const std::string& path) {
@@ -231,8 +231,8 @@ void SkeletonAnimationPlayer::ChangeShin(const std::string& slot, const std::str
     ChangeShin(slot, attachmentName, GetSprite(path));
 }
 
-void SkeletonAnimationPlayer::ChangeShin(const std::string& slot, const std::string& attachmentName, AtlasType atlasType,
-                                         const std::string& spriteName) {
+void SkeletonAnimationPlayer::ChangeShin(const std::string& slot, const std::string& attachmentName,
+                                         AtlasType atlasType, const std::string& spriteName) {
     ChangeShin(slot, attachmentName, GetSprite(atlasType, spriteName));
 }
 
@@ -315,7 +315,8 @@ void SkeletonAnimationPlayer::OptimizeSkin() {
     page.name = packed.texture.name;
     page.width = packed.texture.width;
     page.height = packed.texture.height;
-    for (const auto& c : packed.texture.copies) page.copies.push_back({c.texture, c.sx, c.sy, c.width, c.height, c.dx, c.dy});
+    for (const auto& c : packed.texture.copies)
+        page.copies.push_back({c.texture, c.sx, c.sy, c.width, c.height, c.dx, c.dy});
     _runtimeAtlas = engine::RuntimeTextures::Create(std::move(page));
     s->Skeleton()->SetSkin(packed.skin);
     RefreshSkeletonAttachments();

@@ -128,8 +128,8 @@ void UISkeletonAnimationComp::ChangeShin(const std::string& slot, const std::str
     if (auto* p = widget()) p->ChangeShin(slot, attachmentName, path);
 }
 
-void UISkeletonAnimationComp::ChangeShin(const std::string& slot, const std::string& attachmentName, AtlasType atlasType,
-                                         const std::string& spriteName) {
+void UISkeletonAnimationComp::ChangeShin(const std::string& slot, const std::string& attachmentName,
+                                         AtlasType atlasType, const std::string& spriteName) {
     if (auto* p = widget()) p->ChangeShin(slot, attachmentName, atlasType, spriteName);
 }
 

@@ -226,7 +226,16 @@ public:
 
 // Dresses a role skeleton from fixed slot names and sprite paths (slot and attachment
 // share a name; an empty path puts the template attachment back).
-enum class RolePlayAnimationName { Idle = 0, Run = 1, AttackNone = 2, AttackSword = 3, AttackBow = 4, AttackMagic = 5, AttackAxe = 6, Death = 7 };
+enum class RolePlayAnimationName {
+    Idle = 0,
+    Run = 1,
+    AttackNone = 2,
+    AttackSword = 3,
+    AttackBow = 4,
+    AttackMagic = 5,
+    AttackAxe = 6,
+    Death = 7
+};
 
 class RolesSkeleton {
 public:

@@ -18,7 +18,16 @@ struct Sprite;
 
 namespace game {
 
-enum class AtlasType : int { Armor = 0, Back = 1, Companion = 2, Hair = 3, Helmet = 4, Pant = 5, Skin = 6, Weapons = 7 };
+enum class AtlasType : int {
+    Armor = 0,
+    Back = 1,
+    Companion = 2,
+    Hair = 3,
+    Helmet = 4,
+    Pant = 5,
+    Skin = 6,
+    Weapons = 7
+};
 
 [[nodiscard]] const char* AtlasTypeName(AtlasType type);
 

@@ -218,12 +218,13 @@ private:
         Label("Size48", content, "中 Medium 48", 48, 48, 622, 480, 62, kText, TextAlign::MiddleLeft);
         Label("Size36", content, "小 Small 36", 36, 48, 690, 480, 50, kText, TextAlign::MiddleLeft);
         Label("Markup", content,
-              "<color=#f2b84b>功德</color> +12   <color=#7fd1b9>事业</color> Lv.3   <color=#f4a3a8>感情</color>", 36, 540,
-              532, 496, 50, kText, TextAlign::MiddleLeft);
+              "<color=#f2b84b>功德</color> +12   <color=#7fd1b9>事业</color> Lv.3   <color=#f4a3a8>感情</color>", 36,
+              540, 532, 496, 50, kText, TextAlign::MiddleLeft);
         GameObject* box = Box("WrapBox", content, 540, 596, 492, 172);
         Picture(box, "UI/Common/Card", Color::White(), engine::ImageType::Sliced, 2);
-        auto* wrapped = Style(Fill("Text", box, 20), "一颗珠子，一声念。Long lines wrap inside their box, Chinese and English alike.",
-                              30, kText, TextAlign::UpperLeft);
+        auto* wrapped = Style(Fill("Text", box, 20),
+                              "一颗珠子，一声念。Long lines wrap inside their box, Chinese and English alike.", 30,
+                              kText, TextAlign::UpperLeft);
         wrapped->lineSpacing = 1.05f;
     }
 
@@ -231,10 +232,14 @@ private:
         Section("Buttons", content, 24, 798, 1032, 190, "按钮  Buttons");
         MakeButton(content, "ButtonOn", 60, "确定 OK", "UI/Common/Button", kAccent, kInk);
         MakeButton(content, "ButtonOutline", 390, "描边 Outline", "UI/Common/ButtonOutline", kText, kText);
-        MakeButton(content, "ButtonOff", 720, "禁用 Disabled", "UI/Common/Button", Color::White(), Color::Hex(0x2a2a30));
+        MakeButton(content, "ButtonOff", 720, "禁用 Disabled", "UI/Common/Button", Color::White(),
+                   Color::Hex(0x2a2a30));
         // The count stays in view while the status line moves on to other widgets.
-        engine::Text* count = Label("ClickCount", content, "", 28, 540, 808, 492, 40, kSecondary, TextAlign::MiddleRight);
-        auto showCount = [this, count] { count->SetText("点击 " + std::to_string(clicks) + " 次 / Clicked " + std::to_string(clicks) + "×"); };
+        engine::Text* count =
+            Label("ClickCount", content, "", 28, 540, 808, 492, 40, kSecondary, TextAlign::MiddleRight);
+        auto showCount = [this, count] {
+            count->SetText("点击 " + std::to_string(clicks) + " 次 / Clicked " + std::to_string(clicks) + "×");
+        };
         showCount();
         AddButtonComp("Content/ButtonOn", [this, showCount] {
             ++clicks;
@@ -259,7 +264,8 @@ private:
             toggle->AddComponent<engine::Toggle>();
             Picture(Fill("Normal", toggle), "", Color::Clear());
             Picture(Fill("Select", toggle, 8), "UI/Common/Tick", kAccent);
-            engine::Text* state = Label(name + "State", content, "", 32, x + 82, 1066, 110, 60, kText, TextAlign::MiddleLeft);
+            engine::Text* state =
+                Label(name + "State", content, "", 32, x + 82, 1066, 110, 60, kText, TextAlign::MiddleLeft);
             auto show = [state](bool isOn) { state->SetText(isOn ? "开 On" : "关 Off"); };
             UIToggleComp* comp = AddToggleComp("Content/" + name, [this, show, on](bool isOn) {
                 show(isOn);
@@ -301,8 +307,8 @@ private:
         auto* field = input->AddComponent<engine::InputField>();
         field->characterLimit = 16;
         field->textComponent = Style(Fill("Text", input, 28), "", 34, kText, TextAlign::MiddleLeft);
-        field->placeholder = Style(Fill("Placeholder", input, 28), "输入名字 / Type a name…", 34, kSecondary,
-                                   TextAlign::MiddleLeft);
+        field->placeholder =
+            Style(Fill("Placeholder", input, 28), "输入名字 / Type a name…", 34, kSecondary, TextAlign::MiddleLeft);
         AddInputFieldComp("Content/Input", [this](const std::string& text) {
             ShowStatus(text.empty() ? "输入已清空 / Input cleared" : "输入 / Typed: " + text);
         });
@@ -343,7 +349,8 @@ private:
         rows->padding = {14, 14, 14, 14};
         rows->childControlWidth = true;
         rows->childForceExpandWidth = true;
-        list->AddComponent<engine::ContentSizeFitter>()->verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
+        list->AddComponent<engine::ContentSizeFitter>()->verticalFit =
+            engine::ContentSizeFitter::FitMode::PreferredSize;
         scroll = view->AddComponent<engine::ScrollRect>();
         scroll->content = listRect;
         scroll->onValueChanged.AddListener([this](Vec2 pos) {

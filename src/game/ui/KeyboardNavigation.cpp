@@ -23,8 +23,8 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override { return engine::CloneAs(*this); }
 };
 
-constexpr float kRingPadding = 10;   // UI units the ring stands off the button
-constexpr float kRowTolerance = 8;   // pixels: centres this close in height read as one row
+constexpr float kRingPadding = 10;  // UI units the ring stands off the button
+constexpr float kRowTolerance = 8;  // pixels: centres this close in height read as one row
 
 engine::Button* ButtonOf(const engine::GameObject* o) {
     return o && !o->IsDestroyed() ? o->GetComponent<engine::Button>() : nullptr;
@@ -55,7 +55,8 @@ std::vector<engine::GameObject*> ReachableButtons() {
 
 void KeyboardNavigation::Install(engine::Engine& engine) {
     if (_s.keyListener != 0) return;
-    _s.keyListener = engine::EventSystem::AddKeyListener([](engine::KeyCode key, bool down) { return OnKey(key, down); });
+    _s.keyListener =
+        engine::EventSystem::AddKeyListener([](engine::KeyCode key, bool down) { return OnKey(key, down); });
     engine.AddInputHook(&OnInput);
 }
 

@@ -21,7 +21,7 @@
 namespace engine {
 class Button;
 class Engine;
-}
+}  // namespace engine
 
 namespace game {
 

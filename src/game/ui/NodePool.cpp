@@ -113,8 +113,8 @@ void NodePool::GetAsync(const std::string& localPath, const std::function<void(e
 
 void NodePool::BuildProfilerInfo(std::string& builder) {
     for (const auto& [path, info] : _s.poolInfoDic)
-        builder += path + "   RefCount:" + std::to_string(info.RefCount) + " PoolCount:" + std::to_string(info.Count()) +
-                   "\n";
+        builder +=
+            path + "   RefCount:" + std::to_string(info.RefCount) + " PoolCount:" + std::to_string(info.Count()) + "\n";
 }
 
 engine::GameObject* NodePool::Root() {

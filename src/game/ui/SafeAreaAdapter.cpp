@@ -8,9 +8,7 @@
 
 namespace game {
 
-engine::RectTransform* SafeAreaAdapter::Panel() const {
-    return gameObject() ? gameObject()->rectTransform() : nullptr;
-}
+engine::RectTransform* SafeAreaAdapter::Panel() const { return gameObject() ? gameObject()->rectTransform() : nullptr; }
 
 void SafeAreaAdapter::Refresh() {
     const engine::Rect area = GetSafeArea();

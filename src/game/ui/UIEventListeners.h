@@ -31,7 +31,8 @@ namespace game {
 
 using PointerCallback = std::function<void(engine::PointerEventData&)>;
 
-class UIClickListener : public engine::Component, public engine::IPointerDownHandler,
+class UIClickListener : public engine::Component,
+                        public engine::IPointerDownHandler,
                         public engine::IPointerClickHandler {
 public:
     static constexpr float MaxPressSeconds = 0.25f;
@@ -47,7 +48,8 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
 
-class UIUpDownListener : public engine::Component, public engine::IPointerDownHandler,
+class UIUpDownListener : public engine::Component,
+                         public engine::IPointerDownHandler,
                          public engine::IPointerUpHandler {
 public:
     std::function<void()> onUp, onDown;
@@ -58,8 +60,11 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
 
-class UIDragListener : public engine::Component, public engine::IBeginDragHandler, public engine::IDragHandler,
-                       public engine::IEndDragHandler, public engine::IDropHandler {
+class UIDragListener : public engine::Component,
+                       public engine::IBeginDragHandler,
+                       public engine::IDragHandler,
+                       public engine::IEndDragHandler,
+                       public engine::IDropHandler {
 public:
     PointerCallback onStartDrag, onDrag, onEndDrag, onDrop;
 
@@ -72,8 +77,10 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
 
-class UIDragOrScrollListener : public engine::Component, public engine::IBeginDragHandler,
-                               public engine::IDragHandler, public engine::IEndDragHandler,
+class UIDragOrScrollListener : public engine::Component,
+                               public engine::IBeginDragHandler,
+                               public engine::IDragHandler,
+                               public engine::IEndDragHandler,
                                public engine::IPointerClickHandler {
 public:
     static constexpr float AxisThreshold = 30;
@@ -90,7 +97,8 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
 
-class UIEnterExitListener : public engine::Component, public engine::IPointerEnterHandler,
+class UIEnterExitListener : public engine::Component,
+                            public engine::IPointerEnterHandler,
                             public engine::IPointerExitHandler {
 public:
     PointerCallback onEnter, onExit;
@@ -109,7 +117,8 @@ public:
     [[nodiscard]] std::shared_ptr<engine::Component> Clone() const override;
 };
 
-class UILongPressListener : public engine::Component, public engine::IPointerDownHandler,
+class UILongPressListener : public engine::Component,
+                            public engine::IPointerDownHandler,
                             public engine::IPointerUpHandler {
 public:
     float _downTime = 0;

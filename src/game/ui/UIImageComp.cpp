@@ -94,8 +94,11 @@ tween::Tween UIImageComp::FillAmountTween(float start, float end, float time) {
     if (!image) return {};
     image->SetFillAmount(start);
     engine::Ref<engine::Image> ref(image);
-    return tween::TweenManager::To(
-        start, end, time, [ref](float v) { if (auto* i = ref.Get()) i->SetFillAmount(v); }, {image, kTweenFill});
+    return tween::TweenManager::To(start, end, time,
+                                   [ref](float v) {
+                                       if (auto* i = ref.Get()) i->SetFillAmount(v);
+                                   },
+                                   {image, kTweenFill});
 }
 
 void UIImageComp::SetPosition(engine::Vec2 position) {
@@ -116,8 +119,14 @@ tween::Tween UIImageComp::DoColor(engine::Color endValue, float duration) {
     if (!image) return {};
     engine::Ref<engine::Image> ref(image);
     return tween::TweenManager::To(
-        [ref] { auto* i = ref.Get(); return i ? i->color : engine::Color::White(); },
-        [ref](engine::Color c) { if (auto* i = ref.Get()) i->color = c; }, endValue, duration, {image, kTweenColor});
+        [ref] {
+            auto* i = ref.Get();
+            return i ? i->color : engine::Color::White();
+        },
+        [ref](engine::Color c) {
+            if (auto* i = ref.Get()) i->color = c;
+        },
+        endValue, duration, {image, kTweenColor});
 }
 
 }  // namespace game

@@ -73,7 +73,8 @@ public:
         engine::GameObject* container = node();
         if (!container) return;
         auto children = container->Children();
-        const int n = count == 0 ? static_cast<int>(children.size()) : std::min<int>(count, static_cast<int>(children.size()));
+        const int n =
+            count == 0 ? static_cast<int>(children.size()) : std::min<int>(count, static_cast<int>(children.size()));
         for (int i = 0; i < n; ++i) {
             children[static_cast<size_t>(i)]->SetName(std::to_string(i));
             if (TItem* item = AddComp<TItem>(children[static_cast<size_t>(i)])) _items.push_back(item);

@@ -78,7 +78,8 @@ public:
 
     void StartAutoTweenTimer() {
         RemoveTimer();
-        if (_autoScrollTime > 0) _timerId = Observable::DelayLoop(_autoScrollTime, Action<>([this] { OnAutoChangePageTimerCallback(); }));
+        if (_autoScrollTime > 0)
+            _timerId = Observable::DelayLoop(_autoScrollTime, Action<>([this] { OnAutoChangePageTimerCallback(); }));
     }
     void RemoveTimer() {
         if (_timerId > 0) Observable::RemoveTimer(_timerId);
@@ -119,7 +120,9 @@ public:
         item->data = _datas[static_cast<size_t>(index)];
         item->UpdateData();
     }
-    [[nodiscard]] int GetLeftIndex() const { return _centerIndex == 0 ? static_cast<int>(_datas.size()) - 1 : _centerIndex - 1; }
+    [[nodiscard]] int GetLeftIndex() const {
+        return _centerIndex == 0 ? static_cast<int>(_datas.size()) - 1 : _centerIndex - 1;
+    }
     [[nodiscard]] int GetRightIndex() const {
         return _centerIndex >= static_cast<int>(_datas.size()) - 1 ? 0 : _centerIndex + 1;
     }
@@ -235,7 +238,8 @@ public:
             offset = {dir.x * std::fabs(this->_size.x), dir.y * std::fabs(this->_size.y)};
         }
         const bool isRightDir = (delta.x + delta.y) > 0;
-        this->PlayResetTween(offset, isRightDir, [this] { OnEndDragAction(); }, DragSlideSeconds);
+        this->PlayResetTween(
+            offset, isRightDir, [this] { OnEndDragAction(); }, DragSlideSeconds);
     }
     void OnEndDragAction() { EventDispatcher::Broadcast(EventsType::OnSellingClick, this->_centerIndex); }
     void OnClickItem(engine::PointerEventData& e) {

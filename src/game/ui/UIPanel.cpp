@@ -21,10 +21,8 @@ void UIBaseView::Disable() {
 }
 
 void UIPanel::OnClickClose() {
-    if (BgItem.Get())
-        DoScale();
-    else
-        Close();
+    if (BgItem.Get()) DoScale();
+    else Close();
 }
 
 void UIPanel::Close() {
@@ -40,9 +38,14 @@ void UIPanel::DoScale() {
     engine::ObjectRef ref(item);
     const UIPanelType type = PanelType;
     tween::TweenManager::To(
-        [ref] { auto* o = ref.Get(); return o ? o->transform().LocalScale() : engine::Vec3{}; },
-        [ref](engine::Vec3 s) { if (auto* o = ref.Get()) o->transform().SetLocalScale(s); }, engine::Vec3{0, 0, 0},
-        0.3f, {item, 1})
+        [ref] {
+            auto* o = ref.Get();
+            return o ? o->transform().LocalScale() : engine::Vec3{};
+        },
+        [ref](engine::Vec3 s) {
+            if (auto* o = ref.Get()) o->transform().SetLocalScale(s);
+        },
+        engine::Vec3{0, 0, 0}, 0.3f, {item, 1})
         .SetEase(tween::Ease::InBack)
         // The panel may be destroyed before the tween ends; close through the manager by type.
         .OnComplete([type] {
@@ -76,12 +79,18 @@ void UIPanel::InitBackgroundSize(const std::string& path) {
     if (rect->Width() < static_cast<float>(UIRoot::Width)) rect->SetWidth(static_cast<float>(UIRoot::Width));
 }
 
-void UIBasePanel<void>::DOScale(engine::RectTransform* item, float scaleValue, float time, std::function<void()> callback) {
+void UIBasePanel<void>::DOScale(engine::RectTransform* item, float scaleValue, float time,
+                                std::function<void()> callback) {
     if (!item) return;
     engine::ObjectRef ref(item->gameObject());
     auto t = tween::TweenManager::To(
-        [ref] { auto* o = ref.Get(); return o ? o->transform().LocalScale() : engine::Vec3{}; },
-        [ref](engine::Vec3 s) { if (auto* o = ref.Get()) o->transform().SetLocalScale(s); },
+        [ref] {
+            auto* o = ref.Get();
+            return o ? o->transform().LocalScale() : engine::Vec3{};
+        },
+        [ref](engine::Vec3 s) {
+            if (auto* o = ref.Get()) o->transform().SetLocalScale(s);
+        },
         engine::Vec3{scaleValue, scaleValue, scaleValue}, time, {item->gameObject(), 1});
     t.SetEase(tween::Ease::OutBack);
     if (callback) t.OnComplete(std::move(callback));

@@ -77,13 +77,15 @@ bool UIRoot::World2UI(engine::Vec3 world, engine::Vec2& local) {
     local = {0, 0};
     const engine::Camera* camera = _s.camera.Get();
     const engine::Vec2 screen = engine::RectUtility::WorldToScreenPoint(camera, world);
-    if (auto* rect = CanvasRect()) (void)engine::RectUtility::ScreenPointToLocalPointInRectangle(*rect, screen, camera, local);
+    if (auto* rect = CanvasRect())
+        (void)engine::RectUtility::ScreenPointToLocalPointInRectangle(*rect, screen, camera, local);
     return true;
 }
 
 engine::Vec3 UIRoot::UI2World(engine::Vec2 point, float z) {
     const engine::Camera* camera = _s.camera.Get();
-    const engine::Vec3 screen = camera ? camera->WorldToScreenPoint({point.x, point.y, 0}) : engine::Vec3{point.x, point.y, 0};
+    const engine::Vec3 screen =
+        camera ? camera->WorldToScreenPoint({point.x, point.y, 0}) : engine::Vec3{point.x, point.y, 0};
     return camera ? camera->ScreenToWorldPoint({screen.x, screen.y, z}) : engine::Vec3{screen.x, screen.y, z};
 }
 
@@ -103,9 +105,14 @@ void UIRoot::ShakeCamera(float duration, float strength, int vibrato, float rand
     for (engine::GameObject* child : canvas->gameObject()->Children()) {
         engine::ObjectRef ref(child);
         tween::TweenManager::Shake(
-            [ref] { auto* o = ref.Get(); return o ? o->transform().LocalPosition() : engine::Vec3{}; },
-            [ref](engine::Vec3 p) { if (auto* o = ref.Get()) o->transform().SetLocalPosition(p); }, duration, strength,
-            vibrato, randomness, fadeOut);
+            [ref] {
+                auto* o = ref.Get();
+                return o ? o->transform().LocalPosition() : engine::Vec3{};
+            },
+            [ref](engine::Vec3 p) {
+                if (auto* o = ref.Get()) o->transform().SetLocalPosition(p);
+            },
+            duration, strength, vibrato, randomness, fadeOut);
     }
 }
 
@@ -114,8 +121,14 @@ void UIRoot::ShakeNode(engine::GameObject* target, float duration) {
     engine::ObjectRef ref(target);
     const engine::Vec3 home = target->transform().Position();
     tween::TweenManager::Shake(
-        [ref] { auto* o = ref.Get(); return o ? o->transform().Position() : engine::Vec3{}; },
-        [ref](engine::Vec3 p) { if (auto* o = ref.Get()) o->transform().SetPosition(p); }, duration, 50, 50, 90, true)
+        [ref] {
+            auto* o = ref.Get();
+            return o ? o->transform().Position() : engine::Vec3{};
+        },
+        [ref](engine::Vec3 p) {
+            if (auto* o = ref.Get()) o->transform().SetPosition(p);
+        },
+        duration, 50, 50, 90, true)
         .OnComplete([ref, home] {
             if (auto* o = ref.Get()) o->transform().SetPosition(home);
         });
@@ -123,15 +136,16 @@ void UIRoot::ShakeNode(engine::GameObject* target, float duration) {
 
 void UIRoot::RegisterTemplateComponents() {
     // Both take no fields and may already be on the object: plain factories, not readers.
-    engine::TemplateCache::RegisterComponent("UIRoot", [](engine::GameObject& target, const engine::TemplateFields& fields) {
-        if (!fields.Empty()) fields.Fail("UIRoot takes no fields");
-        target.GetOrAddComponent<UIRoot>();
-    });
-    engine::TemplateCache::RegisterComponent(
-        "SafeAreaAdapter", [](engine::GameObject& target, const engine::TemplateFields& fields) {
-            if (!fields.Empty()) fields.Fail("SafeAreaAdapter takes no fields");
-            target.GetOrAddComponent<SafeAreaAdapter>();
-        });
+    engine::TemplateCache::RegisterComponent("UIRoot",
+                                             [](engine::GameObject& target, const engine::TemplateFields& fields) {
+                                                 if (!fields.Empty()) fields.Fail("UIRoot takes no fields");
+                                                 target.GetOrAddComponent<UIRoot>();
+                                             });
+    engine::TemplateCache::RegisterComponent("SafeAreaAdapter",
+                                             [](engine::GameObject& target, const engine::TemplateFields& fields) {
+                                                 if (!fields.Empty()) fields.Fail("SafeAreaAdapter takes no fields");
+                                                 target.GetOrAddComponent<SafeAreaAdapter>();
+                                             });
 }
 
 void UIRoot::Reset() { _s = State{}; }

@@ -1,6 +1,5 @@
 #include "game/ui/UISystem.h"
 
-
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "game/core/Global.h"
@@ -104,8 +103,8 @@ UIPanel* UISystem::OnOpenPanel(UIPanelType type, const std::function<bool(UIPane
     engine::GameObject* node = NodePool::Get(path, nullptr);
     if (!node) {
         _retired.push_back(Take(type));
-        engine::Log::Error(std::string("UISystem: panel ") + PanelTypeName(type) + " not opened: its template \"" + path +
-                           "\" could not be loaded");
+        engine::Log::Error(std::string("UISystem: panel ") + PanelTypeName(type) + " not opened: its template \"" +
+                           path + "\" could not be loaded");
         return nullptr;
     }
     node->SetName(className);
@@ -227,14 +226,13 @@ void UISystem::ShowTips(const std::string& content, float time) {
 }
 
 void UISystem::SetMask(bool value) {
-    if (value)
-        OpenPanel(UIPanelType::Mask);
-    else
-        ClosePanel(UIPanelType::Mask, false);
+    if (value) OpenPanel(UIPanelType::Mask);
+    else ClosePanel(UIPanelType::Mask, false);
 }
 
 void UISystem::RejectData(UIPanelType type) {
-    engine::Log::Error(std::string("UISystem: panel ") + PanelTypeName(type) + " does not take the data it was opened with");
+    engine::Log::Error(std::string("UISystem: panel ") + PanelTypeName(type) +
+                       " does not take the data it was opened with");
 }
 
 void UISystem::DropStale(UIPanelType type) {

@@ -114,8 +114,14 @@ tween::Tween UITextComp::DoColor(engine::Color endColor, float time) {
     if (!label) return {};
     engine::Ref<engine::Text> ref(label);
     return tween::TweenManager::To(
-        [ref] { auto* l = ref.Get(); return l ? l->color : engine::Color::White(); },
-        [ref](engine::Color c) { if (auto* l = ref.Get()) l->color = c; }, endColor, time, {label, kTweenColor});
+        [ref] {
+            auto* l = ref.Get();
+            return l ? l->color : engine::Color::White();
+        },
+        [ref](engine::Color c) {
+            if (auto* l = ref.Get()) l->color = c;
+        },
+        endColor, time, {label, kTweenColor});
 }
 
 tween::Tween UITextComp::DoFade(float endValue, float duration) {
@@ -123,8 +129,14 @@ tween::Tween UITextComp::DoFade(float endValue, float duration) {
     if (!label) return {};
     engine::Ref<engine::Text> ref(label);
     return tween::TweenManager::To(
-        [ref] { auto* l = ref.Get(); return l ? l->color.a : 1.f; },
-        [ref](float a) { if (auto* l = ref.Get()) l->color.a = a; }, endValue, duration, {label, kTweenFade});
+        [ref] {
+            auto* l = ref.Get();
+            return l ? l->color.a : 1.f;
+        },
+        [ref](float a) {
+            if (auto* l = ref.Get()) l->color.a = a;
+        },
+        endValue, duration, {label, kTweenFade});
 }
 
 void UITextComp::SetScale(float value) {
@@ -145,10 +157,8 @@ void UITextComp::SetTextK(int num, float delayTime) { ShowK(FormatK(num), delayT
 void UITextComp::SetTextK(float num, float delayTime) { ShowK(FormatK(num), delayTime); }
 
 void UITextComp::ShowK(const std::string& content, float delayTime) {
-    if (delayTime > 0)
-        DoText(content, delayTime);
-    else
-        SetText(content);
+    if (delayTime > 0) DoText(content, delayTime);
+    else SetText(content);
 }
 
 }  // namespace game

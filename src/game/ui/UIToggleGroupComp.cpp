@@ -132,7 +132,8 @@ void UIViewGroupComp::OnToggleGroupChanged(const std::string& assetName) {
     _currentView = OnNewView(config->second, viewNode, assetName);
 }
 
-UIBaseView* UIViewGroupComp::OnNewView(std::type_index type, engine::GameObject* viewNode, const std::string& assetName) {
+UIBaseView* UIViewGroupComp::OnNewView(std::type_index type, engine::GameObject* viewNode,
+                                       const std::string& assetName) {
     if (!viewNode) return nullptr;
     ObjectPoolItem* item = ObjectPool::Get(type);
     auto* view = dynamic_cast<UIBaseView*>(item);

@@ -65,7 +65,10 @@ tween::Tween UIRawImageComp::DOColor(engine::Color startColor, engine::Color end
     w->color = startColor;
     engine::Ref<engine::RawImage> ref(w);
     return tween::TweenManager::To(startColor, endColor, duration,
-                                   [ref](engine::Color c) { if (auto* i = ref.Get()) i->color = c; }, {w, 1});
+                                   [ref](engine::Color c) {
+                                       if (auto* i = ref.Get()) i->color = c;
+                                   },
+                                   {w, 1});
 }
 
 void UIRawImageComp::SetCurrencyIcon(const std::string& key, bool isNativeSize) {

@@ -17,7 +17,7 @@ namespace {
 // [SECTION] UTF-8 decoding
 
 struct CodePoint {
-    uint32_t value;    // U+FFFD for an invalid byte
+    uint32_t value;     // U+FFFD for an invalid byte
     std::size_t begin;  // byte offset in the text
     std::size_t size;   // bytes
 };
@@ -304,11 +304,10 @@ std::string StringHelper::ToFormat(const std::string& str, const std::vector<std
 
 std::string StringHelper::RemoverSpecificChar(const std::string& word) {
     static constexpr uint32_t kRemoved[] = {
-        ' ',    '[',    ']',    '^',    '-',    '_',    '*',    0xD7,   0x2015, '(',    ')',    '$',
-        '%',    '~',    '!',    '/',    '@',    '#',    0x2026, '&',    0xFFE5, 0x2014, '+',    '=',
-        '<',    '>',    0x300A, 0x300B, '|',    0xFF01, '?',    0xFF1F, ':',    0xFF1A, 0x2022, '`',
-        0xB7,   0x3001, 0x3002, 0xFF0C, 0xFF1B, ',',    '.',    ';',    '"',    0x2018, 0x2019, 0x201C,
-        0x201D,
+        ' ',    '[',    ']', '^',    '-', '_',    '*',    0xD7,   0x2015, '(',    ')',  '$',    '%',
+        '~',    '!',    '/', '@',    '#', 0x2026, '&',    0xFFE5, 0x2014, '+',    '=',  '<',    '>',
+        0x300A, 0x300B, '|', 0xFF01, '?', 0xFF1F, ':',    0xFF1A, 0x2022, '`',    0xB7, 0x3001, 0x3002,
+        0xFF0C, 0xFF1B, ',', '.',    ';', '"',    0x2018, 0x2019, 0x201C, 0x201D,
     };
     std::string out;
     for (const auto& cp : Decode(word)) {
@@ -333,9 +332,7 @@ std::string StringHelper::ToChinese(int num) {
     return out;
 }
 
-std::string StringHelper::ReplaceLine(const std::string& str) {
-    return Replace(str, "\\n", "\n");
-}
+std::string StringHelper::ReplaceLine(const std::string& str) { return Replace(str, "\\n", "\n"); }
 
 std::string StringHelper::sha256(const std::string& randomString) {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -22,13 +22,11 @@ namespace game {
 
 class StringHelper {
 public:
-    static constexpr const char* SpecificChar =
-        "[ \\[ \\] \\^ \\-_*×――(^)$%~!/@#$…&%￥—+=<>《》|!！??？";
+    static constexpr const char* SpecificChar = "[ \\[ \\] \\^ \\-_*×――(^)$%~!/@#$…&%￥—+=<>《》|!！??？";
     static constexpr const char* EnglishOrNumberString =
         "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static constexpr std::array<const char*, 10> intArr = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    static constexpr std::array<const char*, 10> strArr = {"零", "一", "二", "三", "四",
-                                                           "五", "六", "七", "八", "九"};
+    static constexpr std::array<const char*, 10> strArr = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
     static constexpr std::array<const char*, 9> Chinese = {"", "十", "百", "千", "万", "十", "百", "千", "亿"};
 
     [[nodiscard]] static bool IsNullOrEmpty(const std::string& str) { return str.empty(); }

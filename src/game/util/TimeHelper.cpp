@@ -40,7 +40,8 @@ Civil CivilFromDays(int64_t z) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 int64_t SystemUtcNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 int64_t SystemOffsetAt(int64_t utc) {
@@ -92,7 +93,9 @@ int DateTime::Second() const { return static_cast<int>(seconds - FloorDiv(second
 
 // [SECTION] Clock
 
-void TimeHelper::SetClock(std::function<int64_t()> utcNow) { Clock().utcNow = utcNow ? std::move(utcNow) : SystemUtcNow; }
+void TimeHelper::SetClock(std::function<int64_t()> utcNow) {
+    Clock().utcNow = utcNow ? std::move(utcNow) : SystemUtcNow;
+}
 void TimeHelper::SetLocalOffset(std::function<int64_t(int64_t)> offsetAt) {
     Clock().offsetAt = offsetAt ? std::move(offsetAt) : SystemOffsetAt;
 }
@@ -133,7 +136,8 @@ std::optional<DateTime> TimeHelper::ToDateTime(const std::string& date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     bool ok = ReadNumber(date, i, 4, year) && i < date.size() && (date[i] == '-' || date[i] == '/');
     const char separator = ok ? date[i++] : 0;
-    ok = ok && ReadNumber(date, i, 2, month) && i < date.size() && date[i++] == separator && ReadNumber(date, i, 2, day);
+    ok =
+        ok && ReadNumber(date, i, 2, month) && i < date.size() && date[i++] == separator && ReadNumber(date, i, 2, day);
     if (ok && i < date.size()) {
         ok = (date[i] == ' ' || date[i] == 'T') && ReadNumber(date, ++i, 2, hour) && i < date.size() &&
              date[i++] == ':' && ReadNumber(date, i, 2, minute);
@@ -179,8 +183,8 @@ std::string TimeHelper::SecondFill(const std::string& orgStr, int len, const std
     auto units = [](const std::string& s) {
         int n = 0;
         for (unsigned char c : s) {
-            if ((c & 0xC0) != 0x80) ++n;     // a lead or ASCII byte starts a character
-            if ((c & 0xF8) == 0xF0) ++n;     // four-byte characters are two UTF-16 units
+            if ((c & 0xC0) != 0x80) ++n;  // a lead or ASCII byte starts a character
+            if ((c & 0xF8) == 0xF0) ++n;  // four-byte characters are two UTF-16 units
         }
         return n;
     };

@@ -24,8 +24,8 @@ struct DateTime {
     int64_t seconds = 0;  // wall-clock seconds since 1970-01-01 00:00 of the clock it reads
     DateTimeKind kind = DateTimeKind::Unspecified;
 
-    [[nodiscard]] static DateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0,
-                                            int second = 0, DateTimeKind kind = DateTimeKind::Unspecified);
+    [[nodiscard]] static DateTime FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                            DateTimeKind kind = DateTimeKind::Unspecified);
     [[nodiscard]] int Year() const;
     [[nodiscard]] int Month() const;
     [[nodiscard]] int Day() const;
@@ -75,11 +75,12 @@ public:
 
     // "{month}月{day}日{hour}点"; empty when the text is no date.
     [[nodiscard]] static std::string Time2String2(const std::string& timeStr);
-    [[nodiscard]] static std::string FormatTime(int64_t totalSeconds);      // "1:2:5"
-    [[nodiscard]] static std::string FormatTime2(int64_t totalSeconds);     // "1时:2分:5秒"
-    [[nodiscard]] static std::string FormatTwoTime(int64_t totalSeconds);   // "2:5"
-    [[nodiscard]] static std::string FormatDayTime(int64_t totalSeconds);   // "d:h:m:s"
-    [[nodiscard]] static std::string FormatDayTime2(int64_t totalSeconds);  // largest unit: "1天", "2时", "1分钟", "59秒", ""
+    [[nodiscard]] static std::string FormatTime(int64_t totalSeconds);     // "1:2:5"
+    [[nodiscard]] static std::string FormatTime2(int64_t totalSeconds);    // "1时:2分:5秒"
+    [[nodiscard]] static std::string FormatTwoTime(int64_t totalSeconds);  // "2:5"
+    [[nodiscard]] static std::string FormatDayTime(int64_t totalSeconds);  // "d:h:m:s"
+    [[nodiscard]] static std::string FormatDayTime2(
+        int64_t totalSeconds);  // largest unit: "1天", "2时", "1分钟", "59秒", ""
     [[nodiscard]] static std::string FormatDayTime3(int64_t totalSeconds);  // "1天", "3小时", at least "1小时"
     // Two-digit clock text: "01:02:05", "02:05"; negative counts as 0.
     [[nodiscard]] static std::string FormatTime3(int64_t sec, bool showHour, bool showSecs);

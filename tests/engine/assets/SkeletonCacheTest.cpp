@@ -53,11 +53,13 @@ TEST_F(SkeletonCacheTest, FailuresAreLoggedEachTimeAndNotCached) {
     // The atlas's image must have the atlas's size.
     const std::string png = pbtest::ReadFile(pbtest::AssetsDir() + "/Skeleton/Lotus/lotus.png");
     pbtest::WriteFile(dir.File("S/a.png"), png);
-    pbtest::WriteFile(dir.File("S/a.atlas.json"), R"({"image": "a.png", "size": [256, 512], "regions": {"r": [0, 0, 8, 8]}})");
+    pbtest::WriteFile(dir.File("S/a.atlas.json"),
+                      R"({"image": "a.png", "size": [256, 512], "regions": {"r": [0, 0, 8, 8]}})");
     pbtest::WriteFile(dir.File("S/x.json"), R"({"skeleton": {"atlas": "a"}, "bones": [{"name": "root"}]})");
     EXPECT_EQ(SkeletonCache::Get("S/x", &error), nullptr);
     EXPECT_EQ(error, "S/x.json: skeleton.atlas: S/a.atlas.json: size: the image S/a.png is not 256x512");
-    pbtest::WriteFile(dir.File("S/a.atlas.json"), R"({"image": "a.png", "size": [512, 512], "regions": {"r": [0, 0, 8, 8]}})");
+    pbtest::WriteFile(dir.File("S/a.atlas.json"),
+                      R"({"image": "a.png", "size": [512, 512], "regions": {"r": [0, 0, 8, 8]}})");
     EXPECT_NE(SkeletonCache::Get("S/x", &error), nullptr);
     // An image outside the assets folder is never read.
     pbtest::WriteFile(dir.File("S/b.atlas.json"), R"({"image": "../../etc/passwd", "size": [8, 8], "regions": {}})");

@@ -99,7 +99,8 @@ TEST_F(SpriteAtlasTest, AnUnreadableIndexNamesItsFile) {
     pbtest::WriteFile(json, R"({"sprites": [1, 2]})");
     LogCapture log;
     EXPECT_EQ(SpriteCache::Get("Atlas/Icons/lock"), nullptr);
-    EXPECT_TRUE(log.Has(LogLevel::Warning, "Sprite \"Atlas/Icons/lock\": " + json + ": field \"sprites\" must be an object"));
+    EXPECT_TRUE(
+        log.Has(LogLevel::Warning, "Sprite \"Atlas/Icons/lock\": " + json + ": field \"sprites\" must be an object"));
 }
 
 }  // namespace

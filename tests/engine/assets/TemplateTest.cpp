@@ -55,11 +55,14 @@ TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
         {R"({"name":"P","colour":1})", "P: colour: unknown field"},
         {R"({"name":"P","children":[{"rect":{}}]})", "P/?: name: missing"},
         {R"({"name":"P","children":[{"name":"A","rect":{"pos":"x"}}]})", "P/A: rect.pos: must be [x, y] or [x, y, z]"},
-        {R"({"name":"P","children":[{"name":"A","rect":{"anchor":"middle"}}]})", "P/A: rect.anchor: unknown anchor \"middle\""},
+        {R"({"name":"P","children":[{"name":"A","rect":{"anchor":"middle"}}]})",
+         "P/A: rect.anchor: unknown anchor \"middle\""},
         {R"({"name":"P","children":[{"name":"A","components":{"Image":{"color":"#12345"}}}]})",
          "P/A: components.Image.color: must be \"#RRGGBB\" or \"#RRGGBBAA\""},
-        {R"({"name":"P","children":[{"name":"A","components":{"Imag":{}}}]})", "P/A: components.Imag: unknown component type"},
-        {R"({"name":"P","components":{"Toggle":{"graphic":"Nope"}}})", "P: components.Toggle.graphic: no object at \"Nope\""},
+        {R"({"name":"P","children":[{"name":"A","components":{"Imag":{}}}]})",
+         "P/A: components.Imag: unknown component type"},
+        {R"({"name":"P","components":{"Toggle":{"graphic":"Nope"}}})",
+         "P: components.Toggle.graphic: no object at \"Nope\""},
         {R"({"name":"P","components":{"Toggle":{"graphic":"C"}},"children":[{"name":"C"}]})",
          "P: components.Toggle.graphic: \"C\" lacks the needed component"},
         {R"({"name":"P","components":{"Image":{"type":"tiled"}}})",
@@ -70,10 +73,12 @@ TEST_F(TemplateTest, MalformedTemplatesNameFileObjectAndFieldAndBuildNothing) {
          "P: components.GridLayoutGroup.constraintCount: must be at least 1"},
         {R"({"name":"P","components":{"Image":{"colour":"#FFFFFF"}}})", "P: components.Image.colour: unknown field"},
         {R"({"name":"P","components":{"Image":[]}})", "P: components.Image: must be an object"},
-        {R"({"name":"P","components":{"RawImage":{"uvRect":[0,0,1]}}})", "P: components.RawImage.uvRect: must be [x, y, w, h]"},
+        {R"({"name":"P","components":{"RawImage":{"uvRect":[0,0,1]}}})",
+         "P: components.RawImage.uvRect: must be [x, y, w, h]"},
         {R"({"name":"P","components":{"RawImage":{"uvRect":[0,0,1,"x"]}}})",
          "P: components.RawImage.uvRect: must be a number"},
-        {R"({"name":"P","components":{"Dropdown":{"options":["a",2]}}})", "P: components.Dropdown.options: must be a string"},
+        {R"({"name":"P","components":{"Dropdown":{"options":["a",2]}}})",
+         "P: components.Dropdown.options: must be a string"},
         {R"({"name":"P","components":{"VerticalLayoutGroup":{"padding":[1,2]}}})",
          "P: components.VerticalLayoutGroup.padding: must be a number or [left, right, top, bottom]"},
         {R"({"name":"P","components":{"Button":{"target":"C"}},"children":[{"name":"C"}]})",
@@ -115,9 +120,11 @@ TEST_F(TemplateTest, MissingTemplateAndSpriteAreReportedNotFatal) {
     auto r = TemplateCache::Instantiate("Prefab/Test/DoesNotExist");
     EXPECT_EQ(r.object, nullptr);
     EXPECT_EQ(r.error, "Template \"Prefab/Test/DoesNotExist\": not found");
-    auto ok = TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
+    auto ok =
+        TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
     ASSERT_NE(ok.object, nullptr);
-    auto ok2 = TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
+    auto ok2 =
+        TemplateCache::InstantiateText(R"({"name":"P","components":{"Image":{"sprite":"UI/Missing/x"}}})", "p.json");
     EXPECT_EQ(capture.Count(LogLevel::Warning, "Sprite \"UI/Missing/x\": not found"), 1);
     DrawList list;
     UiRuntime::Layout({1080, 1920});
@@ -143,27 +150,26 @@ public:
 
 TEST_F(TemplateTest, ARegisteredComponentReadsItsNamedFieldsInFileOrderThenFinishesThenResolvesPaths) {
     Marker::seen.clear();
-    TemplateCache::RegisterComponent(
-        "Marker", ComponentReader<Marker>()
-                      .Field("label", &Marker::label)
-                      .Field("weight",
-                             [](Marker& m, const TemplateField& f) {
-                                 m.weight = f.AsNumber();
-                                 Marker::seen.push_back("weight");
-                             })
-                      .Field("target",
-                             [](Marker&, const TemplateField& f) {
-                                 Marker::seen.push_back("target read");
-                                 f.Ref([](GameObject* t) {
-                                     Marker::seen.push_back("target " + t->Name());
-                                     return t->GetComponent<Image>() != nullptr;
-                                 });
-                             })
-                      .Finish([](Marker& m, std::monostate&) {
-                          m.finished = true;
-                          Marker::seen.push_back("finish");
-                      })
-                      .Build());
+    TemplateCache::RegisterComponent("Marker", ComponentReader<Marker>()
+                                                   .Field("label", &Marker::label)
+                                                   .Field("weight",
+                                                          [](Marker& m, const TemplateField& f) {
+                                                              m.weight = f.AsNumber();
+                                                              Marker::seen.push_back("weight");
+                                                          })
+                                                   .Field("target",
+                                                          [](Marker&, const TemplateField& f) {
+                                                              Marker::seen.push_back("target read");
+                                                              f.Ref([](GameObject* t) {
+                                                                  Marker::seen.push_back("target " + t->Name());
+                                                                  return t->GetComponent<Image>() != nullptr;
+                                                              });
+                                                          })
+                                                   .Finish([](Marker& m, std::monostate&) {
+                                                       m.finished = true;
+                                                       Marker::seen.push_back("finish");
+                                                   })
+                                                   .Build());
     auto ok = TemplateCache::InstantiateText(
         R"({"name":"P","components":{"Marker":{"target":"Icon","weight":2.5,"label":"bead"}},)"
         R"("children":[{"name":"Icon","components":{"Image":{}}}]})",
@@ -196,8 +202,8 @@ TEST_F(TemplateTest, ASliderValueIsKeptWithinMinAndMaxWhereverTheyStand) {
                                             "slider.json");
     ASSERT_NE(r.object, nullptr) << r.error;
     EXPECT_EQ(r.object->GetComponent<Slider>()->Value(), 7.f);
-    auto unset = TemplateCache::InstantiateText(R"({"name":"P","components":{"Slider":{"min":5,"max":10}}})",
-                                                "slider.json");
+    auto unset =
+        TemplateCache::InstantiateText(R"({"name":"P","components":{"Slider":{"min":5,"max":10}}})", "slider.json");
     ASSERT_NE(unset.object, nullptr) << unset.error;
     EXPECT_EQ(unset.object->GetComponent<Slider>()->Value(), 5.f) << "no value: the minimum";
 }

@@ -13,9 +13,16 @@ using namespace engine;
 namespace {
 
 // Records every event it gets as "<object>:<kind>".
-class Recorder : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler,
-                 public IBeginDragHandler, public IDragHandler, public IEndDragHandler, public IDropHandler,
-                 public IPointerEnterHandler, public IPointerExitHandler {
+class Recorder : public Component,
+                 public IPointerDownHandler,
+                 public IPointerUpHandler,
+                 public IPointerClickHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler,
+                 public IDropHandler,
+                 public IPointerEnterHandler,
+                 public IPointerExitHandler {
 public:
     std::vector<std::string>* log = nullptr;
     void Add(const char* kind) { log->push_back(gameObject()->Name() + ":" + kind); }

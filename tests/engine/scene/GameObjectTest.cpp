@@ -35,7 +35,8 @@ TEST_F(GameObjectTest, ActivityHooksAndDeferredDestroyWithWeakHandles) {
     root->SetActive(false);  // already inactive below: no second disable
     root->SetActive(true);
     child->SetActive(true);
-    EXPECT_EQ(log, (std::vector<std::string>{"Child:enable", "Child:disable", "Child:enable", "Child:disable", "Child:enable"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Child:enable", "Child:disable", "Child:enable", "Child:disable",
+                                             "Child:enable"}));
     Hooks::log = &log;
     ObjectRef ref(child);
     log.clear();

@@ -1,7 +1,7 @@
+#include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
-#include "engine/events/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRuntime.h"
 #include "engine/ui/UiTestSupport.h"
@@ -101,7 +101,8 @@ TEST_F(RectTransformTest, AnObjectScaledToNothingContainsNoPoint) {
         panel->transform().SetLocalScale(scale);
         UiRuntime::Layout({1080, 1920});
         for (Vec2 p : points) {
-            EXPECT_FALSE(panel->rectTransform()->ContainsScreenPoint(p)) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
+            EXPECT_FALSE(panel->rectTransform()->ContainsScreenPoint(p))
+                << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
             EXPECT_EQ(EventSystem::RaycastTop(p), nullptr) << scale.x << "," << scale.y << " at " << p.x << "," << p.y;
         }
     }
@@ -134,8 +135,9 @@ struct ScalerCase {
 
 TEST_F(RectTransformTest, CanvasScalerExpandNeverCutsTheReferenceArea) {
     const ScalerCase cases[] = {
-        {{1080, 1920}, 1}, {{540, 960}, 0.5f}, {{360, 640}, 1.f / 3}, {{1440, 2560}, 4.f / 3},
-        {{1080, 2400}, 1}, {{1920, 1080}, 1080.f / 1920}, {{800, 600}, 600.f / 1920},
+        {{1080, 1920}, 1},          {{540, 960}, 0.5f}, {{360, 640}, 1.f / 3},
+        {{1440, 2560}, 4.f / 3},    {{1080, 2400}, 1},  {{1920, 1080}, 1080.f / 1920},
+        {{800, 600}, 600.f / 1920},
     };
     auto* root = Scene::Create("Root");
     root->AddComponent<Canvas>();

@@ -19,8 +19,8 @@ protected:
     std::vector<DrawCommand> DrawImage(const std::string& imageFields, float scale = 1, Vec2 size = {200, 100}) {
         std::string json = R"({"name": "Root", "components": {"Canvas": {}, "CanvasScaler": {"constantScale": )" +
                            std::to_string(scale) + R"(}}, "children": [{"name": "Img", "rect": {"size": [)" +
-                           std::to_string(size.x) + ", " + std::to_string(size.y) +
-                           R"(]}, "components": {"Image": )" + imageFields + "}}]}";
+                           std::to_string(size.x) + ", " + std::to_string(size.y) + R"(]}, "components": {"Image": )" +
+                           imageFields + "}}]}";
         auto r = TemplateCache::InstantiateText(json, "test.json");
         EXPECT_EQ(r.error, "");
         if (!r.object) return {};
@@ -76,7 +76,8 @@ struct FillCase {
 TEST_F(DrawListTest, FilledImagesCarryMethodAmountAndOrigin) {
     const FillCase cases[] = {
         {"default horizontal", R"({"type": "filled", "fillAmount": 0.5})", FillMethod::Horizontal, 0.5f, false},
-        {"vertical from the top", R"({"type": "filled", "fillMethod": "vertical", "fillAmount": 0.25, "fillOrigin": true})",
+        {"vertical from the top",
+         R"({"type": "filled", "fillMethod": "vertical", "fillAmount": 0.25, "fillOrigin": true})",
          FillMethod::Vertical, 0.25f, true},
         {"radial", R"({"type": "filled", "fillMethod": "radial360", "fillAmount": 0.75})", FillMethod::Radial360, 0.75f,
          false},
@@ -109,7 +110,7 @@ TEST_F(DrawListTest, RawImageUvRectBecomesASourceRectangleYDown) {
     auto* canvas = MakeCanvas();
     auto* o = Box("Raw", canvas, {0, 0}, {100, 100});
     auto* raw = o->AddComponent<RawImage>();
-    raw->SetTexture("UI/Common/Card");  // 900 x 1100
+    raw->SetTexture("UI/Common/Card");         // 900 x 1100
     raw->uvRect = {0.5f, 0.75f, 0.5f, 0.25f};  // the top-right quarter strip
     DrawList list;
     UiRuntime::BuildDrawList(list);
@@ -146,8 +147,13 @@ TEST_F(DrawListTest, TextKeepsOnlyTheWholeLinesThatFitWhenTruncating) {
         {"double spacing", abc, {100, 50}, H::Wrap, V::Truncate, 2, {"aaaaaaaaa"}},
         {"word wrap keeps whole words", "one two three four", {100, 50}, H::Wrap, V::Truncate, 1, {"one two three"}},
         {"no wrap: explicit lines only", "ab\ncd\nef", {10, 50}, H::Overflow, V::Truncate, 1, {"ab\ncd"}},
-        {"runs cut across colours", "<color=#FF0000>aaaaaaaaab</color>bbbbbbbbccccccccc", {100, 50}, H::Wrap,
-         V::Truncate, 1, {"aaaaaaaaab", "bbbbbbbb"}},
+        {"runs cut across colours",
+         "<color=#FF0000>aaaaaaaaab</color>bbbbbbbbccccccccc",
+         {100, 50},
+         H::Wrap,
+         V::Truncate,
+         1,
+         {"aaaaaaaaab", "bbbbbbbb"}},
         {"chinese", "功德无量福慧双修", {100, 50}, H::Wrap, V::Truncate, 1, {"功德无量福慧双修"}},
         {"chinese cut", "功德无量福慧双修", {60, 50}, H::Wrap, V::Truncate, 1, {"功德无量福慧"}},
     };

@@ -62,17 +62,33 @@ TEST_F(LayoutTest, LinearGroupsPlaceChildrenBySpacingPaddingAndAlignment) {
         {"vertical lower-right", false, 1, 5, {10, 10, 10, 10}, TextAlign::LowerRight, {{290, 540}}},
         {"vertical middle", false, 4, 20, {}, TextAlign::MiddleLeft, {{0, 170}, {0, 240}, {0, 310}, {0, 380}}},
         // Longer than the group: starts at the padding whatever the alignment.
-        {"vertical overflowing", false, 13, 0, {0, 0, 4, 0}, TextAlign::LowerLeft,
-         {{0, 4}, {0, 54}, {0, 104}, {0, 154}, {0, 204}, {0, 254}, {0, 304}, {0, 354}, {0, 404}, {0, 454}, {0, 504},
-          {0, 554}, {0, 604}}},
+        {"vertical overflowing",
+         false,
+         13,
+         0,
+         {0, 0, 4, 0},
+         TextAlign::LowerLeft,
+         {{0, 4},
+          {0, 54},
+          {0, 104},
+          {0, 154},
+          {0, 204},
+          {0, 254},
+          {0, 304},
+          {0, 354},
+          {0, 404},
+          {0, 454},
+          {0, 504},
+          {0, 554},
+          {0, 604}}},
         {"horizontal upper-left", true, 3, 10, {}, TextAlign::UpperLeft, {{0, 0}, {110, 0}, {220, 0}}},
         {"horizontal middle-centre", true, 2, 0, {}, TextAlign::MiddleCenter, {{100, 275}, {200, 275}}},
         {"horizontal padded lower-right", true, 2, 8, {0, 12, 0, 6}, TextAlign::LowerRight, {{180, 544}, {288, 544}}},
     };
     for (const auto& c : cases) {
         SetUp();
-        VerticalLayoutGroup* g = c.horizontal ? group->AddComponent<HorizontalLayoutGroup>()
-                                              : group->AddComponent<VerticalLayoutGroup>();
+        VerticalLayoutGroup* g =
+            c.horizontal ? group->AddComponent<HorizontalLayoutGroup>() : group->AddComponent<VerticalLayoutGroup>();
         g->spacing = c.spacing;
         g->padding = c.padding;
         g->childAlignment = c.align;
@@ -111,17 +127,47 @@ struct GridCase {
 TEST_F(LayoutTest, GridFillsRowsByConstraintAndAlignsTheBlock) {
     using C = GridLayoutGroup::Constraint;
     const GridCase cases[] = {
-        {"flexible fits three columns", C::Flexible, 0, 5, {}, TextAlign::UpperLeft,
+        {"flexible fits three columns",
+         C::Flexible,
+         0,
+         5,
+         {},
+         TextAlign::UpperLeft,
          {{0, 0}, {110, 0}, {220, 0}, {0, 120}, {110, 120}}},
-        {"flexible with padding fits two", C::Flexible, 0, 3, {100, 0, 0, 0}, TextAlign::UpperLeft,
+        {"flexible with padding fits two",
+         C::Flexible,
+         0,
+         3,
+         {100, 0, 0, 0},
+         TextAlign::UpperLeft,
          {{100, 0}, {210, 0}, {100, 120}}},
-        {"two columns centred", C::FixedColumnCount, 2, 3, {10, 0, 0, 0}, TextAlign::UpperCenter,
+        {"two columns centred",
+         C::FixedColumnCount,
+         2,
+         3,
+         {10, 0, 0, 0},
+         TextAlign::UpperCenter,
          {{100, 0}, {210, 0}, {100, 120}}},
-        {"two rows give three columns", C::FixedRowCount, 2, 5, {}, TextAlign::UpperLeft,
+        {"two rows give three columns",
+         C::FixedRowCount,
+         2,
+         5,
+         {},
+         TextAlign::UpperLeft,
          {{0, 0}, {110, 0}, {220, 0}, {0, 120}, {110, 120}}},
-        {"middle centre block", C::FixedColumnCount, 2, 4, {}, TextAlign::MiddleCenter,
+        {"middle centre block",
+         C::FixedColumnCount,
+         2,
+         4,
+         {},
+         TextAlign::MiddleCenter,
          {{95, 190}, {205, 190}, {95, 310}, {205, 310}}},
-        {"lower right block", C::FixedColumnCount, 3, 2, {0, 0, 0, 10}, TextAlign::LowerRight,
+        {"lower right block",
+         C::FixedColumnCount,
+         3,
+         2,
+         {0, 0, 0, 10},
+         TextAlign::LowerRight,
          {{190, 490}, {300, 490}}},
     };
     for (const auto& c : cases) {

@@ -96,7 +96,7 @@ TEST_F(ScrollRectTest, FlingCarriesOnAfterReleaseAndEndsAtTheBoundsByMovementTyp
     for (const auto& c : cases) {
         SetUp();
         scroll->movementType = c.type;
-        Swipe({540, 800}, {0, 30}, 10);  // 300 px up in 1/6 s: content moves up
+        Swipe({540, 800}, {0, 30}, 10);              // 300 px up in 1/6 s: content moves up
         EXPECT_NEAR(Y(), 300 - 30, 1e-3) << c.name;  // one to one from where the drag began
         EXPECT_GT(scroll->Velocity().y, 600) << c.name;
         float released = Y();

@@ -23,8 +23,10 @@ const char* kSkeleton = R"({"skeleton": {"atlas": "a"},
 
 std::shared_ptr<const skeletal::SkeletonData> Data() {
     auto atlas = skeletal::ParseAtlas(R"({"image": "a.png", "size": [64, 32], "regions": {"r": [0, 0, 40, 20]}})",
-                                      "a.atlas.json", "/art/a.png").atlas;
-    auto r = skeletal::SkeletonJson::Parse(kSkeleton, "t.json", [atlas](const std::string&, std::string&) { return atlas; });
+                                      "a.atlas.json", "/art/a.png")
+                     .atlas;
+    auto r =
+        skeletal::SkeletonJson::Parse(kSkeleton, "t.json", [atlas](const std::string&, std::string&) { return atlas; });
     EXPECT_TRUE(r.data) << r.error;
     return r.data;
 }
@@ -132,7 +134,8 @@ TEST_F(SkeletonGraphicTest, MirroringAndClearing) {
 TEST_F(SkeletonGraphicTest, TemplatesPlaceSkeletonsThatPlayWhereverTheyAreInstantiated) {
     auto made = TemplateCache::InstantiateText(R"({"name": "T", "children": [{"name": "Lotus", "components": {
         "SkeletonGraphic": {"skeleton": "Skeleton/Lotus/lotus", "animation": "moren", "loop": true, "scale": 0.5,
-                            "raycastTarget": false}}}]})", "t.json", node->Parent());
+                            "raycastTarget": false}}}]})",
+                                               "t.json", node->Parent());
     ASSERT_TRUE(made.object) << made.error;
     auto* g = made.object->Find("Lotus")->GetComponent<SkeletonGraphic>();
     ASSERT_TRUE(g && g->State());
@@ -144,15 +147,19 @@ TEST_F(SkeletonGraphicTest, TemplatesPlaceSkeletonsThatPlayWhereverTheyAreInstan
         const char* error;
     };
     const Case cases[] = {
-        {R"("animation": "moren", "skeleton": "Skeleton/Lotus/lotus")", "components.SkeletonGraphic.animation: needs \"skeleton\" before it"},
-        {R"("skeleton": "Skeleton/Lotus/lotus", "animation": "dance")", "components.SkeletonGraphic.animation: no animation \"dance\""},
-        {R"("skeleton": "Skeleton/None/none")", "components.SkeletonGraphic.skeleton: skeleton Skeleton/None/none.json not found"},
-        {R"("skeleton": "Skeleton/Lotus/lotus", "sortingOrder": 2)", "components.SkeletonGraphic.sortingOrder: unknown field"},
+        {R"("animation": "moren", "skeleton": "Skeleton/Lotus/lotus")",
+         "components.SkeletonGraphic.animation: needs \"skeleton\" before it"},
+        {R"("skeleton": "Skeleton/Lotus/lotus", "animation": "dance")",
+         "components.SkeletonGraphic.animation: no animation \"dance\""},
+        {R"("skeleton": "Skeleton/None/none")",
+         "components.SkeletonGraphic.skeleton: skeleton Skeleton/None/none.json not found"},
+        {R"("skeleton": "Skeleton/Lotus/lotus", "sortingOrder": 2)",
+         "components.SkeletonGraphic.sortingOrder: unknown field"},
     };
     for (const Case& c : cases) {
         LogCapture log;
-        auto bad = TemplateCache::InstantiateText(std::string(R"({"name": "B", "components": {"SkeletonGraphic": {)") + c.fields + "}}}",
-                                                  "b.json", nullptr);
+        auto bad = TemplateCache::InstantiateText(
+            std::string(R"({"name": "B", "components": {"SkeletonGraphic": {)") + c.fields + "}}}", "b.json", nullptr);
         EXPECT_EQ(bad.object, nullptr) << c.fields;
         EXPECT_NE(bad.error.find(c.error), std::string::npos) << bad.error;
     }

@@ -31,7 +31,8 @@ protected:
         engine::UiRuntime::Layout(screen);
         return c;
     }
-    static engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vec2 pos, engine::Vec2 size) {
+    static engine::GameObject* Box(const std::string& name, engine::GameObject* parent, engine::Vec2 pos,
+                                   engine::Vec2 size) {
         auto* o = engine::Scene::Create(name, parent);
         o->rectTransform()->SetAnchoredPosition(pos);
         o->rectTransform()->SetSizeDelta(size);

@@ -166,7 +166,7 @@ TEST_F(WidgetsTest, EnterEndsTheEditAndSubmitsWhileEscapeOnlyEndsIt) {
         EXPECT_EQ(order, want) << KeyName(c.key);
         EXPECT_EQ(heardKeys, std::vector<std::string>{}) << KeyName(c.key);
         send(InputEventType::KeyDown, KeyCode::Space);  // with no focus the game hears keys again
-        send(InputEventType::KeyUp, c.key);              // a release with no press of ours passes
+        send(InputEventType::KeyUp, c.key);             // a release with no press of ours passes
         EXPECT_EQ(heardKeys, (std::vector<std::string>{"Space down", std::string(KeyName(c.key)) + " up"}));
     }
 }

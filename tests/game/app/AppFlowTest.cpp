@@ -257,7 +257,9 @@ TEST_F(SettingsTest, EachSwitchFlipsItsStoredToggleBothWays) {
 // tries again and says so when it works.
 TEST_F(SettingsTest, AFailedSaveShowsOnTheTipAndTheSaveLineUntilAWriteWorks) {
     ASSERT_NE(OpenSettings(), nullptr);
-    auto saveLine = [] { return engine::Scene::FindByPathSuffix("SettingPanel/SaveLine")->GetComponent<engine::Text>()->GetText(); };
+    auto saveLine = [] {
+        return engine::Scene::FindByPathSuffix("SettingPanel/SaveLine")->GetComponent<engine::Text>()->GetText();
+    };
     pbtest::WriteFile(dir.File("blocked"), "a file where the save folder should be");
     game::JsonSaver::SetFolder(dir.File("blocked/saves"));
     eng->SendPause(true);

@@ -89,7 +89,7 @@ TEST_F(DesktopKeysTest, ReturnPressesTheDefaultButtonOfTheDialogOnTop) {
     Run(0.6);
     Key(KeyCode::Return);  // the login button
     ASSERT_NE(Find("SignInSheet"), nullptr);
-    Type("keyboarder");    // the name field has the focus at once
+    Type("keyboarder");  // the name field has the focus at once
     Key(KeyCode::Return);
     Run(1.0);
     EXPECT_EQ(Find("SignInSheet"), nullptr);

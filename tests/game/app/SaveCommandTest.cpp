@@ -53,7 +53,8 @@ TEST_F(SaveCommand, EncodeThenDecodeGivesTheDocumentBack) {
 }
 
 TEST_F(SaveCommand, EncodeAcceptsAPrettyDocumentAndWritesItCompact) {
-    pbtest::WriteFile(dir.File("doc.json"), "[\n  {\"TypeName\": \"System.Int32\", \"Elements\": [ {\"id\": 1, \"value\": 0} ]}\n]\n");
+    pbtest::WriteFile(dir.File("doc.json"),
+                      "[\n  {\"TypeName\": \"System.Int32\", \"Elements\": [ {\"id\": 1, \"value\": 0} ]}\n]\n");
     ASSERT_EQ(Run({"encode", dir.File("doc.json"), dir.File("save")}), 0) << err.str();
     EXPECT_EQ(JsonSaver::DecryptStr(pbtest::ReadFile(dir.File("save")), pbtest::kTestKey),
               R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":0}]}])");

@@ -47,8 +47,7 @@ protected:
 
     gametest::FakeAudioDevice device;
     double _now = 0;
-    std::set<std::string> _files = {"Sound/Click/Click", "Sound/Click/3", "Sound/Background/Bg",
-                                    "Sound/Effect/Effect"};
+    std::set<std::string> _files = {"Sound/Click/Click", "Sound/Click/3", "Sound/Background/Bg", "Sound/Effect/Effect"};
 };
 
 TEST_F(SoundManagerTest, QuickClicksOverlapOnTwoPlayersAndFreedPlayersAreReused) {
@@ -156,7 +155,7 @@ TEST_F(SoundManagerTest, AMissingResourcePlaysNothingLogsNothingAndRegistersNoth
 }
 
 TEST_F(SoundManagerTest, AnIdleSoundIsUnloadedAtTheTenSecondCheckAfterAMinuteAndReloadedOnNextPlay) {
-    SoundManager::LateUpdate();  // first frame at 0 s: checks at 10, 20, ... s
+    SoundManager::LateUpdate();         // first frame at 0 s: checks at 10, 20, ... s
     AudioHelper::PlayBackground("Bg");  // loops: never idle
     AudioHelper::PlaySoundEffectAudio("3");
     device.FinishAll();

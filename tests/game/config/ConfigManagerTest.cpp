@@ -43,7 +43,8 @@ TEST_F(ConfigTables, ADuplicateIdWarnsOnceAndTheFirstRowStays) {
 }
 
 TEST_F(ConfigTables, ABrokenRowIsReportedOnEveryRequestAndTheOthersWork) {
-    ConfigManager::LoadTableText("CfgSkin", "1={\"id\":1}\n2={\"id\":\n3={\"id\":\"three\"}\n4={\"id\":4,\"savvy\":[5,6]}");
+    ConfigManager::LoadTableText("CfgSkin",
+                                 "1={\"id\":1}\n2={\"id\":\n3={\"id\":\"three\"}\n4={\"id\":4,\"savvy\":[5,6]}");
     LogCapture log;
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(ConfigManager::GetCfg<CfgSkin>(2), nullptr);
@@ -103,7 +104,8 @@ TEST_F(ConfigTables, LinesWithoutAnEqualsSignAndMissingTablesAreReported) {
 
 TEST_F(ConfigTables, LevelColumnsFollowTheBraceletOrder) {
     ConfigManager::LoadTableText(
-        "CfgLevel", R"(1={"content":"a","value1":1,"career":"b","value2":2,"love":"c","value3":3,"luck":"d","value4":4})");
+        "CfgLevel",
+        R"(1={"content":"a","value1":1,"career":"b","value2":2,"love":"c","value3":3,"luck":"d","value4":4})");
     auto row = ConfigManager::GetCfg<CfgLevel>(1);
     const char* names[] = {"a", "b", "c", "d"};
     for (int i = 0; i < 4; ++i) {

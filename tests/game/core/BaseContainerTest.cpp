@@ -45,7 +45,10 @@ TEST_F(BaseContainerTest, TypeTestsSubclassesMatchExceptForRemoveByType) {
     box.AddComp<Widget>({3});
 
     // GetCompByIndex: subclasses match; out of range and other classes give nullptr.
-    struct Case { int index; bool asWidget; };
+    struct Case {
+        int index;
+        bool asWidget;
+    };
     for (auto [index, asWidget] : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}, Case{-1, false}})
         EXPECT_EQ(box.GetCompByIndex<Widget>(index) != nullptr, asWidget) << "index " << index;
     EXPECT_EQ(box.GetCompByIndex<Button>(2), nullptr);

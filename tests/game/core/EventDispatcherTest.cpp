@@ -6,10 +6,10 @@
 #include "engine/Log.h"
 #include "game/core/EventDispatcher.h"
 
+using engine::LogLevel;
 using game::Action;
 using game::EventDispatcher;
 using game::EventsType;
-using engine::LogLevel;
 
 namespace {
 
@@ -128,10 +128,12 @@ TEST_F(EventDispatcherTest, ArgumentQueueHandsOnOneRecordPerCall) {
 TEST_F(EventDispatcherTest, MultiArgumentRecordsAndClearArgs) {
     std::string got;
     int direct = 0;
-    EventDispatcher::Register(EventsType::OnClickBead, Action<int, std::string, float>([&](int, std::string, float) { ++direct; }));
-    EventDispatcher::RegisterArgs(EventsType::OnClickBead, Action<int, std::string, float>([&](int a, std::string b, float c) {
-        got = std::to_string(a) + b + std::to_string(static_cast<int>(c));
-    }));
+    EventDispatcher::Register(EventsType::OnClickBead,
+                              Action<int, std::string, float>([&](int, std::string, float) { ++direct; }));
+    EventDispatcher::RegisterArgs(EventsType::OnClickBead,
+                                  Action<int, std::string, float>([&](int a, std::string b, float c) {
+                                      got = std::to_string(a) + b + std::to_string(static_cast<int>(c));
+                                  }));
     EventDispatcher::Broadcast(EventsType::OnClickBead, 1, std::string("x"), 2.f);
     EventDispatcher::EnqueueArgs(EventsType::OnClickBead, 9, std::string("y"), 8.f);
     EXPECT_EQ(direct, 1);

@@ -76,7 +76,8 @@ TEST_F(ObservableTest, LoopCountsAndPeriods) {
         Observable::Reset();
         std::vector<int> fired;
         int frame = 0;
-        const int64_t id = Observable::AddTimer(c.period, Action<>([&] { fired.push_back(frame); }), c.loopCount, c.isFrame)->guid;
+        const int64_t id =
+            Observable::AddTimer(c.period, Action<>([&] { fired.push_back(frame); }), c.loopCount, c.isFrame)->guid;
         for (frame = 1; frame <= c.frames; ++frame) Frame(c.dt);
         EXPECT_EQ(fired, c.expectedFrames);
         EXPECT_EQ(Observable::HasTimer(id), c.aliveAfter);
@@ -110,9 +111,9 @@ TEST_F(ObservableTest, PauseKeepsTheRemainingTime) {
 TEST_F(ObservableTest, NextFrameFromACallbackFiresInTheSamePass) {
     std::vector<std::string> order;
     Observable::Delay(1, Action<>([&] {
-        order.push_back("outer");
-        Observable::NextFrame(Action<>([&] { order.push_back("inner"); }));
-    }));
+                          order.push_back("outer");
+                          Observable::NextFrame(Action<>([&] { order.push_back("inner"); }));
+                      }));
     Frame(1);
     EXPECT_EQ(order, (std::vector<std::string>{"outer", "inner"}));
     EXPECT_EQ(Observable::TimerCount(), 0u);
@@ -131,15 +132,15 @@ TEST_F(ObservableTest, RemovalDuringThePass) {
     // The last firing removes the timer before its callback, so removing it there finds nothing.
     bool removedInsideLast = true;
     first = Observable::Delay(1, Action<>([&] {
-        order.push_back("first");
-        removedInsideLast = Observable::RemoveTimer(first);
-    }));
+                                  order.push_back("first");
+                                  removedInsideLast = Observable::RemoveTimer(first);
+                              }));
     // Removing an earlier timer from a callback makes the one after the current miss the pass.
     int64_t victim = Observable::DelayLoop(1, Action<>([&] { order.push_back("victim"); }));
     Observable::DelayLoop(1, Action<>([&] {
-        order.push_back("remover");
-        Observable::RemoveTimer(victim);
-    }));
+                              order.push_back("remover");
+                              Observable::RemoveTimer(victim);
+                          }));
     int frame = 1;
     int skippedFiredIn = 0;
     Observable::Delay(1.5f, Action<>([&] { skippedFiredIn = frame; }));

@@ -45,7 +45,7 @@ TEST_F(DataMgrStore, EverySetNotifiesAndBindCanCallAtOnce) {
     EXPECT_EQ(seen.back(), 0);
     EXPECT_EQ(seen.size(), 6u);
     DataMgr::Unbind<int>(3, record);
-    DataMgr::Unbind<int>(3, record);  // not subscribed: nothing
+    DataMgr::Unbind<int>(3, record);             // not subscribed: nothing
     DataMgr::Bind<int>(3, game::Action<int>());  // empty: nothing, no error
     DataMgr::SetValue<int>(3, 9);
     EXPECT_EQ(seen.size(), 6u);
@@ -147,8 +147,9 @@ TEST_F(DataMgrStore, ToStringGivesTheValuesText) {
     EXPECT_EQ(BindableProperty<std::string>("功德").ToString(), "功德");
     auto skin = std::make_shared<BeadSkin>();
     skin->Id = 201;
-    EXPECT_EQ(BindableProperty<std::shared_ptr<BeadSkin>>(skin).ToString(),
-              "{\"Id\":201,\"UnlockLevel\":0,\"UnlockAd\":0,\"proficiencyExp\":0,\"proficiencyStar\":0,\"SkinType\":0}");
+    EXPECT_EQ(
+        BindableProperty<std::shared_ptr<BeadSkin>>(skin).ToString(),
+        "{\"Id\":201,\"UnlockLevel\":0,\"UnlockAd\":0,\"proficiencyExp\":0,\"proficiencyStar\":0,\"SkinType\":0}");
 }
 
 TEST_F(DataMgrStore, ResetEmptiesEverything) {

@@ -49,7 +49,10 @@ TEST_F(GuardedNumberTest, ComparisonsUseTheReadValues) {
 }
 
 TEST_F(GuardedNumberTest, ArithmeticWithPlainNumbers) {
-    struct Case { const char* what; int32_t got, expected; };
+    struct Case {
+        const char* what;
+        int32_t got, expected;
+    };
     sint six = 6, ten = 10, max = kMax, min = kMin;
     const Case cases[] = {
         {"6 * 3", six * 3, 18},

@@ -46,7 +46,9 @@ TEST_F(JsonSaverTest, FileNameIsTwoHexDigitsPerUtf8Byte) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(JsonSaver::StringToHexString(c.uid), c.name) << c.uid;
-    EXPECT_EQ(JsonSaver::LegacyHexString("\x05" "a"), "561");
+    EXPECT_EQ(JsonSaver::LegacyHexString("\x05"
+                                         "a"),
+              "561");
     EXPECT_EQ(JsonSaver::GetPath("ab1"), dir.Path() + "/616231");
 }
 
@@ -58,8 +60,8 @@ TEST_F(JsonSaverTest, Base64RoundTripsEveryLengthAndRejectsMalformedText) {
     }
     EXPECT_EQ(JsonSaver::Base64Encode("ab"), "YWI=");
     // A bad letter in any group, the last or one before it.
-    for (const char* bad : {"YWI", "YW=I", "Y===", "YWI*", "=YWI", "YWI=YWI=", "YW=IYWJj", "YWJj*WJjYWI=",
-                            "YWJjYWJ\x80YWI=", "YWJjYWJj\xffWI=", "YWJjYWJjYW\nI", "YWJjYWJjY=I="}) {
+    for (const char* bad : {"YWI", "YW=I", "Y===", "YWI*", "=YWI", "YWI=YWI=", "YW=IYWJj",
+                            "YWJj*WJjYWI=", "YWJjYWJ\x80YWI=", "YWJjYWJj\xffWI=", "YWJjYWJjYW\nI", "YWJjYWJjY=I="}) {
         EXPECT_FALSE(JsonSaver::Base64Decode(bad).has_value()) << bad;
     }
 }
@@ -135,7 +137,8 @@ TEST_F(JsonSaverTest, TheCodeKeyCheckNamesTheFileThatSetABadKey) {
     } cases[] = {
         {"{}", std::nullopt},
         {R"({"save": {"codeKey": "0123456789abcdef"}})", std::nullopt},
-        {R"({"save": {"codeKey": "short"}})", dir.File("user.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 5"},
+        {R"({"save": {"codeKey": "short"}})",
+         dir.File("user.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 5"},
         {R"({"save": {"codeKey": "0123456789abcdef0"}})",
          dir.File("user.json") + ": key \"save.codeKey\" must be 16 characters (bytes), it has 17"},
     };

@@ -12,8 +12,8 @@
 #include "game/data/PropertyId.h"
 #include "game/rules/BeadSkin.h"
 #include "game/rules/Beads.h"
-#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/Practice.h"
+#include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
 
 namespace {
@@ -104,7 +104,8 @@ TEST_F(SaveFile, RecordsAreJsonTextInsideStringsInFieldOrder) {
     const Json beads = Json::parse(doc[1]["Elements"][0]["value"].get<std::string>());
     std::vector<std::string> keys;
     for (const auto& [k, v] : beads.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"Exp", "Level", "BeasMerit", "BeasUndertaking", "BeasAffection", "BeasLuck"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"Exp", "Level", "BeasMerit", "BeasUndertaking", "BeasAffection", "BeasLuck"}));
     std::vector<std::string> beadKeys;
     for (const auto& [k, v] : beads["BeasMerit"][0].items()) beadKeys.push_back(k);
     EXPECT_EQ(beadKeys, (std::vector<std::string>{"Uid", "Level", "Ad", "SkinId", "Index"}));
@@ -260,7 +261,8 @@ TEST_F(SaveFile, TheWholeDocumentAndTheKeyAreNeverLogged) {
 TEST_F(SaveFile, NothingIsWrittenWhileTheArchiveAnswerIsPending) {
     SkinInterface::SeedSkins();
     DataMgr::ArchiveAnswer pending;
-    DataMgr::SetArchiveRequester([&](const std::string&, DataMgr::ArchiveAnswer answer) { pending = std::move(answer); });
+    DataMgr::SetArchiveRequester(
+        [&](const std::string&, DataMgr::ArchiveAnswer answer) { pending = std::move(answer); });
     int completed = 0;
     DataMgr::SetOnLoadCompleted([&] { ++completed; });
     DataMgr::OnGameStartup("ab1");
@@ -279,7 +281,8 @@ TEST_F(SaveFile, NothingIsWrittenWhileTheArchiveAnswerIsPending) {
     const std::string cloud = DataMgr::SerializeDocument();
     DataMgr::Reset();
     JsonSaver::SetFolder(dir.Path());
-    DataMgr::SetArchiveRequester([&](const std::string&, DataMgr::ArchiveAnswer answer) { pending = std::move(answer); });
+    DataMgr::SetArchiveRequester(
+        [&](const std::string&, DataMgr::ArchiveAnswer answer) { pending = std::move(answer); });
     DataMgr::SetOnLoadCompleted([&] { ++completed; });
     DataMgr::OnGameStartup("ab1");
     pending(cloud);
@@ -360,7 +363,8 @@ TEST_F(SaveFile, AFileThatFailedToLoadIsMovedAsideBeforeItIsOverwritten) {
     EXPECT_EQ(pbtest::ReadFile(dir.File("616231.unreadable-20260101-000000")), "not a save at all");
     // Once aside, later writes replace the new save as usual.
     DataMgr::Serialize2Disk();
-    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"616231", "616231.bak", "616231.unreadable-20260101-000000"}));
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::vector<std::string>{"616231", "616231.bak", "616231.unreadable-20260101-000000"}));
 }
 
 TEST_F(SaveFile, AFileThatLoadedOnlyInPartIsKeptAside) {
@@ -408,7 +412,8 @@ TEST_F(SaveFile, ABackupThatFailedToLoadIsKeptAsideBeforeItIsReplaced) {
         EXPECT_TRUE(kept);
         if (c.main) {
             bool mainKept = false;
-            for (const auto& name : FilesIn(dir.Path())) mainKept = mainKept || pbtest::ReadFile(dir.File(name)) == c.main;
+            for (const auto& name : FilesIn(dir.Path()))
+                mainKept = mainKept || pbtest::ReadFile(dir.File(name)) == c.main;
             EXPECT_TRUE(mainKept);
         }
     }
@@ -520,7 +525,8 @@ TEST_F(SaveFile, AFailedWriteIsToldAtOnceAndTriedAgainAtTheNextSave) {
 TEST_F(SaveFile, StrayFilesUnderTemporaryNamesCannotBlockAWrite) {
     DataMgr::OnGameStartup("ab1");
     PlaySomething();
-    for (const char* stray : {"616231.tmp", "616231.tmp-000000", "616231.bak.tmp"}) fs::create_directories(dir.File(stray));
+    for (const char* stray : {"616231.tmp", "616231.tmp-000000", "616231.bak.tmp"})
+        fs::create_directories(dir.File(stray));
     pbtest::WriteFile(dir.File("616231.tmp-AAAAAA"), "stray");
     LogCapture log;
     for (int i = 0; i < 3; ++i) DataMgr::Serialize2Disk();
@@ -536,7 +542,9 @@ TEST_F(SaveFile, StrayFilesUnderTemporaryNamesCannotBlockAWrite) {
 }
 
 TEST_F(SaveFile, AFileOfAnOlderBuildsNameIsStillFound) {
-    const std::string uid = "\x05" "a";
+    const std::string uid =
+        "\x05"
+        "a";
     DataMgr::TryInitProperty();
     PlaySomething();
     const std::string doc = DataMgr::SerializeDocument();
@@ -574,15 +582,13 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         {"a folder", "", folder},
         {"a named pipe", "", pipe},
         {"a link out of the data folder", "", linkOut},
-        {"deep value of a record",
-         enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":)" + std::string(80000, '[') +
-             std::string(80000, ']') + "}]}]")},
-        {"deep value of a number",
-         enc(R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":)" + std::string(80000, '[') +
-             std::string(80000, ']') + "}]}]")},
+        {"deep value of a record", enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":)" +
+                                       std::string(80000, '[') + std::string(80000, ']') + "}]}]")},
+        {"deep value of a number", enc(R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":)" +
+                                       std::string(80000, '[') + std::string(80000, ']') + "}]}]")},
         {"deep document", enc(std::string(100000, '[') + std::string(100000, ']'))},
-        {"huge record value",
-         enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":[")" + std::string(1000000, 'x') + "\"]}]}]")},
+        {"huge record value", enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":[")" +
+                                  std::string(1000000, 'x') + "\"]}]}]")},
         {"truncated base64", goodCipher.substr(0, goodCipher.size() / 2 + 1)},
         {"cut at a block", goodCipher.substr(0, 64)},
         {"wrong key", *JsonSaver::EncryptStr(good, "0123456789abcdef")},
@@ -608,12 +614,13 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         {"beads of wrong lengths",
          enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":"{\"Exp\":[1],\"Level\":[99,2,3,4,5,6],\"BeasMerit\":[{\"Index\":3,\"SkinId\":999},{\"Index\":3},{\"Index\":40}]}"}]}])")},
         {"beads null", enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":null}]}])")},
-        {"beads lists null", enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":"{\"Exp\":null,\"BeasLuck\":null}"}]}])")},
+        {"beads lists null",
+         enc(R"([{"TypeName":"Server.Beads","Elements":[{"id":9999,"value":"{\"Exp\":null,\"BeasLuck\":null}"}]}])")},
         {"bad bead index", enc(R"([{"TypeName":"System.Int32","Elements":[{"id":3,"value":-7}]}])")},
-        {"duplicate records",
-         enc("[{\"TypeName\":\"Server.Beads\",\"Elements\":[{\"id\":9999,\"value\":" + Json(beads12).dump() +
-             "},{\"id\":9999,\"value\":" + Json(beads12).dump() + "}]}]")},
-        {"skin with wrong kinds", enc(R"([{"TypeName":"Server.BeadSkin","Elements":[{"id":201,"value":"{\"Id\":true}"}]}])")},
+        {"duplicate records", enc("[{\"TypeName\":\"Server.Beads\",\"Elements\":[{\"id\":9999,\"value\":" +
+                                  Json(beads12).dump() + "},{\"id\":9999,\"value\":" + Json(beads12).dump() + "}]}]")},
+        {"skin with wrong kinds",
+         enc(R"([{"TypeName":"Server.BeadSkin","Elements":[{"id":201,"value":"{\"Id\":true}"}]}])")},
         {"deep nesting", enc(std::string(5000, '[') + std::string(5000, ']'))},
     };
     for (const auto& c : cases) {
@@ -644,7 +651,8 @@ TEST_F(SaveFile, HostileFilesEndInAPlayableStoreWithNothingLost) {
         // The file as it was is still there, beside or under the new save.
         bool kept = c.file.empty() && !c.make;
         for (const auto& name : FilesIn(dir.Path()))
-            kept = kept || (c.make ? name.rfind("616231.unreadable-", 0) == 0 : pbtest::ReadFile(dir.File(name)) == c.file);
+            kept = kept ||
+                   (c.make ? name.rfind("616231.unreadable-", 0) == 0 : pbtest::ReadFile(dir.File(name)) == c.file);
         EXPECT_TRUE(kept);
         EXPECT_EQ(pbtest::ReadFile(outside), goodCipher);  // a link is moved, never its target
         // And what was written reads back cleanly.

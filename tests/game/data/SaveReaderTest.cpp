@@ -40,7 +40,8 @@ Outcome Read(const std::string& doc, bool reference) {
     DataMgr::SetValue<int>(77, 1);  // what a failed read must leave
     LogCapture log;
     Outcome out;
-    out.error = reference ? DataMgr::TryDeserializeReference(doc, &out.skipped) : DataMgr::TryDeserialize(doc, &out.skipped);
+    out.error =
+        reference ? DataMgr::TryDeserializeReference(doc, &out.skipped) : DataMgr::TryDeserialize(doc, &out.skipped);
     out.store = DataMgr::SerializeDocument();
     for (const auto& e : log.Entries()) out.log.push_back(std::to_string(static_cast<int>(e.level)) + " " + e.text);
     return out;
@@ -94,7 +95,8 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
         {"empty elements", Ints(""), Strict::Yes},
         // Odd but valid.
         {"white space everywhere",
-         " \r\n\t[ { \"TypeName\" :\t\"System.Int32\" ,\n \"Elements\" : [ { \"id\" : 1 , \"value\" : 5 } , {\"id\":2,\"value\":6} ] } ] \n",
+         " \r\n\t[ { \"TypeName\" :\t\"System.Int32\" ,\n \"Elements\" : [ { \"id\" : 1 , \"value\" : 5 } , "
+         "{\"id\":2,\"value\":6} ] } ] \n",
          Strict::Yes},
         {"Elements before TypeName, value before id",
          R"([{"Elements":[{"value":4,"id":3}],"TypeName":"System.Int32"}])", Strict::Yes},
@@ -108,8 +110,8 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
          Doc(Entry("System.String", R"({"id":1,"value":"\"\\\/\b\f\n\r\t\u00e9\u4e2d\ud83d\ude00\u0000end"})")),
          Strict::Yes},
         {"raw UTF-8", Doc(Entry("System.String", R"({"id":1,"value":"功德 ✓ 😀"})")), Strict::Yes},
-        {"a string read as another kind", Doc(Entry("System.String", R"({"id":1,"value":5},{"id":2,"value":[]},{"id":3})")),
-         Strict::Yes},
+        {"a string read as another kind",
+         Doc(Entry("System.String", R"({"id":1,"value":5},{"id":2,"value":[]},{"id":3})")), Strict::Yes},
         {"int extremes and what falls outside",
          Ints(R"({"id":1,"value":2147483647},{"id":2,"value":-2147483648},{"id":3,"value":2147483648},)"
               R"({"id":4,"value":-2147483649},{"id":5,"value":-0},{"id":6,"value":12345678901234567890},)"
@@ -123,10 +125,11 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
          Ints(R"({"id":1,"value":"1"},{"id":2,"value":true},{"id":3,"value":null},{"id":4,"value":{"v":1}},{"id":5})"),
          Strict::Yes},
         {"longs",
-         Doc(Entry("System.Int64",
-                   R"({"id":1,"value":9223372036854775807},{"id":2,"value":-9223372036854775808},)"
-                   R"({"id":3,"value":9223372036854775808},{"id":4,"value":18446744073709551615},)"
-                   R"({"id":5,"value":18446744073709551616},{"id":6,"value":4.5e18},{"id":7,"value":-9223372036854775809})")),
+         Doc(Entry(
+             "System.Int64",
+             R"({"id":1,"value":9223372036854775807},{"id":2,"value":-9223372036854775808},)"
+             R"({"id":3,"value":9223372036854775808},{"id":4,"value":18446744073709551615},)"
+             R"({"id":5,"value":18446744073709551616},{"id":6,"value":4.5e18},{"id":7,"value":-9223372036854775809})")),
          Strict::Yes},
         {"floats and doubles",
          Doc(Entry("System.Single", R"({"id":1,"value":0.1},{"id":2,"value":16777217},{"id":3,"value":-0.0},)"
@@ -138,26 +141,39 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
          Strict::Yes},
         {"a subnormal double", Doc(Entry("System.Double", R"({"id":1,"value":5e-324},{"id":2,"value":1e-400})")),
          Strict::Either},
-        {"booleans", Doc(Entry("System.Boolean", R"({"id":1,"value":true},{"id":2,"value":false},{"id":3,"value":1},{"id":4,"value":"true"},{"id":5,"value":null})")),
+        {"booleans",
+         Doc(Entry(
+             "System.Boolean",
+             R"({"id":1,"value":true},{"id":2,"value":false},{"id":3,"value":1},{"id":4,"value":"true"},{"id":5,"value":null})")),
          Strict::Yes},
         {"duplicate plain ids: the last wins", Ints(R"({"id":3,"value":1},{"id":3,"value":2})"), Strict::Yes},
         {"duplicate record ids: the first stays, with the warning",
-         Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":201,\"proficiencyStar\":3}"},{"id":201,"value":"{\"Id\":201}"})")),
+         Doc(Entry("Server.BeadSkin",
+                   R"({"id":201,"value":"{\"Id\":201,\"proficiencyStar\":3}"},{"id":201,"value":"{\"Id\":201}"})")),
          Strict::Yes},
-        {"two entries of one type", Doc(Entry("System.Int32", R"({"id":1,"value":1})") + "," + Entry("System.Int32", R"({"id":1,"value":9},{"id":2,"value":3})")),
+        {"two entries of one type",
+         Doc(Entry("System.Int32", R"({"id":1,"value":1})") + "," +
+             Entry("System.Int32", R"({"id":1,"value":9},{"id":2,"value":3})")),
          Strict::Yes},
         {"records written oddly",
-         Doc(Entry("Server.Beads", R"({"id":9999,"value":" { \"Level\" : [ 3.0 , 2 ,1e1,0] , \"x\":[{\"y\":null}], \"\u0045xp\":null, \"BeasLuck\":[{\"Index\":1,\"Uid\":-5,\"q\":\"\\\"\"}], \"BeasMerit\":null } "})") +
-             "," + Entry("Server.BeadSkin", R"({"id":202,"value":"{\"SkinType\":1,\"Id\":202,\"UnlockAd\":-0,\"extra\":{}}"},{"id":203,"value":"{}"})")),
+         Doc(Entry(
+                 "Server.Beads",
+                 R"({"id":9999,"value":" { \"Level\" : [ 3.0 , 2 ,1e1,0] , \"x\":[{\"y\":null}], \"\u0045xp\":null, \"BeasLuck\":[{\"Index\":1,\"Uid\":-5,\"q\":\"\\\"\"}], \"BeasMerit\":null } "})") +
+             "," +
+             Entry(
+                 "Server.BeadSkin",
+                 R"({"id":202,"value":"{\"SkinType\":1,\"Id\":202,\"UnlockAd\":-0,\"extra\":{}}"},{"id":203,"value":"{}"})")),
          Strict::Yes},
         {"the bracelets record as saved, with its members twice",
-         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" + Quoted(beads.substr(0, beads.size() - 1) + ",\"Exp\":[9,9,9,9]}") + "}")),
+         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" +
+                                       Quoted(beads.substr(0, beads.size() - 1) + ",\"Exp\":[9,9,9,9]}") + "}")),
          Strict::Yes},
         // Valid JSON the strict reader leaves to the general one.
         {"a member twice", Ints(R"({"id":1,"id":2,"value":5})"), Strict::No},
         {"TypeName twice", R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":5}],"TypeName":"System.Int64"}])",
          Strict::No},
-        {"Elements twice", R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":5}],"Elements":[]}])", Strict::No},
+        {"Elements twice", R"([{"TypeName":"System.Int32","Elements":[{"id":1,"value":5}],"Elements":[]}])",
+         Strict::No},
         {"a byte-order mark", "\xEF\xBB\xBF" + Ints(R"({"id":1,"value":5})"), Strict::No},
         {"deep nesting in an unknown member",
          R"([{"TypeName":"System.Int32","Elements":[],"deep":)" + std::string(100, '[') + std::string(100, ']') + "}]",
@@ -185,7 +201,8 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
         {"a short \\u", Doc(Entry("System.String", R"({"id":1,"value":"\u12"})")), Strict::No},
         {"a lone high surrogate", Doc(Entry("System.String", R"({"id":1,"value":"\ud800"})")), Strict::No},
         {"a low surrogate first", Doc(Entry("System.String", R"({"id":1,"value":"\udc00\ud800"})")), Strict::No},
-        {"a high surrogate before a letter", Doc(Entry("System.String", R"({"id":1,"value":"\ud800\u0041"})")), Strict::No},
+        {"a high surrogate before a letter", Doc(Entry("System.String", R"({"id":1,"value":"\ud800\u0041"})")),
+         Strict::No},
         {"a raw control character", Doc(Entry("System.String", "{\"id\":1,\"value\":\"a\x01\"}")), Strict::No},
         {"a raw NUL between tokens", std::string("[\0]", 3), Strict::No},
         {"an invalid UTF-8 byte", Doc(Entry("System.String", "{\"id\":1,\"value\":\"\xff\"}")), Strict::No},
@@ -207,39 +224,46 @@ TEST_F(SaveReader, EveryDocumentReadsTheSameThroughBothReaders) {
         {"id whole but a double", Ints(R"({"id":1.0,"value":1})"), Strict::No},
         {"an error after good elements", Ints(R"({"id":1,"value":1},{"id":2,"value":2},{"value":3})"), Strict::No},
         {"an unknown tag among good entries",
-         Doc(Entry("System.Int32", R"({"id":1,"value":1})") + "," + Entry("Server.Nothing", R"({"id":1,"value":1},{"id":2,"value":{"a":[1,2.50]}})")),
+         Doc(Entry("System.Int32", R"({"id":1,"value":1})") + "," +
+             Entry("Server.Nothing", R"({"id":1,"value":1},{"id":2,"value":{"a":[1,2.50]}})")),
          Strict::No},
         {"a record that is not a string", Doc(Entry("Server.Beads", R"({"id":9999,"value":{"Exp":[1]}})")), Strict::No},
         {"a record without value", Doc(Entry("Server.BeadSkin", R"({"id":201})")), Strict::No},
-        {"a record whose text is not JSON", Doc(Entry("Server.Beads", R"({"id":9999,"value":"not json"})")), Strict::No},
+        {"a record whose text is not JSON", Doc(Entry("Server.Beads", R"({"id":9999,"value":"not json"})")),
+         Strict::No},
         {"a record whose text is an array", Doc(Entry("Server.Beads", R"({"id":9999,"value":"[1]"})")), Strict::No},
         {"a record of wrong kinds",
          Doc(Entry("Server.Beads", R"({"id":9999,"value":"{\"Level\":[1,\"x\"],\"BeasMerit\":5}"})")), Strict::No},
-        {"a record field out of int range", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":2147483648}"})")),
+        {"a record field out of int range",
+         Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":2147483648}"})")), Strict::No},
+        {"a record field fractional", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":1.5}"})")),
          Strict::No},
-        {"a record field fractional", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":1.5}"})")), Strict::No},
         {"a record field null", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{\"Id\":null}"})")), Strict::No},
         {"a bead that is not an object", Doc(Entry("Server.Beads", R"({"id":9999,"value":"{\"BeasLuck\":[1]}"})")),
          Strict::No},
         {"a record with trailing text", Doc(Entry("Server.BeadSkin", R"({"id":201,"value":"{} x"})")), Strict::No},
         {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), Strict::No},
-        {"a value nested 80,000 deep", Ints("{\"id\":1,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}"),
-         Strict::No},
+        {"a value nested 80,000 deep",
+         Ints("{\"id\":1,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}"), Strict::No},
         {"a record value nested 80,000 deep",
-         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}")),
+         Doc(Entry("Server.Beads",
+                   "{\"id\":9999,\"value\":" + std::string(80000, '[') + std::string(80000, ']') + "}")),
          Strict::No},
         {"a record text nested 80,000 deep",
-         Doc(Entry("Server.Beads", "{\"id\":9999,\"value\":" + Quoted(std::string(80000, '[') + std::string(80000, ']')) + "}")),
+         Doc(Entry("Server.Beads",
+                   "{\"id\":9999,\"value\":" + Quoted(std::string(80000, '[') + std::string(80000, ']')) + "}")),
          Strict::No},
         {"a record member nested 80,000 deep",
-         Doc(Entry("Server.BeadSkin",
-                   "{\"id\":201,\"value\":" + Quoted("{\"Id\":" + std::string(80000, '[') + std::string(80000, ']') + "}") + "}")),
+         Doc(Entry("Server.BeadSkin", "{\"id\":201,\"value\":" +
+                                          Quoted("{\"Id\":" + std::string(80000, '[') + std::string(80000, ']') + "}") +
+                                          "}")),
          Strict::No},
         {"a huge value of the wrong kind",
-         Doc(Entry("Server.BeadSkin", "{\"id\":201,\"value\":" + Quoted("{\"Id\":\"" + std::string(1000000, 'x') + "\"}") + "}")),
+         Doc(Entry("Server.BeadSkin",
+                   "{\"id\":201,\"value\":" + Quoted("{\"Id\":\"" + std::string(1000000, 'x') + "\"}") + "}")),
          Strict::No},
-        {"a huge unknown element", Doc(Entry("Server.Nothing", "{\"id\":1,\"value\":\"" + std::string(1000000, 'x') + "\"}")),
-         Strict::No},
+        {"a huge unknown element",
+         Doc(Entry("Server.Nothing", "{\"id\":1,\"value\":\"" + std::string(1000000, 'x') + "\"}")), Strict::No},
         {"a cut document", played.substr(0, played.size() / 2), Strict::No},
     };
     for (const auto& c : cases) {
@@ -344,18 +368,20 @@ TEST_F(SaveReader, EscapedRecordsReadAsTheirDecodedText) {
         {"spaces, members out of order and twice",
          R"(  { \"Level\" : [ 3 , 2 ] , \"Exp\":null, \"BeasLuck\" : [ { \"Index\" : 1 , \"Uid\" : -5 } ], \"Level\":[7] }  )",
          Takes::Beads},
-        {"a skin out of order, a member twice", R"({\"SkinType\":3,\"Id\":210,\"proficiencyStar\":6,\"Id\":211})", Takes::Skin},
+        {"a skin out of order, a member twice", R"({\"SkinType\":3,\"Id\":210,\"proficiencyStar\":6,\"Id\":211})",
+         Takes::Skin},
         {"ints in every form a record takes",
          R"({\"Id\":1.0,\"UnlockLevel\":1e1,\"UnlockAd\":-0,\"proficiencyExp\":2147483647,\"proficiencyStar\":-2147483648,\"SkinType\":1234567890})",
          Takes::Skin},
-        {"ints of nine and ten digits, zeros", R"({\"Exp\":[999999999,-999999999,1000000000,-2147483648,0,-0,0.0,-0e5]})",
-         Takes::Beads},
-        {"a bead as written with a value in another form", R"({\"BeasMerit\":[{\"Uid\":5.0,\"Level\":1e0,\"Ad\":0,\"SkinId\":201,\"Index\":0}]})",
-         Takes::Beads},
+        {"ints of nine and ten digits, zeros",
+         R"({\"Exp\":[999999999,-999999999,1000000000,-2147483648,0,-0,0.0,-0e5]})", Takes::Beads},
+        {"a bead as written with a value in another form",
+         R"({\"BeasMerit\":[{\"Uid\":5.0,\"Level\":1e0,\"Ad\":0,\"SkinId\":201,\"Index\":0}]})", Takes::Beads},
         {"a bead as written cut short", R"({\"BeasMerit\":[{\"Uid\":5,\"Level\":1}]})", Takes::Beads},
         {"a bead as written with a space before its end", "{\\\"BeasMerit\\\":[" + bead + " }]}", Takes::Beads},
         {"a bead as written with a member twice", "{\\\"BeasMerit\\\":[" + bead + ",\\\"Uid\\\":6}]}", Takes::Beads},
-        {"empty and null lists", R"({\"BeasMerit\":[],\"BeasLuck\":null,\"Exp\":[],\"BeasAffection\":[{}]})", Takes::Beads},
+        {"empty and null lists", R"({\"BeasMerit\":[],\"BeasLuck\":null,\"Exp\":[],\"BeasAffection\":[{}]})",
+         Takes::Beads},
         // Escapes other than \" (the decoded text reads, through the general path).
         {"an escaped line feed as white space", R"({\n\"Exp\":[1]})", Takes::Neither},
         {"an escaped tab as white space", R"({\"Exp\":[1,\t2]})", Takes::Neither},
@@ -397,8 +423,9 @@ TEST_F(SaveReader, EscapedRecordsReadAsTheirDecodedText) {
         ExpectEscapedReadAsDecoded<BeadSkin>(c.escaped, c.takes == Takes::Skin || c.takes == Takes::Both);
         // And in a document, the same store, error and messages as the general reader.
         const std::string value = "\"" + c.escaped + "\"";
-        ExpectSameOutcome(Doc(Entry("Server.Beads", R"({"id":9999,"value":)" + value + "}") + "," +
-                              Entry("Server.BeadSkin", R"({"id":212,"value":)" + value + R"(},{"id":211,"value":")" + skin + "\"}")));
+        ExpectSameOutcome(
+            Doc(Entry("Server.Beads", R"({"id":9999,"value":)" + value + "}") + "," +
+                Entry("Server.BeadSkin", R"({"id":212,"value":)" + value + R"(},{"id":211,"value":")" + skin + "\"}")));
     }
 }
 
@@ -466,9 +493,12 @@ TEST_F(SaveReader, ARecordDeclaredByItsFieldsIsSavedAndReadLikeTheGamesOwn) {
     DataMgr::SetValue<Tally>(20260102, std::make_shared<Tally>());
     const std::string doc = DataMgr::SerializeDocument();
     const std::string text = game::record::ToJson(t);
-    EXPECT_EQ(text, R"({"Day":20260101,"Counts":[3,0,12,2147483647],"Worn":[{"Uid":1,"Level":1,"Ad":0,"SkinId":204,"Index":3}]})");
-    EXPECT_EQ(doc, Doc(Entry("Test.Tally", "{\"id\":20260101,\"value\":" + Quoted(text) + R"(},{"id":20260102,"value":)" +
-                                               Quoted(R"({"Day":0,"Counts":[0,0,0,0],"Worn":[]})") + "}")));
+    EXPECT_EQ(
+        text,
+        R"({"Day":20260101,"Counts":[3,0,12,2147483647],"Worn":[{"Uid":1,"Level":1,"Ad":0,"SkinId":204,"Index":3}]})");
+    EXPECT_EQ(doc,
+              Doc(Entry("Test.Tally", "{\"id\":20260101,\"value\":" + Quoted(text) + R"(},{"id":20260102,"value":)" +
+                                          Quoted(R"({"Day":0,"Counts":[0,0,0,0],"Worn":[]})") + "}")));
     EXPECT_TRUE(DataMgr::IsReadStrictly(doc));
     ASSERT_FALSE(DataMgr::TryDeserialize(doc).has_value());
     EXPECT_EQ(game::record::ToJson(*DataMgr::Get<Tally>(20260101)), text);

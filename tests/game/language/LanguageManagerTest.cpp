@@ -82,7 +82,7 @@ TEST_F(LanguageManagerTest, FirstRunsFollowTheSystemLocaleUntilThePlayerChooses)
         const char* locale;
         const char* want;
     } cases[] = {{"zh_CN.UTF-8", "Chinese"}, {"zh_TW", "Chinese"}, {"ZH", "Chinese"}, {"en_US.UTF-8", "English"},
-                 {"de_DE.UTF-8", "English"}, {"C", "English"},       {"", "English"},   {"z", "English"}};
+                 {"de_DE.UTF-8", "English"}, {"C", "English"},     {"", "English"},   {"z", "English"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         prefs.values.clear();
@@ -167,13 +167,14 @@ TEST_F(LanguageManagerTest, ToLanguageFormatsThePhraseOfTheCurrentLanguage) {
 
 TEST_F(LanguageManagerTest, PhraseSourcesSkipCommentsNoAndUnknownColumns) {
     LanguageManager::Reset();
-    LanguageManager::Create(std::string("Key\tEnglish\tExtra\r\n"
-                                        "#注释\tComment\n"
-                                        "No\tno\n"
-                                        "nO\tno\n"
-                                        "\tEmpty key\n"
-                                        "好\tGood\tMore\tBeyond\r"
-                                        "坏\tBad"));
+    LanguageManager::Create(
+        std::string("Key\tEnglish\tExtra\r\n"
+                    "#注释\tComment\n"
+                    "No\tno\n"
+                    "nO\tno\n"
+                    "\tEmpty key\n"
+                    "好\tGood\tMore\tBeyond\r"
+                    "坏\tBad"));
     EXPECT_TRUE(LanguageManager::HasTable("Key")) << "the first header names a table too";
     EXPECT_EQ(LanguageManager::Phrase("English", "好"), "Good");
     EXPECT_EQ(LanguageManager::Phrase("Extra", "好"), "More");
@@ -299,9 +300,14 @@ TEST_F(ShippedPhrasesTest, EveryKeyHasAnEnglishPhraseAndTheChineseColumnIsTheKey
 
 TEST_F(ShippedPhrasesTest, TheGamesTipsAndNamesAreTranslated) {
     const std::pair<const char*, const char*> cases[] = {
-        {"上传云存档成功", "Cloud save uploaded"}, {"上传云存档失败", "Cloud save failed"},
-        {"云存档暂不可用", "Cloud save is not available"}, {"功德", "Merit"}, {"事业", "Career"},
-        {"感情", "Love"}, {"运气", "Luck"}, {"请需要打勾阅读", "Please tick the box to accept the privacy policy first"},
+        {"上传云存档成功", "Cloud save uploaded"},
+        {"上传云存档失败", "Cloud save failed"},
+        {"云存档暂不可用", "Cloud save is not available"},
+        {"功德", "Merit"},
+        {"事业", "Career"},
+        {"感情", "Love"},
+        {"运气", "Luck"},
+        {"请需要打勾阅读", "Please tick the box to accept the privacy policy first"},
     };
     for (auto [key, english] : cases) EXPECT_EQ(LanguageManager::GetLanguageText(key), english) << key;
     EXPECT_EQ(LanguageExtension::ToLanguage("{0}级解锁", 5), "Unlocks at level 5");

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "../data/DataFixture.h"
 #include "engine/Log.h"
 #include "game/data/DataMgr.h"
 #include "game/data/PropertyId.h"
 #include "game/rules/Practice.h"
-#include "../data/DataFixture.h"
 
 namespace {
 

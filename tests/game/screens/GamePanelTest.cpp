@@ -1,5 +1,5 @@
-#include "game/screens/UIGamePanel.h"
 #include "game/screens/BraceletView.h"
+#include "game/screens/UIGamePanel.h"
 #include "game/skeleton/UISkeletonComp.h"
 #include "game/ui/UIToggleGroupComp.h"
 
@@ -11,8 +11,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/config/CfgLevel.h"
-#include "game/language/LanguageManager.h"
 #include "game/data/PropertyId.h"
+#include "game/language/LanguageManager.h"
 #include "game/rules/Practice.h"
 #include "game/rules/SkinInterface.h"
 #include "game/screens/GameScreenFixture.h"
@@ -29,9 +29,10 @@ namespace {
 
 // The skin table row of one skin id (exp, savvy as JSON, proficiency, gain, sound).
 std::string SkinRow(int id, int exp, const std::string& savvy, int proficiency, int gain, int sound) {
-    return std::to_string(id) + "={\"id\":" + std::to_string(id) + ",\"name\":\"s\",\"type\":" +
-           std::to_string((id - 201) / 3) + ",\"exp\":" + std::to_string(exp) + ",\"savvy\":" + savvy +
-           ",\"proficiency\":" + std::to_string(proficiency) + ",\"gain\":" + std::to_string(gain) +
+    return std::to_string(id) + "={\"id\":" + std::to_string(id) +
+           ",\"name\":\"s\",\"type\":" + std::to_string((id - 201) / 3) + ",\"exp\":" + std::to_string(exp) +
+           ",\"savvy\":" + savvy + ",\"proficiency\":" + std::to_string(proficiency) +
+           ",\"gain\":" + std::to_string(gain) +
            ",\"icon\":\"\",\"unlock\":1,\"ADunlock\":0,\"Sound\":" + std::to_string(sound) + "}\n";
 }
 
@@ -110,7 +111,9 @@ protected:
         auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
         return t ? t->GetText() : "<none>";
     }
-    float Fill(UIGamePanel* panel) const { return Child(panel, "ExpBar/Handle")->GetComponent<engine::Image>()->fillAmount; }
+    float Fill(UIGamePanel* panel) const {
+        return Child(panel, "ExpBar/Handle")->GetComponent<engine::Image>()->fillAmount;
+    }
     // Texts of the floating labels in flight, oldest first.
     std::vector<std::string> Floating(UIGamePanel* panel) const {
         std::vector<std::string> out;
@@ -197,8 +200,17 @@ TEST_F(GamePanelTest, LevelsRiseOneAtATimeCarryTheSurplusAndStopAtThirty) {
     } cases[] = {
         {"exactly to the need", Flat(100), 1, 90, 10, 1, 2, 0, {"达成境界：境界1"}, "0/100", 0},
         {"surplus of two levels", {100, 50, 400}, 1, 0, 200, 1, 2, 100, {"达成境界：境界1"}, "100/50", 1},
-        {"next bead raises again", {100, 50, 400}, 1, 0, 200, 2, 3, 250, {"达成境界：境界1", "达成境界：境界2"},
-         "250/400", 0.625f},
+        {"next bead raises again",
+         {100, 50, 400},
+         1,
+         0,
+         200,
+         2,
+         3,
+         250,
+         {"达成境界：境界1", "达成境界：境界2"},
+         "250/400",
+         0.625f},
         // At the cap the text is the bracelet's lifetime beads (these cases' beads add up).
         {"level 30 keeps collecting", Flat(1000), 30, 990, 210, 1, 30, 1200, {}, nullptr, 1},
     };
@@ -221,7 +233,7 @@ TEST_F(GamePanelTest, LevelsRiseOneAtATimeCarryTheSurplusAndStopAtThirty) {
         EXPECT_EQ(Plays("Sound/Effect/Effect") - effects, static_cast<int>(c.tips.size()));
         EXPECT_EQ(Text(panel, "Level"), "境界" + std::to_string(c.wantLevel));
         EXPECT_EQ(Text(panel, "Exp"), c.expText ? std::string(c.expText)
-                                                 : "圆满 · " + std::to_string(PracticeInterface::Lifetime(0)) + "颗");
+                                                : "圆满 · " + std::to_string(PracticeInterface::Lifetime(0)) + "颗");
         EXPECT_FLOAT_EQ(Fill(panel), c.fill);
         ui->ClosePanel(UIPanelType::Game, true);
     }
@@ -547,9 +559,10 @@ TEST_F(GamePanelTest, ButtonsOpenTheChatGroupTheSettingsViewAndReportTheMissingS
 }  // namespace
 
 TEST_F(GamePanelTest, TheSettingsLanguageSwitchRephrasesTheShownTitleRealmAndExperienceAtOnce) {
-    LanguageManager::Create(std::string("Key\tChinese\tEnglish\n"
-                                        "事业手串\t事业手串\tCareer Bracelet\n"
-                                        "CfgLevel.3.career\t\tRising Star\n"));
+    LanguageManager::Create(
+        std::string("Key\tChinese\tEnglish\n"
+                    "事业手串\t事业手串\tCareer Bracelet\n"
+                    "CfgLevel.3.career\t\tRising Star\n"));
     UIGamePanel* panel = OpenAt(3, 40, 1);
     ASSERT_NE(panel, nullptr);
     Run(0.6);

@@ -102,9 +102,7 @@ protected:
         quiet.reset();
     }
 
-    game::UIGamePanel* Open() {
-        return dynamic_cast<game::UIGamePanel*>(ui->OpenPanel(game::UIPanelType::Game));
-    }
+    game::UIGamePanel* Open() { return dynamic_cast<game::UIGamePanel*>(ui->OpenPanel(game::UIPanelType::Game)); }
 
     // One frame of `dt` game seconds.
     void Frame(double dt) { eng->RunFrame(dt); }

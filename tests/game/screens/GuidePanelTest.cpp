@@ -34,7 +34,8 @@ protected:
     void DragPages(float dx) {
         const engine::Vec2 c = Centre(Node("Pages"));
         Send(engine::InputEventType::PointerDown, c);
-        for (int i = 1; i <= 10; ++i) Send(engine::InputEventType::PointerMove, {c.x + dx * static_cast<float>(i) / 10, c.y});
+        for (int i = 1; i <= 10; ++i)
+            Send(engine::InputEventType::PointerMove, {c.x + dx * static_cast<float>(i) / 10, c.y});
         Send(engine::InputEventType::PointerUp, {c.x + dx, c.y});
         Run(0.3, 0.05);
     }
@@ -100,7 +101,9 @@ TEST_F(GuidePanelTest, PagesFollowDragsAndTheTimerAndTheLastOneStarts) {
     engine::GameObject* start = pages->Center()->node()->Find("StartBtn");
     ASSERT_TRUE(start->ActiveInHierarchy());
     // Only the current page's dot is lit.
-    auto dot = [&](int i) { return pages->Center()->node()->Find("Dots/D" + std::to_string(i))->GetComponent<engine::Image>()->color; };
+    auto dot = [&](int i) {
+        return pages->Center()->node()->Find("Dots/D" + std::to_string(i))->GetComponent<engine::Image>()->color;
+    };
     EXPECT_NE(dot(3), dot(0));
     EXPECT_EQ(dot(0), dot(1));
     Run(0.6);

@@ -88,8 +88,8 @@ TEST_F(PracticeFocusTest, FocusFadesTheInterfaceTakesTapsAnywhereAndLeavesOnALon
     Tap(Centre(Child(panel, "PracticeView/FocusBtn")));
     ASSERT_TRUE(view->IsFocus());
     Run(PracticeView::kFadeSeconds + 0.1);
-    for (const char* faded : {"Name", "Level", "ExpBar", "Button", "LeftArrow", "PracticeView/NewRoundBtn",
-                              "PracticeView/Count"})
+    for (const char* faded :
+         {"Name", "Level", "ExpBar", "Button", "LeftArrow", "PracticeView/NewRoundBtn", "PracticeView/Count"})
         EXPECT_FLOAT_EQ(Alpha(faded), 0.f) << faded;
     EXPECT_FLOAT_EQ(Alpha("Ring"), 1.f);
     EXPECT_FLOAT_EQ(Alpha("PracticeView/FocusShade"), PracticeView::kShadeAlpha);
@@ -157,7 +157,8 @@ TEST_F(PracticeStatsTest, ThePageShowsTodayTheStreakTheLifetimeAndBarsOfTheLastD
     EXPECT_EQ(text("Streak/Value"), "3 天") << "today has no round yet; the three days before do";
     EXPECT_EQ(text("Lifetime/Value"), "115");
     auto share = [&](const std::string& chart, int bar) {
-        auto* fill = Child(panel, "StatsCard/Content/PracticeStats/" + chart + "/Bars/Bar" + std::to_string(bar) + "/Fill");
+        auto* fill =
+            Child(panel, "StatsCard/Content/PracticeStats/" + chart + "/Bars/Bar" + std::to_string(bar) + "/Fill");
         return fill ? fill->rectTransform()->AnchorMax().y : -1.f;
     };
     // Seven bars, oldest first: day -6 (nothing), -5 (42, the highest) … today (10).

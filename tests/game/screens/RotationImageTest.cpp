@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/data/PropertyId.h"
-#include "game/screens/SettingPanel.h"
 #include "game/screens/GameScreenFixture.h"
+#include "game/screens/SettingPanel.h"
 #include "game/ui/UIImageComp.h"
 
 using namespace game;
@@ -36,7 +36,7 @@ protected:
 TEST_F(RotationImageTest, PositionFormulasFollowTheTriangleWaveAndRejectRatiosOutsideZeroToOne) {
     struct Case {
         float ratio, x, scale;
-    } cases[] = {{0, 0, 1.3f},      {0.125f, 147, 1.1f},  {0.25f, 294, 0.9f},  {0.5f, 0, 0.5f},
+    } cases[] = {{0, 0, 1.3f},        {0.125f, 147, 1.1f},  {0.25f, 294, 0.9f}, {0.5f, 0, 0.5f},
                  {0.75f, -294, 0.9f}, {0.875f, -147, 1.1f}, {1, 0, 1.3f}};
     for (const auto& c : cases) {
         EXPECT_NEAR(RotationImage2D::GetX(c.ratio, 1176), c.x, 1e-3) << c.ratio;
@@ -57,9 +57,9 @@ TEST_F(RotationImageTest, TwelvePositionsWithTheirDrawingOrderAndBeadsSettleTher
     struct Row {
         float x, scale;
         int order;
-    } expected[12] = {{0, 1.3f, 11},     {98, 1.16667f, 10},  {196, 1.03333f, 8},  {294, 0.9f, 6},
-                      {196, 0.76667f, 4}, {98, 0.63333f, 1},   {0, 0.5f, 0},        {-98, 0.63333f, 2},
-                      {-196, 0.76667f, 3}, {-294, 0.9f, 5},   {-196, 1.03333f, 7}, {-98, 1.16667f, 9}};
+    } expected[12] = {{0, 1.3f, 11},       {98, 1.16667f, 10}, {196, 1.03333f, 8},  {294, 0.9f, 6},
+                      {196, 0.76667f, 4},  {98, 0.63333f, 1},  {0, 0.5f, 0},        {-98, 0.63333f, 2},
+                      {-196, 0.76667f, 3}, {-294, 0.9f, 5},    {-196, 1.03333f, 7}, {-98, 1.16667f, 9}};
     ASSERT_EQ(ring->posDatas.size(), 12u);
     ASSERT_EQ(ring->itemList.size(), 12u);
     for (int i = 0; i < 12; ++i) {

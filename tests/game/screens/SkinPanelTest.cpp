@@ -8,8 +8,8 @@
 
 #include "ads/AdTestSupport.h"
 #include "engine/ui/Graphic.h"
-#include "game/audio/AudioHelper.h"
 #include "engine/ui/ScrollRect.h"
+#include "game/audio/AudioHelper.h"
 #include "game/config/ConfigManager.h"
 #include "game/core/Observable.h"
 #include "game/rules/PrayerBeadsInterface.h"
@@ -58,8 +58,9 @@ protected:
         std::string table;
         for (const SkinSpec& s : specs) {
             const std::string id = std::to_string(s.id);
-            table += id + "={\"id\":" + id + ",\"name\":\"皮" + id + "\",\"type\":0,\"exp\":" +
-                     std::to_string(s.id - 200) + ",\"savvy\":[10," + std::to_string(s.id - 198) +
+            table += id + "={\"id\":" + id + ",\"name\":\"皮" + id +
+                     "\",\"type\":0,\"exp\":" + std::to_string(s.id - 200) + ",\"savvy\":[10," +
+                     std::to_string(s.id - 198) +
                      "],\"proficiency\":50,\"gain\":1,\"icon\":\"\",\"unlock\":" + std::to_string(s.unlockLevel) +
                      ",\"ADunlock\":" + std::to_string(s.unlockAd) + ",\"Sound\":1}\n";
         }
@@ -382,45 +383,45 @@ engine::GameObject* Renamed(UISkinPanel* panel, const std::string& name) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkinPanelDrops,
-    ::testing::Values(
-        DropCase{"TheItem", [](UISkinPanel* p) { return Renamed(p, "7"); }, true},
-        DropCase{"ItsIcon", [](UISkinPanel* p) { return Renamed(p, "7")->Find("Icon"); }, true},
-        DropCase{"Nothing", [](UISkinPanel*) -> engine::GameObject* { return nullptr; }, false},
-        DropCase{"ASkinItem",
-                 [](UISkinPanel* p) {
-                     engine::GameObject* left = p->LeftGrid()->GetItem(0)->node();
-                     left->SetName("7");
-                     return left;
-                 },
-                 false},
-        DropCase{"OverflowingName", [](UISkinPanel* p) { return Renamed(p, "99999999999999999999"); }, false},
-        DropCase{"OtherNumber", [](UISkinPanel* p) { return Renamed(p, "8"); }, false},
-        DropCase{"NotANumber", [](UISkinPanel* p) { return Renamed(p, "7a"); }, false},
-        DropCase{"UntaggedItem",
-                 [](UISkinPanel* p) {
-                     engine::GameObject* o = Renamed(p, "7");
-                     o->SetTag("Untagged");
-                     return o;
-                 },
-                 false},
-        DropCase{"ANamedStranger",
-                 [](UISkinPanel* p) {
-                     engine::GameObject* o = p->node()->Find("Title");
-                     o->SetName("7");
-                     o->SetTag("Pinball");
-                     return o;
-                 },
-                 false},
-        DropCase{"ABeadNoLongerThere",
-                 [](UISkinPanel* p) {
-                     for (UISkinBeadItem* item : p->RightGrid()->ToArray())
-                         if (item->Data().Index == 7) {
-                             PrayerBeadsInterface::GetBeadItem(7)->Index = 12;
-                             return item->node();
-                         }
-                     return static_cast<engine::GameObject*>(nullptr);
-                 },
-                 false}),
+    ::testing::Values(DropCase{"TheItem", [](UISkinPanel* p) { return Renamed(p, "7"); }, true},
+                      DropCase{"ItsIcon", [](UISkinPanel* p) { return Renamed(p, "7")->Find("Icon"); }, true},
+                      DropCase{"Nothing", [](UISkinPanel*) -> engine::GameObject* { return nullptr; }, false},
+                      DropCase{"ASkinItem",
+                               [](UISkinPanel* p) {
+                                   engine::GameObject* left = p->LeftGrid()->GetItem(0)->node();
+                                   left->SetName("7");
+                                   return left;
+                               },
+                               false},
+                      DropCase{"OverflowingName", [](UISkinPanel* p) { return Renamed(p, "99999999999999999999"); },
+                               false},
+                      DropCase{"OtherNumber", [](UISkinPanel* p) { return Renamed(p, "8"); }, false},
+                      DropCase{"NotANumber", [](UISkinPanel* p) { return Renamed(p, "7a"); }, false},
+                      DropCase{"UntaggedItem",
+                               [](UISkinPanel* p) {
+                                   engine::GameObject* o = Renamed(p, "7");
+                                   o->SetTag("Untagged");
+                                   return o;
+                               },
+                               false},
+                      DropCase{"ANamedStranger",
+                               [](UISkinPanel* p) {
+                                   engine::GameObject* o = p->node()->Find("Title");
+                                   o->SetName("7");
+                                   o->SetTag("Pinball");
+                                   return o;
+                               },
+                               false},
+                      DropCase{"ABeadNoLongerThere",
+                               [](UISkinPanel* p) {
+                                   for (UISkinBeadItem* item : p->RightGrid()->ToArray())
+                                       if (item->Data().Index == 7) {
+                                           PrayerBeadsInterface::GetBeadItem(7)->Index = 12;
+                                           return item->node();
+                                       }
+                                   return static_cast<engine::GameObject*>(nullptr);
+                               },
+                               false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SkinPanelTest, CloseOpensTheGamePanelWithTheNewSkinsAndClicks) {

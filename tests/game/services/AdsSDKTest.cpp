@@ -28,8 +28,7 @@ protected:
         quiet.reset();
     }
     // The channel, installed and started (its start-up answered unless `answerStart` is false).
-    AdsSDK& Start(ads::AdSettings network = adstest::TestSettings(), bool answerStart = true,
-                  double timeout = 30) {
+    AdsSDK& Start(ads::AdSettings network = adstest::TestSettings(), bool answerStart = true, double timeout = 30) {
         AdsSDK::Config config;
         config.network = std::move(network);
         config.loadTimeoutSeconds = timeout;
@@ -140,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"RefusedThenClose", {"complete", "refused", "close"}, {}, false},
                       OrderCase{"SkipOnly", {"skip"}, {}, false},
                       OrderCase{"ErrorThenClose", {"error", "close"}, {}, false},
-                      OrderCase{"ErrorAwaitsItsClose", {"error"}, {}, true},
-                      OrderCase{"NothingYet", {}, {}, true}),
+                      OrderCase{"ErrorAwaitsItsClose", {"error"}, {}, true}, OrderCase{"NothingYet", {}, {}, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AdsSDKTest, WatchedThroughTheNetworkItGrantsTheAmountOnce) {
@@ -263,7 +261,7 @@ TEST_F(AdsSDKTest, FullScreenCompletionRunsAtMostOnceAndNeverOnSkip) {
     Step(0.5);
     ASSERT_TRUE(channel->fullScreenVideoAd);
     auto listener = channel->fullScreenVideoAd->InteractionListener();
-    Step(10);  // played to the end
+    Step(10);                     // played to the end
     listener->OnVideoComplete();  // a network reporting it twice
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(SdkManager::isPlayingAd);

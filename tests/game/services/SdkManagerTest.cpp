@@ -18,7 +18,9 @@ void Note(const std::string& call) {
 }
 
 // A store channel in all four roles that records every call and answers on demand.
-class FakeStore : public ILoginChannel, public ISaveChannel, public game::Sdk::ILeaderBoardChannel,
+class FakeStore : public ILoginChannel,
+                  public ISaveChannel,
+                  public game::Sdk::ILeaderBoardChannel,
                   public IAntiAddiction {
 public:
     LoginResult next;  // what the next login answers

@@ -3,12 +3,12 @@
 // through its control listener).
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include "StoreSDKTestSupport.h"
 #include "store/EmbeddedBackend.h"
@@ -60,7 +60,8 @@ const char* Name(Via via) { return via == Via::Embedded ? "embedded" : "emulator
 
 // A save document as the game writes it.
 std::string Document(int exp) {
-    return R"([{"TypeName":"Beads","Elements":[{"id":9999,"value":"{\"Exp\":[)" + std::to_string(exp) + R"(,0,0,0]}"}]}])";
+    return R"([{"TypeName":"Beads","Elements":[{"id":9999,"value":"{\"Exp\":[)" + std::to_string(exp) +
+           R"(,0,0,0]}"}]}])";
 }
 
 // One run of the game's store channel over one backend.
@@ -130,11 +131,14 @@ public:
     };
     Board Read(const std::string& statistic, int limit) {
         Board board;
-        channel->UpdateLeaderBoard(statistic, [&](const std::vector<game::RankInfo>& top, const std::optional<game::RankInfo>& own) {
-            board.called = true;
-            board.top = top;
-            board.own = own;
-        }, limit);
+        channel->UpdateLeaderBoard(
+            statistic,
+            [&](const std::vector<game::RankInfo>& top, const std::optional<game::RankInfo>& own) {
+                board.called = true;
+                board.top = top;
+                board.own = own;
+            },
+            limit);
         EXPECT_TRUE(queue.DrainUntil([&] { return board.called; }));
         return board;
     }
@@ -152,8 +156,8 @@ protected:
     void SetUp() override {
         StoreSDKTestBase::SetUp();
         if (GetParam() == Via::Emulator) {
-            emulator = std::make_unique<pbtest::EmulatorProcess>(dir.File("server.db"),
-                                                                 std::vector<std::string>{"--max-archive-bytes", "4096"});
+            emulator = std::make_unique<pbtest::EmulatorProcess>(
+                dir.File("server.db"), std::vector<std::string>{"--max-archive-bytes", "4096"});
             ASSERT_TRUE(emulator->Started());
         }
     }
@@ -294,15 +298,17 @@ TEST_F(StoreBoardTest, BeyondPlaceOneThousandTheOwnRowIsAbsent) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.File("device/store.db").c_str(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "BEGIN;"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
-                           " INSERT INTO accounts(object_id, name, real_name) SELECT printf('%024x', i), 'a' || i, 1 FROM n;"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
-                           " INSERT INTO statistics(name, object_id, value, reached) SELECT 'beads', printf('%024x', i), 1000 + i, i FROM n;"
-                           "COMMIT;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "BEGIN;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+                     " INSERT INTO accounts(object_id, name, real_name) SELECT printf('%024x', i), 'a' || i, 1 FROM n;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
+                     " INSERT INTO statistics(name, object_id, value, reached) SELECT 'beads', printf('%024x', i), "
+                     "1000 + i, i FROM n;"
+                     "COMMIT;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
     Rig::Board board = run->Read("beads", 10);
@@ -341,8 +347,10 @@ TEST_F(StoreArchiveFaultTest, DownloadAndUploadFailuresAnswerNoArchiveAndKeepEve
         {"500 with an error page", R"({"route":"GET /v1/files/*","kind":"error"})", kUnreadable},
         {"truncated", R"({"route":"GET /v1/files/*","kind":"truncate","truncateAt":10})", kUnreadable},
         {"empty", R"({"route":"GET /v1/files/*","kind":"error","status":200,"body":""})", kUnreadable},
-        {"not JSON", R"({"route":"GET /v1/files/*","kind":"error","status":200,"body":"<html>hello</html>"})", kUnreadable},
-        {"JSON but no save", R"({"route":"GET /v1/files/*","kind":"error","status":200,"body":"{\"a\":1}"})", kUnreadable},
+        {"not JSON", R"({"route":"GET /v1/files/*","kind":"error","status":200,"body":"<html>hello</html>"})",
+         kUnreadable},
+        {"JSON but no save", R"({"route":"GET /v1/files/*","kind":"error","status":200,"body":"{\"a\":1}"})",
+         kUnreadable},
         {"time-out", R"({"route":"GET /v1/files/*","kind":"latency","latencyMs":2500})", kUnreadable},
         {"the listing fails", R"({"route":"GET /v1/me/archives","kind":"error"})", kUnreadable},
         {"the connection drops", R"({"route":"GET /v1/me/archives","kind":"drop"})", kUnreachable},
@@ -393,7 +401,9 @@ public:
             done(std::move(r));
         });
     }
-    void ResumeSession(store::BackendDone<store::BackendAccount> done) override { _inner.ResumeSession(std::move(done)); }
+    void ResumeSession(store::BackendDone<store::BackendAccount> done) override {
+        _inner.ResumeSession(std::move(done));
+    }
     void SignOut(store::BackendDone<bool> done) override { _inner.SignOut(std::move(done)); }
     void SetRealName(const std::string& id, store::RealNameState s, store::BackendDone<bool> done) override {
         _inner.SetRealName(id, s, std::move(done));
@@ -401,12 +411,16 @@ public:
     void AddPlaySeconds(const std::string& id, const std::string& day, int s, store::BackendDone<int> done) override {
         _inner.AddPlaySeconds(id, day, s, std::move(done));
     }
-    void ListArchives(store::BackendDone<std::vector<store::ArchiveRecord>> done) override { _inner.ListArchives(std::move(done)); }
+    void ListArchives(store::BackendDone<std::vector<store::ArchiveRecord>> done) override {
+        _inner.ListArchives(std::move(done));
+    }
     void CreateArchive(store::ArchiveUpload upload, store::BackendDone<store::ArchiveRecord> done) override {
         uploads.push_back(upload);
         _inner.CreateArchive(std::move(upload), std::move(done));
     }
-    void DeleteArchive(const std::string& id, store::BackendDone<bool> done) override { _inner.DeleteArchive(id, std::move(done)); }
+    void DeleteArchive(const std::string& id, store::BackendDone<bool> done) override {
+        _inner.DeleteArchive(id, std::move(done));
+    }
     void UpdateStatistics(std::map<std::string, double> v, bool o, store::BackendDone<bool> done) override {
         _inner.UpdateStatistics(std::move(v), o, std::move(done));
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "StoreSDKTestSupport.h"
 #include "engine/Engine.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "StoreSDKTestSupport.h"
 
 using engine::LogLevel;
 using game::StoreSDK;
@@ -209,7 +209,8 @@ TEST_F(StoreSDKTest, AntiAddictionCodesQuitOnlyForTheThreeRefusals) {
         channel.OnAntiAddictionCallback(c.code, "msg " + std::to_string(c.code));
         EXPECT_EQ(engine.QuitRequested(), c.quits) << c.code;
         ASSERT_EQ(log.Entries().size(), 1u) << c.code;
-        EXPECT_EQ(log.Entries()[0].text, "code: " + std::to_string(c.code) + " error Message: msg " + std::to_string(c.code));
+        EXPECT_EQ(log.Entries()[0].text,
+                  "code: " + std::to_string(c.code) + " error Message: msg " + std::to_string(c.code));
     }
 }
 

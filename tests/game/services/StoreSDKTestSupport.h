@@ -48,10 +48,8 @@ public:
 
     void ShowSignIn(std::function<void(std::string)> onSignIn, std::function<void()> onCancel) override {
         ++signInShown;
-        if (signInAs)
-            onSignIn(*signInAs);
-        else
-            onCancel();
+        if (signInAs) onSignIn(*signInAs);
+        else onCancel();
     }
     void ShowRealName(std::function<void(store::RealNameChoice)> onChoice) override {
         ++realNameShown;

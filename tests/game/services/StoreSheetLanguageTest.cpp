@@ -3,6 +3,7 @@
 // game's own phrase table.
 #include <gtest/gtest.h>
 
+#include "StoreSDKTestSupport.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -15,7 +16,6 @@
 #include "store/AccountName.h"
 #include "store/AntiAddiction.h"
 #include "store/StoreCodes.h"
-#include "StoreSDKTestSupport.h"
 
 using engine::InputEvent;
 using engine::InputEventType;
@@ -99,7 +99,8 @@ const LabelCase kLabels[] = {
     {"SignInSheet/CancelBtn/Label", "取消", "Cancel"},
     {"RealNameSheet/Title", "实名认证", "Age check"},
     {"RealNameSheet/Info",
-     "按照防沉迷规定，未成年人只能在规定时段内游戏。请选择您是否已年满 18 周岁。这里不会询问、也不会保存您的姓名、证件号码等任何个人信息。",
+     "按照防沉迷规定，未成年人只能在规定时段内游戏。请选择您是否已年满 18 "
+     "周岁。这里不会询问、也不会保存您的姓名、证件号码等任何个人信息。",
      "By the rules against gaming addiction, minors may play only at set hours. Please tell us whether you are 18 or "
      "older. No personal details such as your name or ID number are asked for or kept."},
     {"RealNameSheet/AdultBtn/Label", "我已成年", "I am 18 or older"},
@@ -123,8 +124,8 @@ TEST_F(StoreSheetLanguageTest, EverySheetTextIsInTheLanguageChosenBeforeTheSheet
             StoreSheetPresenter sheets;
             sheets.ShowSignIn([](std::string) {}, [] {});
             sheets.ShowRealName([](store::RealNameChoice) {});
-            sheets.ShowNoticeParts(AntiAddictionRules().RefusalNoticeParts(AntiAddictionCode::PeriodRestricted, kMonday10),
-                                   [] {});
+            sheets.ShowNoticeParts(
+                AntiAddictionRules().RefusalNoticeParts(AntiAddictionCode::PeriodRestricted, kMonday10), [] {});
             for (const LabelCase& c : kLabels) EXPECT_EQ(Text(c.path), english ? c.english : c.chinese) << c.path;
             EXPECT_EQ(Text("Name/Viewport/Text"), "|") << "the field itself starts empty, focused (its caret)";
         }
@@ -148,8 +149,9 @@ TEST_F(StoreSheetLanguageTest, EachRefusalNoticeReadsAsOneEnglishTextAndItsChine
     AntiAddictionRules saturdays = weekend;
     saturdays.dayMask = 1u << 6;
     saturdays.windowStartMinute = 19 * 60 + 30;
-    const std::string window = "It is not play time for minors now. Minors may play only on Friday, Saturday, Sunday "
-                               "from 20:00 to 21:00. ";
+    const std::string window =
+        "It is not play time for minors now. Minors may play only on Friday, Saturday, Sunday "
+        "from 20:00 to 21:00. ";
     struct Case {
         AntiAddictionRules rules;
         int code;
@@ -159,13 +161,21 @@ TEST_F(StoreSheetLanguageTest, EachRefusalNoticeReadsAsOneEnglishTextAndItsChine
     const Case cases[] = {
         {weekend, AntiAddictionCode::PeriodRestricted, kMonday10, window + "You can play again Friday at 20:00."},
         {weekend, AntiAddictionCode::PeriodRestricted, {"", 5, 10 * 60}, window + "You can play again today at 20:00."},
-        {weekend, AntiAddictionCode::PeriodRestricted, {"", 5, 21 * 60 + 30},
+        {weekend,
+         AntiAddictionCode::PeriodRestricted,
+         {"", 5, 21 * 60 + 30},
          window + "You can play again tomorrow at 20:00."},
-        {weekend, AntiAddictionCode::DurationLimited, {"", 5, 20 * 60 + 30},
+        {weekend,
+         AntiAddictionCode::DurationLimited,
+         {"", 5, 20 * 60 + 30},
          "Today's 60 minutes of play time are used up. Time for a good rest. You can play again tomorrow at 20:00."},
-        {weekend, AntiAddictionCode::DurationLimited, {"", 0, 20 * 60 + 30},
+        {weekend,
+         AntiAddictionCode::DurationLimited,
+         {"", 0, 20 * 60 + 30},
          "Today's 60 minutes of play time are used up. Time for a good rest. You can play again next Friday at 20:00."},
-        {saturdays, AntiAddictionCode::PeriodRestricted, {"", 6, 22 * 60},
+        {saturdays,
+         AntiAddictionCode::PeriodRestricted,
+         {"", 6, 22 * 60},
          "It is not play time for minors now. Minors may play only on Saturday from 19:30 to 21:00. "
          "You can play again next Saturday at 19:30."},
         {never, AntiAddictionCode::PeriodRestricted, kMonday10,
@@ -194,7 +204,7 @@ TEST_F(StoreSheetLanguageTest, PhrasesFillArgumentsKeepLiteralsAndSpaceOnlyLatin
     const Case cases[] = {
         {{SheetText::Phrase("甲{0}乙", {SheetText::Literal("周五")})}, "A 周五 B"},  // literals are never phrased
         {{SheetText::Phrase("甲{0}乙", {SheetText::Phrase("周五")})}, "A Friday B"},
-        {{SheetText::Phrase("甲{0}乙")}, "A {0} B"},                   // a missing argument stays as written
+        {{SheetText::Phrase("甲{0}乙")}, "A {0} B"},  // a missing argument stays as written
         {{SheetText::Phrase("没有译文。"), SheetText::Phrase("周五")}, "没有译文。Friday"},
         {{SheetText::Phrase("周五"), SheetText::Phrase("没有译文。")}, "Friday 没有译文。"},
         {{SheetText::Phrase("周五"), SheetText::Literal(""), SheetText::Phrase("周六")}, "Friday Saturday"},

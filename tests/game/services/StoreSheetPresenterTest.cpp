@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "StoreSDKTestSupport.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -10,7 +11,6 @@
 #include "engine/ui/UiRuntime.h"
 #include "game/core/FrameStages.h"
 #include "game/services/StoreSheetPresenter.h"
-#include "StoreSDKTestSupport.h"
 
 using engine::InputEvent;
 using engine::InputEventType;
@@ -42,7 +42,7 @@ protected:
     void Frame() { eng->RunFrame(0); }
 
     void Send(InputEventType type, Vec2 at = {}, const std::string& text = "",
-                     engine::KeyCode key = engine::KeyCode::Unknown) {
+              engine::KeyCode key = engine::KeyCode::Unknown) {
         InputEvent e;
         e.type = type;
         e.position = at;
@@ -84,8 +84,9 @@ TEST_F(StoreSheetTest, SheetsAreTopMostCanvasesWithTheStoreControls) {
         EXPECT_TRUE(canvas->IsRootCanvas());
         EXPECT_GE(canvas->sortingOrder, 30000);
     }
-    for (const char* path : {"SignInSheet/Name", "SignInSheet/SignInBtn", "SignInSheet/CancelBtn", "RealNameSheet/AdultBtn",
-                             "RealNameSheet/MinorBtn", "RealNameSheet/CloseBtn", "NoticeSheet/OkBtn"})
+    for (const char* path :
+         {"SignInSheet/Name", "SignInSheet/SignInBtn", "SignInSheet/CancelBtn", "RealNameSheet/AdultBtn",
+          "RealNameSheet/MinorBtn", "RealNameSheet/CloseBtn", "NoticeSheet/OkBtn"})
         EXPECT_TRUE(Shown(path)) << path;
     EXPECT_FALSE(Shown("SignInSheet/Error"));
     auto* placeholder = engine::Scene::FindByPathSuffix("SignInSheet/Name/Placeholder")->GetComponent<engine::Text>();
@@ -106,10 +107,8 @@ TEST_F(StoreSheetTest, TypedNameIsSentBySignInButtonOrReturnAndTheSheetGoes) {
         presenter.ShowSignIn([&](std::string n) { names.push_back(n); }, [&] { ++cancels; });
         Press("SignInSheet/Name");
         Type(c.name);
-        if (c.byReturn)
-            Key(engine::KeyCode::Return);
-        else
-            Press("SignInSheet/SignInBtn");
+        if (c.byReturn) Key(engine::KeyCode::Return);
+        else Press("SignInSheet/SignInBtn");
         EXPECT_EQ(names, std::vector<std::string>{c.name});
         EXPECT_EQ(cancels, 0);
         EXPECT_EQ(presenter.SignInSheet(), nullptr);
@@ -332,7 +331,8 @@ TEST_F(StoreSheetTest, TheNameFieldClipsALongNameShowsItsEndAndCountsTowardsItsL
     EXPECT_EQ(text("Name/Count")->GetText(), "0/32");
     Type("Ann");  // the field has the focus from the start
     EXPECT_EQ(text("Name/Count")->GetText(), "3/32");
-    EXPECT_EQ(text("Name/Viewport/Text")->alignment, engine::TextAlign::MiddleLeft) << "a short name reads from its start";
+    EXPECT_EQ(text("Name/Viewport/Text")->alignment, engine::TextAlign::MiddleLeft)
+        << "a short name reads from its start";
     Type("abcdefghijklmnopqrstuvwxyz0123456789");
     EXPECT_EQ(text("Name/Count")->GetText(), "32/32") << "the limit holds and shows";
     EXPECT_EQ(text("Name/Count")->color, engine::Color::Hex(0xC0392B));

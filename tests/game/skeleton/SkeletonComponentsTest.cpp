@@ -56,7 +56,9 @@ protected:
         for (const char* f : {"lotus.png", "lotus.atlas.json"})
             std::filesystem::copy_file(pbtest::AssetsDir() + "/Skeleton/Lotus/" + f, folder + "/" + f);
         std::filesystem::create_directories(dir.File("UI"));
-        pbtest::WriteFile(dir.File("UI/Wide.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1500\" height=\"40\"><rect width=\"1500\" height=\"40\"/></svg>");
+        pbtest::WriteFile(dir.File("UI/Wide.svg"),
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1500\" height=\"40\"><rect width=\"1500\" "
+                          "height=\"40\"/></svg>");
         engine::Resources::AddRoot(dir.Path());
         canvas = engine::Scene::Create("Canvas");
         canvas->AddComponent<engine::Canvas>();
@@ -174,7 +176,8 @@ TEST_F(SkeletonComponentsTest, ATapAnimationWithoutOverCompletesAtItsEndOnce) {
     EXPECT_FALSE(c->IsPlaySkeleton());
     EXPECT_EQ(Playing(c), "moren");
     EXPECT_EQ(log.Count(LogLevel::Warning,
-                        "Skeleton/Test/silent: animation \"dianji\" has no \"over\" event; completed at its end"), 1);
+                        "Skeleton/Test/silent: animation \"dianji\" has no \"over\" event; completed at its end"),
+              1);
     Tap(Centre(c->node()));
     EXPECT_TRUE(c->IsPlaySkeleton());
 }

@@ -25,7 +25,8 @@ protected:
         engine::UiRuntime::Layout({1080, 1920});
     }
     void TearDown() override {
-        EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "not found"), 0) << "a sprite the gallery names is missing";
+        EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "not found"), 0)
+            << "a sprite the gallery names is missing";
         EXPECT_EQ(log.CountContaining(engine::LogLevel::Error, ""), 0);
         UiFrameworkTest::TearDown();
     }
@@ -68,9 +69,10 @@ bool Inside(const engine::Rect& inner, const engine::Rect& outer) {
 const std::vector<std::string> kSections{"Images", "Texts", "Buttons", "Controls", "Entry", "List", "StackArea"};
 
 TEST_F(GalleryTest, EverySectionAndSampleIsThereAndTheListHoldsThirtyRows) {
-    for (const char* path : {"Title", "Status", "Simple", "SlicedWide", "SlicedTall", "Filled30", "Filled70", "Radial", "Raw",
-                             "Size72", "Size48", "Size36", "Markup", "WrapBox", "ButtonOn", "ButtonOutline", "ButtonOff",
-                             "ToggleA", "ToggleB", "Slider", "Input", "Dropdown", "Scroll"})
+    for (const char* path :
+         {"Title",     "Status",  "Simple",  "SlicedWide", "SlicedTall", "Filled30", "Filled70", "Radial",
+          "Raw",       "Size72",  "Size48",  "Size36",     "Markup",     "WrapBox",  "ButtonOn", "ButtonOutline",
+          "ButtonOff", "ToggleA", "ToggleB", "Slider",     "Input",      "Dropdown", "Scroll"})
         EXPECT_NE(Node(path), nullptr);
     for (const auto& s : kSections) EXPECT_NE(Node(s), nullptr);
 
@@ -100,8 +102,9 @@ TEST_F(GalleryTest, EverySectionAndSampleIsThereAndTheListHoldsThirtyRows) {
     ASSERT_TRUE(system->IsShowing(UIPanelType::Skin));
     ASSERT_TRUE(system->IsShowing(UIPanelType::PrivacyTips));
     EXPECT_EQ(system->GetPanel(UIPanelType::PrivacyTips)->Canvas.Get()->sortingOrder, 1100);
-    EXPECT_EQ(system->GetPanel(UIPanelType::PrivacyTips)->FindNode("Frame/Title")->GetComponent<engine::Text>()->GetText(),
-              "PrivacyTips\nsortingOrder 1100");
+    EXPECT_EQ(
+        system->GetPanel(UIPanelType::PrivacyTips)->FindNode("Frame/Title")->GetComponent<engine::Text>()->GetText(),
+        "PrivacyTips\nsortingOrder 1100");
     EXPECT_EQ(system->GetPanel(UIPanelType::Skin)->FindNode("Frame/Title")->GetComponent<engine::Text>()->GetText(),
               "Skin\nsortingOrder 1000");
 
@@ -121,7 +124,8 @@ TEST_F(GalleryTest, SectionsFitTheScreenAndOnlyTheStackedPanelsOverlap) {
         for (size_t i = 0; i < kSections.size(); ++i) {
             EXPECT_TRUE(Inside(RectOf(kSections[i]), whole)) << kSections[i];
             for (size_t j = i + 1; j < kSections.size(); ++j)
-                EXPECT_FALSE(Overlap(RectOf(kSections[i]), RectOf(kSections[j]))) << kSections[i] << " / " << kSections[j];
+                EXPECT_FALSE(Overlap(RectOf(kSections[i]), RectOf(kSections[j])))
+                    << kSections[i] << " / " << kSections[j];
         }
         for (const char* sample : {"Simple", "SlicedWide", "SlicedTall", "Filled30", "Filled70", "Radial", "Raw"})
             EXPECT_TRUE(Inside(RectOf(sample), RectOf("Images"))) << sample;

@@ -128,7 +128,8 @@ TEST_F(DragTest, ShortDragsSpringBackLongOnesSnapAndBothBroadcast) {
     const engine::Vec2 c = Centre(root->Find("View"));
     auto drag = [&](float dx) {
         Send(engine::InputEventType::PointerDown, c);
-        for (int i = 1; i <= 10; ++i) Send(engine::InputEventType::PointerMove, {c.x + dx * static_cast<float>(i) / 10, c.y});
+        for (int i = 1; i <= 10; ++i)
+            Send(engine::InputEventType::PointerMove, {c.x + dx * static_cast<float>(i) / 10, c.y});
         EXPECT_EQ(view->TimerId(), 0) << "no auto-slide while dragging";
         Send(engine::InputEventType::PointerUp, {c.x + dx, c.y});
         Run(0.3, 0.05);

@@ -47,11 +47,15 @@ protected:
         UiFrameworkTest::SetUp();
         std::filesystem::create_directories(dir.File("Prefab/Test"));
         for (const char* v : {"ViewA", "ViewB", "ViewC"})
-            pbtest::WriteFile(dir.File(std::string("Prefab/Test/") + v + ".json"), R"({"rect": {"anchor": "stretch"}})");
+            pbtest::WriteFile(dir.File(std::string("Prefab/Test/") + v + ".json"),
+                              R"({"rect": {"anchor": "stretch"}})");
         engine::Resources::AddRoot(dir.Path());
-        std::string tabs = "{\"name\": \"Root\", \"components\": {\"Canvas\": {}}, \"rect\": {\"anchor\": \"stretch\"}, \"children\": [";
-        tabs += "{\"name\": \"Tabs\", \"rect\": {\"size\": [1000, 120]}, \"children\": [" + Tab(0) + "," + Tab(1) + "," +
-                Tab(2) + "," + Tab(3) + "]}, {\"name\": \"Views\", \"rect\": {\"pos\": [0, -400], \"size\": [800, 600]}}]}";
+        std::string tabs =
+            "{\"name\": \"Root\", \"components\": {\"Canvas\": {}}, \"rect\": {\"anchor\": \"stretch\"}, \"children\": "
+            "[";
+        tabs += "{\"name\": \"Tabs\", \"rect\": {\"size\": [1000, 120]}, \"children\": [" + Tab(0) + "," + Tab(1) +
+                "," + Tab(2) + "," + Tab(3) +
+                "]}, {\"name\": \"Views\", \"rect\": {\"pos\": [0, -400], \"size\": [800, 600]}}]}";
         auto made = engine::TemplateCache::InstantiateText(tabs, "tabs.json");
         ASSERT_TRUE(made.object) << made.error;
         root = made.object;
@@ -112,14 +116,17 @@ TEST_F(ToggleViewTest, ViewsAreMadeOnceFromTheirTemplatesAndEnabledAgainWhenChos
     auto* views = holder->AddComp<UIToggleViewComp>("Views");
     int created = 0;
     std::vector<int> changed;
-    views->Init(group, [&](UIBaseView*) { ++created; }, [&](int i) { changed.push_back(i); });
+    views->Init(
+        group, [&](UIBaseView*) { ++created; }, [&](int i) { changed.push_back(i); });
     views->AddViewConfig<CountingView>("Prefab/Test/ViewA");
     views->AddViewConfig<OtherView>("Prefab/Test/ViewB");
     views->AddViewConfig<CountingView>("Prefab/Test/ViewC");
     {
         engine::LogCapture log;
         views->ViewGroup()->AddViewConfig<CountingView>("Prefab/Test/ViewA");
-        EXPECT_EQ(log.Count(engine::LogLevel::Error, "UIViewGroupComp: the view Prefab/Test/ViewA is registered twice; the first stays"), 1);
+        EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                            "UIViewGroupComp: the view Prefab/Test/ViewA is registered twice; the first stays"),
+                  1);
     }
     Tap(Centre(TabNode(1)));
     auto* b = views->GetView<OtherView>(1);
@@ -148,6 +155,8 @@ TEST_F(ToggleViewTest, ViewsAreMadeOnceFromTheirTemplatesAndEnabledAgainWhenChos
     {
         engine::LogCapture log;
         EXPECT_EQ(views->ViewGroup()->GetView<OtherView>("Prefab/Test/ViewA"), nullptr);
-        EXPECT_EQ(log.Count(engine::LogLevel::Error, "UIViewGroupComp: the view Prefab/Test/ViewA is not of the class asked for"), 1);
+        EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                            "UIViewGroupComp: the view Prefab/Test/ViewA is not of the class asked for"),
+                  1);
     }
 }

@@ -96,8 +96,8 @@ TEST_F(UIBaseCompTest, ButtonClicksAreFilteredToHalfASecond) {
         double now;  // game time of this click
         bool runs;
     };
-    const Case cases[] = {{0, 0.2, false}, {0, 0.5, true}, {0, 1.0, true}, {1.0f, 1.3, false},
-                          {1.0f, 1.5, true}, {1.5f, 1.99, false}};
+    const Case cases[] = {{0, 0.2, false},    {0, 0.5, true},    {0, 1.0, true},
+                          {1.0f, 1.3, false}, {1.0f, 1.5, true}, {1.5f, 1.99, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);
         engine::Time::Reset();
@@ -164,9 +164,11 @@ TEST_F(UIBaseCompTest, ARecycledButtonNoLongerHearsItsOldButton) {
 }
 
 TEST_F(UIBaseCompTest, ShortNumbers) {
-    const std::pair<int, const char*> ints[] = {{0, "0"}, {999, "999"}, {1000, "1k"}, {1500, "1.5k"}, {12345, "12.345k"}};
+    const std::pair<int, const char*> ints[] = {
+        {0, "0"}, {999, "999"}, {1000, "1k"}, {1500, "1.5k"}, {12345, "12.345k"}};
     for (const auto& [n, text] : ints) EXPECT_EQ(UITextComp::FormatK(n), text) << n;
-    const std::pair<float, const char*> floats[] = {{12.5f, "12.5"}, {999.5f, "999.5"}, {1000.f, "1k"}, {2500.f, "2.5k"}};
+    const std::pair<float, const char*> floats[] = {
+        {12.5f, "12.5"}, {999.5f, "999.5"}, {1000.f, "1k"}, {2500.f, "2.5k"}};
     for (const auto& [n, text] : floats) EXPECT_EQ(UITextComp::FormatK(n), text) << n;
 }
 

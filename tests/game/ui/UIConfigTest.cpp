@@ -76,7 +76,7 @@ TEST_F(UIConfigTest, LogicalUiSizeFromTheReferenceHeightAndTheScreen) {
         engine::Vec2i size;
     };
     const Case cases[] = {
-        {1920, {1080, 1920}, {1080, 1920}}, {1920, {540, 960}, {1080, 1920}}, {1920, {1080, 2340}, {886, 1920}},
+        {1920, {1080, 1920}, {1080, 1920}}, {1920, {540, 960}, {1080, 1920}},      {1920, {1080, 2340}, {886, 1920}},
         {1920, {1920, 1080}, {3413, 1920}}, {1920.9f, {1000, 1000}, {1920, 1920}},
     };
     for (const auto& c : cases) {
@@ -136,7 +136,8 @@ TEST_F(UIConfigTest, AtlasesAreCachedAndAMissingOneIsReportedEveryTime) {
     pbtest::TempDir dir;
     std::filesystem::create_directories(dir.File("Atlas"));
     pbtest::WriteFile(dir.File("Atlas/Hair.json"), R"({"sprites": {"a": {"rect": [0, 0, 4, 4]}}})");
-    pbtest::WriteFile(dir.File("Atlas/Hair.svg"), R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"></svg>)");
+    pbtest::WriteFile(dir.File("Atlas/Hair.svg"),
+                      R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"></svg>)");
     engine::Resources::SetRoot(dir.Path());
     ASSERT_NE(AssetsManager::GetAtlas("Hair"), nullptr);
     std::remove(dir.File("Atlas/Hair.json").c_str());

@@ -58,7 +58,8 @@ TEST_F(UIEventListenersTest, GetTwiceRebindsOneListener) {
 
 TEST_F(UIEventListenersTest, UpAndDown) {
     std::vector<std::string> heard;
-    UIUpDownListener::Get(box, [&] { heard.push_back("up"); }, [&] { heard.push_back("down"); });
+    UIUpDownListener::Get(
+        box, [&] { heard.push_back("up"); }, [&] { heard.push_back("down"); });
     Tap(kCentre);
     EXPECT_EQ(heard, (std::vector<std::string>{"down", "up"}));
 }
@@ -79,7 +80,9 @@ TEST_F(UIEventListenersTest, DragDecidesItsAxisOnceBeyondThirtyPixels) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> heard;
         auto* l = box->GetOrAddComponent<UIDragOrScrollListener>();
-        auto rec = [&heard](const char* what) { return [&heard, what](engine::PointerEventData&) { heard.push_back(what); }; };
+        auto rec = [&heard](const char* what) {
+            return [&heard, what](engine::PointerEventData&) { heard.push_back(what); };
+        };
         l->onStartDragX = rec("startX");
         l->onDragX = rec("dragX");
         l->onEndDragX = rec("endX");
@@ -103,7 +106,9 @@ TEST_F(UIEventListenersTest, DragDecidesItsAxisOnceBeyondThirtyPixels) {
 
 TEST_F(UIEventListenersTest, PlainDragReportsEveryPhase) {
     std::vector<std::string> heard;
-    auto rec = [&heard](const char* what) { return [&heard, what](engine::PointerEventData&) { heard.push_back(what); }; };
+    auto rec = [&heard](const char* what) {
+        return [&heard, what](engine::PointerEventData&) { heard.push_back(what); };
+    };
     UIDragListener::Get(box, rec("start"), rec("drag"), rec("end"), rec("drop"));
     Send(InputEventType::PointerDown, kCentre);
     Send(InputEventType::PointerMove, kCentre + Vec2{50, 0});
@@ -113,7 +118,9 @@ TEST_F(UIEventListenersTest, PlainDragReportsEveryPhase) {
 
 TEST_F(UIEventListenersTest, HoverFiresAfterItsDelayUnlessThePointerLeaves) {
     std::vector<std::string> heard;
-    auto rec = [&heard](const char* what) { return [&heard, what](engine::PointerEventData&) { heard.push_back(what); }; };
+    auto rec = [&heard](const char* what) {
+        return [&heard, what](engine::PointerEventData&) { heard.push_back(what); };
+    };
     UIEnterExitListener* l = UIEnterExitListener::Get(box, rec("enter"), rec("exit"), 0.5f);
     Send(InputEventType::PointerMove, kCentre);
     Run(0.3, 0.1);
@@ -150,7 +157,8 @@ TEST_F(UIEventListenersTest, LongPressReportsByMode) {
     for (const Case c : {Case{1, 2.5, 1, true}, Case{1, 0.5, 0, false}, Case{0, 2.5, 16, true}}) {
         SCOPED_TRACE(c.mode * 10 + c.hold);
         std::vector<bool> heard;
-        UILongPressListener::Get(box, [&](bool v) { heard.push_back(v); }, 1.0f, c.mode);
+        UILongPressListener::Get(
+            box, [&](bool v) { heard.push_back(v); }, 1.0f, c.mode);
         Send(InputEventType::PointerDown, kCentre);
         Run(c.hold, 0.1);
         Send(InputEventType::PointerUp, kCentre);

@@ -5,8 +5,8 @@
 
 #include "UiFrameworkTest.h"
 #include "engine/scene/Canvas.h"
-#include "game/ui/UIItemGrid.h"
 #include "game/ui/NodePool.h"
+#include "game/ui/UIItemGrid.h"
 
 using namespace game;
 using engine::LogLevel;

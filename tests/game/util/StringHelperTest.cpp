@@ -9,10 +9,13 @@
 using game::StringHelper;
 
 TEST(StringHelper, TextTests) {
-    struct Case { std::string text; bool integer, englishOrNumber, chinese; };
+    struct Case {
+        std::string text;
+        bool integer, englishOrNumber, chinese;
+    };
     const Case cases[] = {
-        {"", true, true, false},      {"12", true, true, false},     {"1.5", false, false, false},
-        {"-3", false, false, false},  {"ab9Z", false, true, false},  {"a中", false, false, true},
+        {"", true, true, false},       {"12", true, true, false},     {"1.5", false, false, false},
+        {"-3", false, false, false},   {"ab9Z", false, true, false},  {"a中", false, false, true},
         {"１２", false, false, false}, {"12\n", false, false, false}, {"龥", false, false, true},
     };
     for (const auto& c : cases) {
@@ -26,13 +29,15 @@ TEST(StringHelper, TextTests) {
 }
 
 TEST(StringHelper, WidthAndRevisionNeverCutACharacter) {
-    struct Case { std::string text; int width; int limit; std::string revised; };
+    struct Case {
+        std::string text;
+        int width;
+        int limit;
+        std::string revised;
+    };
     const Case cases[] = {
-        {"a中", 3, 3, "a中"},
-        {"abc中文", 7, 5, "abc中"},
-        {"abc中文", 7, 4, "abc"},
-        {"", 0, 0, ""},
-        {"😀x", 5, 2, ""},  // outside the BMP: two units of 2 each
+        {"a中", 3, 3, "a中"}, {"abc中文", 7, 5, "abc中"}, {"abc中文", 7, 4, "abc"},
+        {"", 0, 0, ""},       {"😀x", 5, 2, ""},  // outside the BMP: two units of 2 each
         {"ab", 2, -1, ""},
     };
     for (const auto& c : cases) {
@@ -62,7 +67,15 @@ TEST(StringHelper, ColourMarkup) {
 }
 
 TEST(StringHelper, NumberFormats) {
-    struct Case { float f; const char* percentage; const char* needPercentage; const char* f1; const char* f2; const char* f3; const char* needF1; };
+    struct Case {
+        float f;
+        const char* percentage;
+        const char* needPercentage;
+        const char* f1;
+        const char* f2;
+        const char* f3;
+        const char* needF1;
+    };
     const Case cases[] = {
         {0.5f, "50%", "50%", "0.5", "0.50", "0.500", "0.5"},
         {0.125f, "12.5%", "12.5%", "0.1", "0.13", "0.125", "0.1"},
@@ -87,17 +100,34 @@ TEST(StringHelper, NumberFormats) {
 }
 
 TEST(StringHelper, ThousandsBothWays) {
-    struct Out { int64_t value; const char* text; };
+    struct Out {
+        int64_t value;
+        const char* text;
+    };
     for (auto [value, text] : {Out{1234567, "1,234,567"}, Out{0, "0"}, Out{999, "999"}, Out{1000, "1,000"},
                                Out{-1234, "-1,234"}, Out{INT64_MIN, "-9,223,372,036,854,775,808"}})
         EXPECT_EQ(StringHelper::numberToThousands(value), text);
 
-    struct In { const char* text; bool ok; int value; };
+    struct In {
+        const char* text;
+        bool ok;
+        int value;
+    };
     const In cases[] = {
-        {"", true, 0},          {"1,234", true, 1234},    {"-12.00", true, -12},  {"+7", true, 7},
-        {"1,2,3", true, 123},   {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"1.5", false, 0},      {"abc", false, 0},        {",1", false, 0},       {" 1", false, 0},
-        {"2147483648", false, 0}, {"-", false, 0},        {"1e3", false, 0},
+        {"", true, 0},
+        {"1,234", true, 1234},
+        {"-12.00", true, -12},
+        {"+7", true, 7},
+        {"1,2,3", true, 123},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"1.5", false, 0},
+        {"abc", false, 0},
+        {",1", false, 0},
+        {" 1", false, 0},
+        {"2147483648", false, 0},
+        {"-", false, 0},
+        {"1e3", false, 0},
     };
     for (const auto& c : cases) {
         int out = -99;
@@ -110,10 +140,13 @@ TEST(StringHelper, ThousandsBothWays) {
 }
 
 TEST(StringHelper, ChineseNumerals) {
-    struct Case { int num; const char* text; };
-    for (auto [num, text] : {Case{0, "零"}, Case{7, "七"}, Case{12, "一十二"}, Case{10, "一十零"},
-                             Case{105, "一百零十五"}, Case{2000, "二千零百零十零"},
-                             Case{123456789, "一亿二千三百四十五万六千七百八十九"}})
+    struct Case {
+        int num;
+        const char* text;
+    };
+    for (auto [num, text] :
+         {Case{0, "零"}, Case{7, "七"}, Case{12, "一十二"}, Case{10, "一十零"}, Case{105, "一百零十五"},
+          Case{2000, "二千零百零十零"}, Case{123456789, "一亿二千三百四十五万六千七百八十九"}})
         EXPECT_EQ(StringHelper::ToChinese(num), text) << num;
     engine::LogCapture log;
     EXPECT_EQ(StringHelper::ToChinese(-3), "-3");

@@ -42,13 +42,22 @@ TEST_F(TimeHelperTest, ClockReadingsAndEpochConversions) {
 }
 
 TEST_F(TimeHelperTest, DateTextsParseOrFailLoudly) {
-    struct Case { const char* text; bool ok; int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    };
     const Case cases[] = {
         {"1970-1-1", true, 1970, 1, 1, 0, 0, 0},
         {"2024/03/15 20:05", true, 2024, 3, 15, 20, 5, 0},
         {"2024-2-29T23:59:58", true, 2024, 2, 29, 23, 59, 58},
-        {"2023-2-29", false}, {"2024-13-1", false}, {"2024-1-1 24:00", false},
-        {"2024-1/1", false},  {"yesterday", false},  {"", false}, {"2024-1-1 ", false},
+        {"2023-2-29", false},
+        {"2024-13-1", false},
+        {"2024-1-1 24:00", false},
+        {"2024-1/1", false},
+        {"yesterday", false},
+        {"", false},
+        {"2024-1-1 ", false},
     };
     engine::LogCapture log;
     for (const auto& c : cases) {
@@ -66,7 +75,8 @@ TEST_F(TimeHelperTest, DateTextsParseOrFailLoudly) {
     EXPECT_EQ(TimeHelper::DaysBetweenDates("2024-3-15", "2024-3-1 12:00"), 13);
     EXPECT_EQ(TimeHelper::DaysBetweenDates("2024-3-1", "2024-3-15"), 14);
     EXPECT_TRUE(TimeHelper::IsMiddleByCurrTime("2024-3-15 19:00", "2024-3-15 21:00"));
-    EXPECT_FALSE(TimeHelper::IsMiddleByCurrTime("2024-3-15 20:00", "2024-3-15 21:00"));  // start is now: not strictly before
+    EXPECT_FALSE(
+        TimeHelper::IsMiddleByCurrTime("2024-3-15 20:00", "2024-3-15 21:00"));  // start is now: not strictly before
     log.Clear();
     EXPECT_EQ(TimeHelper::Time2String2("bad"), "");
     EXPECT_EQ(TimeHelper::DaysBetweenDates("bad", "2024-3-1"), 0);
@@ -75,7 +85,11 @@ TEST_F(TimeHelperTest, DateTextsParseOrFailLoudly) {
 }
 
 TEST_F(TimeHelperTest, DurationTexts) {
-    struct Case { const char* what; std::string got; const char* expected; };
+    struct Case {
+        const char* what;
+        std::string got;
+        const char* expected;
+    };
     const Case cases[] = {
         {"FormatTime", TimeHelper::FormatTime(3725), "1:2:5"},
         {"FormatTime2", TimeHelper::FormatTime2(3725), "1时:2分:5秒"},

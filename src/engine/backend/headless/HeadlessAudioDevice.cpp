@@ -65,8 +65,8 @@ void HeadlessAudioDevice::Stop(VoiceId voice) {
     if (it == _voices.end() || it->second.stopped) return;
     it->second.stopped = true;
     auto clip = _clips.find(it->second.clip);
-    Record({HeadlessAudioRecord::Op::Stop, clip == _clips.end() ? "" : clip->second.file,
-                        it->second.volume, it->second.loop});
+    Record({HeadlessAudioRecord::Op::Stop, clip == _clips.end() ? "" : clip->second.file, it->second.volume,
+            it->second.loop});
 }
 
 void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
@@ -74,8 +74,8 @@ void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
     if (it == _voices.end()) return;
     it->second.volume = volume;
     auto clip = _clips.find(it->second.clip);
-    Record({HeadlessAudioRecord::Op::SetVolume, clip == _clips.end() ? "" : clip->second.file, volume,
-                        it->second.loop});
+    Record(
+        {HeadlessAudioRecord::Op::SetVolume, clip == _clips.end() ? "" : clip->second.file, volume, it->second.loop});
 }
 
 void HeadlessAudioDevice::SetPaused(VoiceId voice, bool paused) {
@@ -91,7 +91,7 @@ void HeadlessAudioDevice::SetPaused(VoiceId voice, bool paused) {
     v.paused = paused;
     auto clip = _clips.find(v.clip);
     Record({paused ? HeadlessAudioRecord::Op::Pause : HeadlessAudioRecord::Op::Resume,
-                        clip == _clips.end() ? "" : clip->second.file, v.volume, v.loop});
+            clip == _clips.end() ? "" : clip->second.file, v.volume, v.loop});
 }
 
 double HeadlessAudioDevice::Elapsed(const Voice& v) const {

@@ -60,8 +60,7 @@ bool HeadlessBackend::SaveScreenshot(const std::string& pngPath) {
     return false;
 }
 
-Vec2 HeadlessBackend::MeasureText(const std::string& font, float fontSize, const std::string& text,
-                                  float wrapWidth) {
+Vec2 HeadlessBackend::MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth) {
     auto width = [fontSize](std::string_view piece) {
         float w = 0;
         size_t pos = 0;

@@ -52,7 +52,8 @@ ClipId SdlAudioDevice::LoadClip(const std::string& file) {
         Uint16 format = 0;
         if (Mix_QuerySpec(&freq, &format, &channels) != 0 && freq > 0 && channels > 0) {
             int bytes = SDL_AUDIO_BITSIZE(format) / 8;
-            clip.length = static_cast<float>(clip.chunk->alen) / static_cast<float>(freq * channels * std::max(1, bytes));
+            clip.length =
+                static_cast<float>(clip.chunk->alen) / static_cast<float>(freq * channels * std::max(1, bytes));
         }
     } else {
         if (!std::ifstream(file, std::ios::binary)) return 0;

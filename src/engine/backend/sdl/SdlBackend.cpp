@@ -76,7 +76,7 @@ struct SdlBackend::Impl {
     };
     std::vector<Child> children;
     std::vector<std::function<void()>> failedOpens;  // to run at the next pump
-    WindowBounds windowed;  // the window's last bounds outside full screen
+    WindowBounds windowed;                           // the window's last bounds outside full screen
 
     void RememberWindowed() {
         if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
@@ -155,9 +155,7 @@ struct SdlBackend::Impl {
                         }
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                        stale = true;
-                        break;
+                    case SDL_WINDOWEVENT_SHOWN: stale = true; break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                         stale = true;
@@ -175,9 +173,7 @@ struct SdlBackend::Impl {
                         ev.type = InputEventType::FocusLost;
                         out.push_back(ev);
                         break;
-                    case SDL_WINDOWEVENT_MOVED:
-                        RememberWindowed();
-                        break;
+                    case SDL_WINDOWEVENT_MOVED: RememberWindowed(); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         stale = true;
                         RememberWindowed();
@@ -295,10 +291,10 @@ bool SdlBackend::Init(const BackendConfig& config) {
         if (config.restore) placed = PlaceRestoredWindow(*config.restore, areas);
         const bool fit = !placed && !areas.empty();
         if (fit) placed = FitPortraitWindow(areas.front(), 0);
-        WindowBounds b = placed.value_or(WindowBounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
-                                                      config.size.y});
-        im.window = SDL_CreateWindow(config.title.c_str(), b.x, b.y, b.w, b.h,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        WindowBounds b =
+            placed.value_or(WindowBounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x, config.size.y});
+        im.window =
+            SDL_CreateWindow(config.title.c_str(), b.x, b.y, b.w, b.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (im.window == nullptr) {
             Log::Error(std::string("cannot open the window: ") + SDL_GetError());
             Shutdown();

@@ -17,9 +17,9 @@
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/assets/FontLibrary.h"
 #include "engine/assets/RuntimeTextures.h"
-#include "engine/Resources.h"
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/SvgResize.h"
 #include "tasks/Worker.h"
@@ -75,7 +75,7 @@ struct SdlRenderer::LoadQueue {
     std::condition_variable arrived;
     std::vector<Arrival> arrivals;
     size_t inFlight = 0;
-    bool closed = false;  // the renderer is gone: results are dropped
+    bool closed = false;   // the renderer is gone: results are dropped
     Uint32 wakeEvent = 0;  // (Uint32)-1 when none could be registered
 };
 
@@ -325,30 +325,30 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
         ++_loads->inFlight;
     }
     ++_asyncRasters;
-    tasks::detail::SubmitToWorker([queue = _loads, text = file.svgText, entry = &file, w, h, natural,
-                                   software = _software] {
-        LoadQueue::Arrival a;
-        a.file = entry;
-        a.w = w;
-        a.h = h;
-        a.natural = natural;
-        a.surface = RasteriseSvg(*text, w, h);
-        a.opaque = software && a.surface != nullptr && IsOpaque(a.surface);
-        std::lock_guard lock(queue->mutex);
-        --queue->inFlight;
-        if (queue->closed) {
-            if (a.surface != nullptr) SDL_FreeSurface(a.surface);
-            return;
-        }
-        queue->arrivals.push_back(a);
-        queue->arrived.notify_all();
-        if (queue->wakeEvent != static_cast<Uint32>(-1)) {
-            SDL_Event e;
-            SDL_zero(e);
-            e.type = queue->wakeEvent;
-            SDL_PushEvent(&e);
-        }
-    });
+    tasks::detail::SubmitToWorker(
+        [queue = _loads, text = file.svgText, entry = &file, w, h, natural, software = _software] {
+            LoadQueue::Arrival a;
+            a.file = entry;
+            a.w = w;
+            a.h = h;
+            a.natural = natural;
+            a.surface = RasteriseSvg(*text, w, h);
+            a.opaque = software && a.surface != nullptr && IsOpaque(a.surface);
+            std::lock_guard lock(queue->mutex);
+            --queue->inFlight;
+            if (queue->closed) {
+                if (a.surface != nullptr) SDL_FreeSurface(a.surface);
+                return;
+            }
+            queue->arrivals.push_back(a);
+            queue->arrived.notify_all();
+            if (queue->wakeEvent != static_cast<Uint32>(-1)) {
+                SDL_Event e;
+                SDL_zero(e);
+                e.type = queue->wakeEvent;
+                SDL_PushEvent(&e);
+            }
+        });
 }
 
 void SdlRenderer::TakeArrivals() {
@@ -446,8 +446,7 @@ size_t SdlRenderer::LoadsInFlight() const {
 void SdlRenderer::EvictSized() {
     // Least recently used first, never one drawn in this frame (its pointer may be in use
     // and it would only come back).
-    while (!_sizedTextures.empty() &&
-           (_sizedTextures.size() >= kMaxSizedTextures || _sizedBytes > kMaxSizedBytes)) {
+    while (!_sizedTextures.empty() && (_sizedTextures.size() >= kMaxSizedTextures || _sizedBytes > kMaxSizedBytes)) {
         auto oldest = _sizedTextures.end();
         for (auto it = _sizedTextures.begin(); it != _sizedTextures.end(); ++it) {
             if (it->second.lastUsed != _frame && it->second.texture != nullptr &&
@@ -508,8 +507,9 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
     key.append(reinterpret_cast<const char*>(&look.font), sizeof(look.font));
     key.append(reinterpret_cast<const char*>(&look.outlineFont), sizeof(look.outlineFont));
     if (look.outlineFont != nullptr) {
-        const Uint8 colours[8] = {look.fill.r,          look.fill.g,          look.fill.b,          look.fill.a,
-                                  look.outlineColour.r, look.outlineColour.g, look.outlineColour.b, look.outlineColour.a};
+        const Uint8 colours[8] = {look.fill.r,          look.fill.g,          look.fill.b,
+                                  look.fill.a,          look.outlineColour.r, look.outlineColour.g,
+                                  look.outlineColour.b, look.outlineColour.a};
         key.append(reinterpret_cast<const char*>(colours), sizeof(colours));
     }
     key += text;
@@ -548,21 +548,24 @@ SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::strin
     SDL_Surface* fill = TTF_RenderUTF8_Blended(look.font, text.c_str(), SDL_Color{255, 255, 255, 255});
     SDL_Surface* o = outline != nullptr ? SDL_ConvertSurfaceFormat(outline, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     SDL_Surface* f = fill != nullptr ? SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_Surface* out =
-        o != nullptr && f != nullptr ? SDL_CreateRGBSurfaceWithFormat(0, o->w, o->h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    SDL_Surface* out = o != nullptr && f != nullptr
+                           ? SDL_CreateRGBSurfaceWithFormat(0, o->w, o->h, 32, SDL_PIXELFORMAT_ARGB8888)
+                           : nullptr;
     if (out != nullptr) {
         // The text over its outline (which sits `outline` pixels up and left of it), as the
         // two layers would be blended at full alpha: "over" in straight alpha.
         const float oa = static_cast<float>(look.outlineColour.a) / 255.f;
-        const float orgb[3] = {look.outlineColour.r / 255.f, look.outlineColour.g / 255.f, look.outlineColour.b / 255.f};
+        const float orgb[3] = {look.outlineColour.r / 255.f, look.outlineColour.g / 255.f,
+                               look.outlineColour.b / 255.f};
         const float frgb[3] = {look.fill.r / 255.f, look.fill.g / 255.f, look.fill.b / 255.f};
         for (int y = 0; y < out->h; ++y) {
             const auto* orow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(o->pixels) + y * o->pitch);
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
             const int fy = y - look.outline;
-            const auto* frow = fy >= 0 && fy < f->h
-                                   ? reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f->pixels) + fy * f->pitch)
-                                   : nullptr;
+            const auto* frow =
+                fy >= 0 && fy < f->h
+                    ? reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f->pixels) + fy * f->pitch)
+                    : nullptr;
             for (int x = 0; x < out->w; ++x) {
                 const float bottom = static_cast<float>(orow[x] >> 24) / 255.f * oa;
                 const int fx = x - look.outline;
@@ -619,8 +622,8 @@ void SdlRenderer::SetDrawBlend(SDL_BlendMode mode) {
     _drawBlend = mode;
 }
 
-void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd,
-                       Color tint, Texture* state) {
+void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
+                       Texture* state) {
     if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
     const Uint8 alpha = Channel(tint.a);
     SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
@@ -721,7 +724,8 @@ size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
         auto file = _files.find(cmd.texture);
         if (file == _files.end() || file->second.w <= 0) continue;
         const FileEntry& f = file->second;
-        if (cmd.source.w > 0 && (cmd.source.w != static_cast<float>(f.w) || cmd.source.h != static_cast<float>(f.h))) continue;
+        if (cmd.source.w > 0 && (cmd.source.w != static_cast<float>(f.w) || cmd.source.h != static_cast<float>(f.h)))
+            continue;
         bool opaque = !f.svg && f.natural.opaque;
         if (f.svg) {
             const Vec2i sizes[2] = {{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}, {f.w, f.h}};
@@ -795,16 +799,17 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     // An unrotated simple image is drawn at the whole-pixel size the renderer blits to
     // (it truncates), so a raster of exactly that size is copied unscaled.
     const bool exact = sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
-    const Vec2i drawSize = exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
-                                 : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
+    const Vec2i drawSize =
+        exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
+              : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
     Texture* tex = sized ? SizedTexture(*file, drawSize, exact) : NaturalTexture(*file);
     if (tex == nullptr || tex->texture == nullptr) return;
     // Source in the texture's pixels (a sized raster scales the file's coordinates).
     float scaleX = static_cast<float>(tex->w) / static_cast<float>(std::max(1, natural.x));
     float scaleY = static_cast<float>(tex->h) / static_cast<float>(std::max(1, natural.y));
-    SDL_FRect src = whole ? SDL_FRect{0, 0, static_cast<float>(tex->w), static_cast<float>(tex->h)}
-                          : SDL_FRect{cmd.source.x * scaleX, cmd.source.y * scaleY, cmd.source.w * scaleX,
-                                      cmd.source.h * scaleY};
+    SDL_FRect src =
+        whole ? SDL_FRect{0, 0, static_cast<float>(tex->w), static_cast<float>(tex->h)}
+              : SDL_FRect{cmd.source.x * scaleX, cmd.source.y * scaleY, cmd.source.w * scaleX, cmd.source.h * scaleY};
 
     switch (cmd.imageType) {
         case ImageType::Simple: {

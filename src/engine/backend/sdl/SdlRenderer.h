@@ -49,8 +49,8 @@
 #include <list>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -103,19 +103,19 @@ public:
 
     // What the caches hold and have done, for tests and tuning.
     struct Stats {
-        size_t svgRasters = 0;       // SVG rasterisations at a drawn size, ever
-        size_t sizedTextures = 0;    // sized rasters held now
-        size_t sizedBytes = 0;       // their pixels, bytes
-        size_t textWidths = 0;       // cached text widths held now
-        size_t textMeasurements = 0; // TTF width measurements, ever
-        size_t opaqueTextures = 0;   // textures found opaque (copied, not blended), ever
-        size_t slicedComposes = 0;   // sliced images composed into a texture, ever
-        size_t slicedTextures = 0;   // composed sliced images held now
-        size_t slicedBytes = 0;      // their pixels, bytes
-        size_t geometryTextures = 0; // textures of triangle batches held now (files and runtime)
-        size_t asyncRasters = 0;     // rasters made on the worker, ever
-        size_t sizeMismatches = 0;   // rasters that came back at another size than asked, ever
-        size_t coveredCommands = 0;  // commands not drawn, under an opaque full cover, ever
+        size_t svgRasters = 0;        // SVG rasterisations at a drawn size, ever
+        size_t sizedTextures = 0;     // sized rasters held now
+        size_t sizedBytes = 0;        // their pixels, bytes
+        size_t textWidths = 0;        // cached text widths held now
+        size_t textMeasurements = 0;  // TTF width measurements, ever
+        size_t opaqueTextures = 0;    // textures found opaque (copied, not blended), ever
+        size_t slicedComposes = 0;    // sliced images composed into a texture, ever
+        size_t slicedTextures = 0;    // composed sliced images held now
+        size_t slicedBytes = 0;       // their pixels, bytes
+        size_t geometryTextures = 0;  // textures of triangle batches held now (files and runtime)
+        size_t asyncRasters = 0;      // rasters made on the worker, ever
+        size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
+        size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -291,9 +291,9 @@ private:
     };
     std::unordered_map<TTF_Font*, std::unordered_map<std::string, float, TextHash, std::equal_to<>>> _textWidths;
     size_t _textWidthCount = 0;
-    std::unordered_map<std::string, TTF_Font*> _fonts;        // "file|px|outline"; null: failed
-    std::list<TextEntry> _textLru;                            // most recent first
-    size_t _textBytes = 0;                                    // their pixels
+    std::unordered_map<std::string, TTF_Font*> _fonts;  // "file|px|outline"; null: failed
+    std::list<TextEntry> _textLru;                      // most recent first
+    size_t _textBytes = 0;                              // their pixels
     std::unordered_map<std::string, std::list<TextEntry>::iterator> _textIndex;
     std::unordered_set<std::string> _warned;
     std::vector<SDL_Rect> _clips;
