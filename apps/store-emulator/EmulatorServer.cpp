@@ -28,7 +28,7 @@ using nlohmann::json;
 using store::ServiceError;
 
 // The fault chosen for the call this thread is handling (pre-routing to post-routing).
-thread_local std::optional<FaultSpec> tCallFault;
+thread_local std::optional<FaultRule> tCallFault;
 
 void Send(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -181,7 +181,7 @@ void InstallRoutes(httplib::Server& server, store::StoreService& service, FaultI
     });
     server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         if (!tCallFault) return;
-        const FaultSpec fault = *tCallFault;
+        const FaultRule fault = *tCallFault;
         tCallFault.reset();
         CutAnswer(res, fault.kind == FaultKind::Truncate ? fault.truncateAt : 0);
     });

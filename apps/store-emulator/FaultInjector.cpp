@@ -26,25 +26,25 @@ bool Matches(const std::string& route, const std::string& method, const std::str
 
 }  // namespace
 
-std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& error) {
+std::optional<FaultRule> ParseFaultRule(const std::string& body, std::string& error) {
     using nlohmann::json;
     const json doc = BoundedParse(body);
     if (!doc.is_object()) {
         error = "body: expected a JSON object";
         return std::nullopt;
     }
-    FaultSpec spec;
+    FaultRule rule;
     if (!doc.contains("route") || !doc["route"].is_string() || doc["route"].get<std::string>().empty()) {
         error = "route: expected \"METHOD /path\", \"METHOD /prefix/*\" or \"*\"";
         return std::nullopt;
     }
-    spec.route = doc["route"].get<std::string>();
+    rule.route = doc["route"].get<std::string>();
     const std::string kind = doc.contains("kind") && doc["kind"].is_string() ? doc["kind"].get<std::string>() : "";
-    if (kind == "latency") spec.kind = FaultKind::Latency;
-    else if (kind == "error") spec.kind = FaultKind::Error;
-    else if (kind == "truncate") spec.kind = FaultKind::Truncate;
-    else if (kind == "drop") spec.kind = FaultKind::Drop;
-    else if (kind == "reset") spec.kind = FaultKind::Reset;
+    if (kind == "latency") rule.kind = FaultKind::Latency;
+    else if (kind == "error") rule.kind = FaultKind::Error;
+    else if (kind == "truncate") rule.kind = FaultKind::Truncate;
+    else if (kind == "drop") rule.kind = FaultKind::Drop;
+    else if (kind == "reset") rule.kind = FaultKind::Reset;
     else {
         error = "kind: expected latency, error, truncate, drop or reset";
         return std::nullopt;
@@ -70,27 +70,27 @@ std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& er
             error = "body: expected a string";
             return std::nullopt;
         }
-        spec.body = doc["body"].get<std::string>();
+        rule.body = doc["body"].get<std::string>();
     }
-    spec.status = static_cast<int>(status);
+    rule.status = static_cast<int>(status);
     if (doc.contains("probability")) {
         if (!doc["probability"].is_number() || !(doc["probability"].get<double>() > 0) ||
             doc["probability"].get<double>() > 1) {
             error = "probability: expected a number in (0, 1]";
             return std::nullopt;
         }
-        spec.probability = doc["probability"].get<double>();
+        rule.probability = doc["probability"].get<double>();
     }
-    spec.count = static_cast<int>(count);
-    spec.seed = static_cast<uint32_t>(seed);
-    spec.latencyMs = static_cast<int>(latency);
-    spec.truncateAt = static_cast<size_t>(truncateAt);
-    return spec;
+    rule.count = static_cast<int>(count);
+    rule.seed = static_cast<uint32_t>(seed);
+    rule.latencyMs = static_cast<int>(latency);
+    rule.truncateAt = static_cast<size_t>(truncateAt);
+    return rule;
 }
 
-void FaultInjector::Add(FaultSpec spec) {
+void FaultInjector::Add(FaultRule rule) {
     std::lock_guard lock(_mutex);
-    Armed armed{spec, spec.count, std::mt19937(spec.seed)};
+    Armed armed{rule, rule.count, std::mt19937(rule.seed)};
     _faults.push_back(std::move(armed));
 }
 
@@ -104,18 +104,18 @@ size_t FaultInjector::Active() const {
     return _faults.size();
 }
 
-std::optional<FaultSpec> FaultInjector::Take(const std::string& method, const std::string& path) {
+std::optional<FaultRule> FaultInjector::Take(const std::string& method, const std::string& path) {
     std::lock_guard lock(_mutex);
     for (auto it = _faults.begin(); it != _faults.end(); ++it) {
-        if (!Matches(it->spec.route, method, path)) continue;
-        if (it->spec.probability) {
+        if (!Matches(it->rule.route, method, path)) continue;
+        if (it->rule.probability) {
             std::uniform_real_distribution<double> draw(0.0, 1.0);
-            if (draw(it->random) < *it->spec.probability) return it->spec;
+            if (draw(it->random) < *it->rule.probability) return it->rule;
             continue;
         }
-        FaultSpec spec = it->spec;
+        FaultRule rule = it->rule;
         if (--it->left <= 0) _faults.erase(it);
-        return spec;
+        return rule;
     }
     return std::nullopt;
 }

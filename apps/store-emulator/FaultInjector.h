@@ -29,7 +29,7 @@ namespace emulator {
 
 enum class FaultKind { Latency, Error, Truncate, Drop, Reset };
 
-struct FaultSpec {
+struct FaultRule {
     std::string route;  // "METHOD /path", "METHOD /prefix/*" or "*"
     FaultKind kind = FaultKind::Error;
     int count = 1;                      // used when probability is absent
@@ -42,19 +42,19 @@ struct FaultSpec {
 };
 
 // Parses a control body ({"route": …, "kind": …, …}); absent with `error` naming the field.
-[[nodiscard]] std::optional<FaultSpec> ParseFaultSpec(const std::string& body, std::string& error);
+[[nodiscard]] std::optional<FaultRule> ParseFaultRule(const std::string& body, std::string& error);
 
 class FaultInjector {
 public:
-    void Add(FaultSpec spec);
+    void Add(FaultRule rule);
     void Clear();
     // The fault that fires for this call, if any (consumes one of its count).
-    [[nodiscard]] std::optional<FaultSpec> Take(const std::string& method, const std::string& path);
+    [[nodiscard]] std::optional<FaultRule> Take(const std::string& method, const std::string& path);
     [[nodiscard]] size_t Active() const;
 
 private:
     struct Armed {
-        FaultSpec spec;
+        FaultRule rule;
         int left = 0;
         std::mt19937 random;
     };

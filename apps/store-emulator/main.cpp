@@ -101,11 +101,11 @@ Options Parse(int argc, char** argv) {
         } else if (arg == "--max-archive-bytes") {
             options.service.maxArchiveBytes = static_cast<size_t>(Number(arg, value(), 1, 64L * 1024 * 1024));
         } else if (arg == "--statistic") {
-            const std::string spec = value();
-            const size_t eq = spec.find('=');
-            auto rule = eq == std::string::npos ? std::nullopt : store::ParseStatisticRule(spec.substr(eq + 1));
-            if (eq == 0 || !rule) Usage("--statistic needs NAME=better|latest|sum, not \"" + spec + "\"");
-            options.service.rules[spec.substr(0, eq)] = *rule;
+            const std::string given = value();
+            const size_t eq = given.find('=');
+            auto rule = eq == std::string::npos ? std::nullopt : store::ParseStatisticRule(given.substr(eq + 1));
+            if (eq == 0 || !rule) Usage("--statistic needs NAME=better|latest|sum, not \"" + given + "\"");
+            options.service.rules[given.substr(0, eq)] = *rule;
         } else if (arg == "--default-rule") {
             auto rule = store::ParseStatisticRule(value());
             if (!rule) Usage("--default-rule needs better, latest or sum");
@@ -225,8 +225,8 @@ int main(int argc, char** argv) {
         });
         control->Post("/faults", [&faults](const httplib::Request& req, httplib::Response& res) {
             std::string error;
-            auto spec = emulator::ParseFaultSpec(req.body, error);
-            if (!spec) {
+            auto rule = emulator::ParseFaultRule(req.body, error);
+            if (!rule) {
                 const size_t colon = error.find(':');
                 nlohmann::json body = {{"error",
                                         {{"status", 400},
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                 res.set_content(body.dump(), "application/json");
                 return;
             }
-            faults.Add(*spec);
+            faults.Add(*rule);
             res.set_content("{\"ok\":true,\"active\":" + std::to_string(faults.Active()) + "}", "application/json");
         });
         control->Delete("/faults", [&run, &faults](const httplib::Request&, httplib::Response& res) {

@@ -29,7 +29,7 @@ public:
     // -1 when it was not running.
     int Stop(int signal = 15);
 
-    // A fault spec as the control listener takes it (JSON text); true when accepted.
+    // A fault rule as the control listener takes it (JSON text); true when accepted.
     bool Fault(const std::string& json) const { return Control("POST", "/faults", json); }
     bool ClearFaults() const { return Control("DELETE", "/faults", ""); }
     bool Down() const { return Control("POST", "/faults/down", ""); }

@@ -25,7 +25,7 @@ using engine::Vec2;
 
 namespace {
 
-struct SkinSpec {
+struct SkinRow {
     int id;
     int unlockLevel;
     int unlockAd;
@@ -54,9 +54,9 @@ protected:
     }
 
     // The current bracelet (Merit) gets exactly these skins, in this order.
-    void Skins(const std::vector<SkinSpec>& specs) {
+    void Skins(const std::vector<SkinRow>& rows) {
         std::string table;
-        for (const SkinSpec& s : specs) {
+        for (const SkinRow& s : rows) {
             const std::string id = std::to_string(s.id);
             table += id + "={\"id\":" + id + ",\"name\":\"皮" + id +
                      "\",\"type\":0,\"exp\":" + std::to_string(s.id - 200) + ",\"savvy\":[10," +
@@ -66,7 +66,7 @@ protected:
         }
         ConfigManager::LoadTableText("CfgSkin", table);
         DataMgr::AllRemove<BeadSkin>();
-        for (const SkinSpec& s : specs) SkinInterface::AddBeadSkin(s.id, s.unlockLevel, s.unlockAd, 0);
+        for (const SkinRow& s : rows) SkinInterface::AddBeadSkin(s.id, s.unlockLevel, s.unlockAd, 0);
     }
 
     UISkinPanel* Open() { return dynamic_cast<UISkinPanel*>(ui->OpenPanel(UIPanelType::Skin)); }
@@ -149,7 +149,7 @@ TEST_F(SkinPanelTest, OpensWithTheBraceletsSkinsAndBeadsAndSelectsTheFirstOfEach
 struct LockCase {
     const char* name;
     int level;
-    SkinSpec skin;
+    SkinRow skin;
     std::string text;
     bool unlocked;
 };
@@ -220,7 +220,7 @@ TEST_F(SkinPanelTest, ALockedSkinNeverDrags) {
 }
 
 TEST_F(SkinPanelTest, AVerticalDragOnAnItemScrollsTheListAndDragsNoSkin) {
-    std::vector<SkinSpec> many;
+    std::vector<SkinRow> many;
     for (int id = 201; id <= 212; ++id) many.push_back({id, 1, 0});
     Skins(many);
     UISkinPanel* panel = Open();
