@@ -18,43 +18,13 @@
 #include "store/StoreClient.h"
 #include "store/StoreCrypto.h"
 #include "support/EmulatorProcess.h"
+#include "support/ThreadQueue.h"
 
 using namespace store;
 
 namespace {
 
-// A main-thread queue that workers may post to; the test drains it until what it waits
-// for has arrived (bounded, so a hung call fails instead of hanging the run).
-class ThreadQueue {
-public:
-    store::Poster MakePoster() {
-        return [this](std::function<void()> work) {
-            {
-                std::lock_guard lock(_mutex);
-                _items.push_back(std::move(work));
-            }
-            _wake.notify_all();
-        };
-    }
-    bool DrainUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            std::vector<std::function<void()>> items;
-            {
-                std::unique_lock lock(_mutex);
-                if (!_wake.wait_until(lock, deadline, [this] { return !_items.empty(); })) return false;
-                items.swap(_items);
-            }
-            for (auto& item : items) item();
-        }
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::vector<std::function<void()>> _items;
-};
+using pbtest::ThreadQueue;
 
 struct HttpSdk {
     ThreadQueue queue;

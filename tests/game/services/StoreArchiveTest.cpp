@@ -14,6 +14,7 @@
 #include "store/EmbeddedBackend.h"
 #include "store/StoreService.h"
 #include "support/EmulatorProcess.h"
+#include "support/ThreadQueue.h"
 
 using engine::LogLevel;
 using game::StoreSDK;
@@ -22,38 +23,7 @@ using namespace storesdktest;
 
 namespace {
 
-// Workers post here (the HTTP backend answers from its thread); the test drains it.
-class ThreadQueue {
-public:
-    store::Poster MakePoster() {
-        return [this](std::function<void()> work) {
-            {
-                std::lock_guard lock(_mutex);
-                _items.push_back(std::move(work));
-            }
-            _wake.notify_all();
-        };
-    }
-    // Runs what arrives until `done`; false after a minute without it (a hung call).
-    bool DrainUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            std::vector<std::function<void()>> items;
-            {
-                std::unique_lock lock(_mutex);
-                if (!_wake.wait_until(lock, deadline, [this] { return !_items.empty(); })) return false;
-                items.swap(_items);
-            }
-            for (auto& item : items) item();
-        }
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::vector<std::function<void()>> _items;
-};
+using pbtest::ThreadQueue;
 
 enum class Via { Embedded, Emulator };
 const char* Name(Via via) { return via == Via::Embedded ? "embedded" : "emulator"; }
