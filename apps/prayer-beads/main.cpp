@@ -25,6 +25,7 @@
 #include "engine/Time.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlPicture.h"
 #include "game/data/JsonSaver.h"
 
 namespace {
@@ -93,7 +94,10 @@ int RunGame(const engine::CommandLine& cl) {
 
     std::unique_ptr<engine::IBackend> backend;
     if (cl.headless && !wantsPixels) {
-        backend = std::make_unique<engine::HeadlessBackend>();
+        auto headless = std::make_unique<engine::HeadlessBackend>();
+        // Pictures the game makes (the share card) need no display either.
+        headless->SetPictureRenderer(engine::RenderPictureWithSdl);
+        backend = std::move(headless);
     } else {
         config.renderOffscreen = cl.headless;
         backend = std::make_unique<engine::SdlBackend>();

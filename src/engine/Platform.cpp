@@ -242,6 +242,13 @@ bool Platform::OpenUrl(const std::string& url, std::function<void()> onFailed) {
     return true;
 }
 
+std::optional<std::string> Platform::RenderPicture(const DrawList& list, Vec2i size, std::string& png) {
+    png.clear();
+    Engine* engine = Engine::Current();
+    if (engine == nullptr) return std::string("no engine runs to draw the picture");
+    return engine->Backend().RenderPicture(list, size, png);
+}
+
 bool Platform::SetClipboardText(const std::string& text) {
     Engine* engine = Engine::Current();
     return engine != nullptr && engine->Backend().SetClipboardText(text);

@@ -36,6 +36,9 @@ public:
     static bool OpenUrl(const std::string& url, std::function<void()> onFailed = {});
     // Puts `text` on the clipboard; false when there is none.
     static bool SetClipboardText(const std::string& text);
+    // The backend's RenderPicture: `list` drawn into a picture of `size`, as PNG bytes in
+    // `png`. The error when it cannot (no engine, or the driver's own reason).
+    [[nodiscard]] static std::optional<std::string> RenderPicture(const DrawList& list, Vec2i size, std::string& png);
     static void Quit();
     [[nodiscard]] static Vec2i ScreenSize();
     [[nodiscard]] static Rect SafeArea();  // pixels, y up

@@ -195,6 +195,13 @@ public:
     [[nodiscard]] virtual bool SaveScreenshot(const std::string& pngPath) = 0;
     // Reads one pixel of the last presented frame (window pixels, y up); none without one.
     [[nodiscard]] virtual std::optional<Color> ReadPixel(Vec2i position) = 0;
+    // Draws `list` (window pixels of a picture of `size`, y up) into a picture of its own,
+    // apart from the frames on screen, with the same art and fonts, and gives it as PNG
+    // bytes in `png`. The error when it cannot; none when done.
+    [[nodiscard]] virtual std::optional<std::string> RenderPicture(const DrawList& list, Vec2i size, std::string& png) {
+        (void)list, (void)size, (void)png;
+        return std::string(Name()) + " driver draws no pictures";
+    }
 
     // Size of the text in pixels when drawn with `font` at `fontSize`; wrapped at
     // `wrapWidth` when > 0. Headless estimates from the character count.

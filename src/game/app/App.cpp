@@ -182,7 +182,6 @@ bool App::OnEscape() {
             if (left) return;
             if (view->IsFocus()) view->ExitFocus();
             else if (view->IsSessionCardOpen()) view->CloseSessionCard();
-            else if (view->IsStatsOpen()) view->CloseStats();
             else return;
             left = true;
         });

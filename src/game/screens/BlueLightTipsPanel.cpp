@@ -1,5 +1,6 @@
 #include "game/screens/BlueLightTipsPanel.h"
 
+#include "engine/Log.h"
 #include "engine/scene/Canvas.h"
 #include "game/core/Observable.h"
 #include "game/ui/UITextComp.h"
@@ -10,6 +11,8 @@ namespace game {
 void BlueLightTipsPanel::InitProperties() { _textContent = AddTextComp("Image/Text"); }
 
 void BlueLightTipsPanel::OnRefresh() {
+    // What the player was told, for scripted runs that have no eyes on the screen.
+    engine::Log::Info("tip: " + arg.content);
     if (_textContent) _textContent->SetText(arg.content);
     CancelTimers();
     const float duration = arg.duration > 0 ? arg.duration : kDefaultDuration;

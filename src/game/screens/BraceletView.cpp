@@ -13,6 +13,7 @@
 #include "game/rules/Beads.h"
 #include "game/rules/PrayerBeadsInterface.h"
 #include "game/rules/SkinInterface.h"
+#include "game/screens/PracticeStats.h"
 #include "game/screens/UIGamePanel.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIImageComp.h"
@@ -39,11 +40,18 @@ BraceletView::Tab BraceletTab(const char* label, int bracelet) {
             }};
 }
 
+// The practice page, loaded from its own template when first chosen.
+BraceletView::Tab PracticeTab() {
+    return {"修行", [](BraceletView&, UIToggleViewComp& views) {
+                views.AddViewConfig<PracticeStats>(PracticeStats::kTemplatePath);
+            }};
+}
+
 }  // namespace
 
 const std::vector<BraceletView::Tab>& BraceletView::Tabs() {
     static const std::vector<Tab> tabs = {BraceletTab("功德", 0), BraceletTab("事业", 1), BraceletTab("感情", 2),
-                                          BraceletTab("运气", 3)};
+                                          BraceletTab("运气", 3), PracticeTab()};
     return tabs;
 }
 
@@ -86,18 +94,22 @@ void BraceletView::InitProperties() {
     _tabs->SetToggleNames(labels);
 }
 
-void BraceletView::Show(int braceletIndex) {
+void BraceletView::Show(int tab) {
     engine::GameObject* n = node();
     if (!n || !_tabs) return;
     n->SetActive(true);
     n->SetAsLastSibling();
     // Labels follow the language of the moment.
     std::vector<std::string> labels;
-    for (const Tab& tab : Tabs()) labels.push_back(LanguageManager::GetLanguageText(tab.label));
+    for (const Tab& row : Tabs()) labels.push_back(LanguageManager::GetLanguageText(row.label));
     _tabs->SetToggleNames(labels);
-    const int index = braceletIndex >= 0 && braceletIndex < static_cast<int>(Tabs().size()) ? braceletIndex : 0;
+    const int index = tab >= 0 && tab < static_cast<int>(Tabs().size()) ? tab : 0;
     if (_tabs->CurrentIndex == index) {
-        if (auto* page = _views->GetView<BraceletTabView>(index)) page->Refresh();
+        if (index == kPracticeTab) {
+            if (auto* page = _views->GetView<PracticeStats>(index)) page->Refresh();
+        } else if (auto* page = _views->GetView<BraceletTabView>(index)) {
+            page->Refresh();
+        }
     } else {
         _tabs->SetIndex(index);
     }
@@ -134,6 +146,18 @@ void BraceletTabView::InitProperties() {
     }
 }
 
+std::string BraceletTabView::RealmName(int bracelet, int level) {
+    bracelet = std::clamp(bracelet, 0, 3);
+    auto row = ConfigManager::GetCfg<CfgLevel>(level, false);
+    return row ? LanguageManager::GetConfigText("CfgLevel", std::to_string(row->id), kLevelFields[bracelet],
+                                                row->GetBeadName(bracelet))
+               : std::string();
+}
+
+std::string BraceletTabView::Title(int bracelet) {
+    return LanguageExtension::ToLanguage(kTitles[std::clamp(bracelet, 0, 3)]);
+}
+
 void BraceletTabView::Enable() {
     UIBaseView::Enable();
     Refresh();
@@ -145,14 +169,11 @@ void BraceletTabView::Refresh() {
     const int level = beads ? std::max(1, beads->Level[static_cast<size_t>(_bracelet)]) : 1;
     const int exp = beads ? beads->Exp[static_cast<size_t>(_bracelet)] : 0;
     if (_name) {
-        _name->SetText(LanguageExtension::ToLanguage(kTitles[_bracelet]));
+        _name->SetText(Title(_bracelet));
         _name->SetColor(accent);
     }
     auto row = ConfigManager::GetCfg<CfgLevel>(level, false);
-    const std::string realm = row ? LanguageManager::GetConfigText("CfgLevel", std::to_string(row->id),
-                                                                   kLevelFields[_bracelet], row->GetBeadName(_bracelet))
-                                  : std::string();
-    if (_realm) _realm->SetText(realm);
+    if (_realm) _realm->SetText(RealmName(_bracelet, level));
     if (_level) _level->SetText(LanguageExtension::ToLanguage("等级 {0}/{1}", level, UIGamePanel::kMaxLevel));
     const int need = row ? row->GetBeadValue(_bracelet) : 0;
     if (_next) {

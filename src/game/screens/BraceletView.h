@@ -1,10 +1,12 @@
 // BraceletView: the game panel's attribute view — a card with one tab per bracelet, each
 // tab a page with the bracelet's realm, level, the experience to the next realm and its
-// skins with their stars and how many of its beads wear each.
+// skins with their stars and how many of its beads wear each; and a last tab, "修行", with
+// the practice page (PracticeStats: today, the streak, lifetime beads, the 7- and 30-day
+// charts).
 //
 // Built on a toggle group (the "Tabs" children) and a toggle view (on "Views"). The tabs
-// are the rows of Tabs() in order: adding one (a "Practice" page, say) is a row there, a
-// child of "Tabs" in the template and the page's own view class and template.
+// are the rows of Tabs() in order: adding one is a row there, a child of "Tabs" in the
+// template and the page's own view class and template.
 #pragma once
 
 #include <functional>
@@ -33,14 +35,15 @@ public:
         std::function<void(BraceletView& view, UIToggleViewComp& views)> addPage;
     };
     [[nodiscard]] static const std::vector<Tab>& Tabs();
+    static constexpr int kPracticeTab = 4;  // after the four bracelets
 
     // The view's node under `gamePanelNode`: its child "BraceletView" when there is one,
     // else a new inactive instance of the template (null when it cannot be built; logged).
     static engine::GameObject* Build(engine::GameObject* gamePanelNode);
 
     void InitProperties() override;
-    // Shows the view on the tab of bracelet `braceletIndex` (0..3; others: the first tab).
-    void Show(int braceletIndex);
+    // Shows the view on tab `tab`: a bracelet's (0..3) or kPracticeTab; others: the first.
+    void Show(int tab);
     void OnClickCloseBtn();
     // The page node of bracelet `index`, made from the page template once.
     engine::GameObject* BraceletPage(int index);
@@ -63,6 +66,11 @@ public:
     void Enable() override;
     void Refresh();
     [[nodiscard]] int Bracelet() const { return _bracelet; }
+    // The realm of bracelet `bracelet` (0..3) at `level`, in the current language; empty
+    // when the level table has no such row.
+    [[nodiscard]] static std::string RealmName(int bracelet, int level);
+    // "功德手串" … in the current language.
+    [[nodiscard]] static std::string Title(int bracelet);
 
 private:
     int _bracelet = 0;

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "engine/assets/Template.h"
 #include "engine/ui/Graphic.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageText.h"
@@ -37,16 +36,12 @@ engine::Text* TextOn(engine::GameObject* o, float size) {
 
 }  // namespace
 
-engine::GameObject* PracticeStats::Build(engine::GameObject* holder) {
-    if (!holder) return nullptr;
-    if (auto* own = holder->Find("PracticeStats")) return own;
-    engine::TemplateResult made = engine::TemplateCache::Instantiate(kTemplatePath, holder);
-    if (!made.object) return nullptr;
-    made.object->SetName("PracticeStats");
-    return made.object;
-}
-
 void PracticeStats::InitProperties() { LanguageText::Localize(node()); }
+
+void PracticeStats::Enable() {
+    UIBaseView::Enable();
+    Refresh();
+}
 
 std::string PracticeStats::DayLabel(int day) {
     const std::time_t t = static_cast<std::time_t>(day) * 86400;

@@ -14,7 +14,6 @@
 #include "game/language/LanguageText.h"
 #include "game/rules/Practice.h"
 #include "game/rules/PrayerBeadsInterface.h"
-#include "game/screens/PracticeStats.h"
 #include "game/ui/UIButtonComp.h"
 #include "game/ui/UIEventListeners.h"
 #include "game/ui/UIImageComp.h"
@@ -30,7 +29,7 @@ constexpr float kTipSeconds = 2;
 
 // The view's own parts that focus mode fades out, and the game panel's children it keeps.
 const char* const kFocusHidden[] = {"Count", "NewRoundBtn", "SessionBtn", "FocusBtn", "Goal", "StatsBtn"};
-const char* const kFocusKept[] = {"Ring", "PracticeView", "SettingPanel", "UIHudTextItem", "SessionCard", "StatsCard"};
+const char* const kFocusKept[] = {"Ring", "PracticeView", "SettingPanel", "UIHudTextItem", "SessionCard"};
 
 void ShowTip(const std::string& text) {
     if (auto* ui = UISystem::Ins()) ui->ShowTips(text, kTipSeconds);
@@ -105,36 +104,12 @@ void PracticeView::InitProperties() {
     if (auto* big = FindNode("FocusCount")) big->SetActive(false);
     if (_card) _card->SetActive(false);
 
-    _statsCard = FindNode("StatsCard");
-    if (_statsCard && node() && node()->Parent()) _statsCard->SetParent(node()->Parent(), false);
-    if (_statsCard) {
-        _stats = AddComp<PracticeStats>(PracticeStats::Build(_statsCard->Find("Content")));
-        if (auto* close = _statsCard->Find("CloseBtn"))
-            AddButtonComp(close, [this] {
-                CloseStats();
-                AudioHelper::PlaySoundEffectAudio("Click");
-            });
-        _statsCard->SetActive(false);
-    }
     if (FindNode("StatsBtn"))
         AddButtonComp("StatsBtn", [this] {
-            OpenStats();
+            if (_onStats) _onStats();
             AudioHelper::PlaySoundEffectAudio("Click");
         });
 }
-
-void PracticeView::OpenStats() {
-    if (!_statsCard) return;
-    _statsCard->SetActive(true);
-    _statsCard->SetAsLastSibling();
-    if (_stats) _stats->Refresh();
-}
-
-void PracticeView::CloseStats() {
-    if (_statsCard) _statsCard->SetActive(false);
-}
-
-bool PracticeView::IsStatsOpen() const { return _statsCard && _statsCard->ActiveSelf(); }
 
 void PracticeView::Destroy() {
     _owner.CancelAll();

@@ -10,8 +10,8 @@
 // ("Sound/Effect/Bell") rings and the tip "本次练习完成" shows. One session at a time; a new
 // one replaces the running one.
 //
-// The practice page: "StatsBtn" opens "StatsCard" (also moved to the panel's top) with the
-// PracticeStats page in its "Content"; its "CloseBtn" or Escape closes it.
+// The practice page: "StatsBtn" runs the stats action (the game panel: the bracelet view
+// on its practice tab).
 //
 // Focus mode ("FocusBtn"): every other child of the game panel, and this view's buttons
 // and goal ring, fade to nothing over 0.6 s and take no input; "FocusShade" dims the
@@ -38,7 +38,6 @@ namespace game {
 
 class UIImageComp;
 class UITextComp;
-class PracticeStats;
 
 class PracticeView : public UIBaseView {
 public:
@@ -61,6 +60,7 @@ public:
     [[nodiscard]] static std::string CountText(int braceletIndex);
 
     void SetOnNewRound(std::function<void()> action) { _onNewRound = std::move(action); }
+    void SetOnStats(std::function<void()> action) { _onStats = std::move(action); }
     // What a tap in focus mode does (the game panel: the ring's tap).
     void SetOnFocusTap(std::function<void()> action) { _onFocusTap = std::move(action); }
 
@@ -79,12 +79,6 @@ public:
     void CloseSessionCard();
     [[nodiscard]] bool IsSessionCardOpen() const;
 
-    // ---- the practice page ("StatsBtn"; a card over the panel holding PracticeStats) ----
-    void OpenStats();
-    void CloseStats();
-    [[nodiscard]] bool IsStatsOpen() const;
-    [[nodiscard]] PracticeStats* stats() const { return _stats; }
-
     // ---- focus mode ----
     void EnterFocus();
     void ExitFocus();
@@ -102,14 +96,13 @@ private:
     void OnCatcherUp();
     [[nodiscard]] std::string SessionText() const;
 
-    engine::GameObject* _card = nullptr;       // "SessionCard", moved to the panel's top
-    engine::GameObject* _statsCard = nullptr;  // "StatsCard", likewise
-    PracticeStats* _stats = nullptr;
+    engine::GameObject* _card = nullptr;  // "SessionCard", moved to the panel's top
     UITextComp* _count = nullptr;
     UITextComp* _focusCount = nullptr;
     UITextComp* _goalText = nullptr;
     UIImageComp* _goalFill = nullptr;
     std::function<void()> _onNewRound;
+    std::function<void()> _onStats;
     std::function<void()> _onFocusTap;
 
     SessionKind _session = SessionKind::None;

@@ -109,6 +109,9 @@ void UIGamePanel::InitProperties() {
     _practiceView = AddComp<PracticeView>(PracticeView::Build(node()));
     if (_practiceView) {
         _practiceView->SetOnNewRound([this] { OnClickNewRound(); });
+        _practiceView->SetOnStats([this] {
+            if (_braceletView) _braceletView->Show(BraceletView::kPracticeTab);
+        });
         _practiceView->SetOnFocusTap([this] {
             if (_rotationImage) _rotationImage->Tap();
         });

@@ -608,7 +608,7 @@ TEST_F(GamePanelTest, TheAttributeButtonOpensOneTabPerBraceletOnTheCurrentOne) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->node()->ActiveSelf());
     UIToggleGroupComp* tabs = view->TabGroup();
-    EXPECT_EQ(tabs->Count(), 4);
+    EXPECT_EQ(tabs->Count(), 5) << "four bracelets and the practice page";
     EXPECT_EQ(tabs->CurrentIndex, 2);
     auto page = [&](int i) { return view->Views()->GetView<BraceletTabView>(i); };
     ASSERT_NE(page(2), nullptr);
@@ -648,6 +648,7 @@ TEST_F(GamePanelTest, TheAttributeButtonOpensOneTabPerBraceletOnTheCurrentOne) {
     EXPECT_EQ(text(2, "Name"), "Love Bracelet");
     EXPECT_EQ(text(2, "Skins/Row0/Count"), "12 beads");
     EXPECT_EQ(Child(panel, "BraceletView/Tabs/0/Text")->GetComponent<engine::Text>()->GetText(), "Merit");
+    EXPECT_EQ(Child(panel, "BraceletView/Tabs/4/Text")->GetComponent<engine::Text>()->GetText(), "Practice");
     EXPECT_EQ(Child(panel, "BraceletView/Title")->GetComponent<engine::Text>()->GetText(), "Bracelets");
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
 }

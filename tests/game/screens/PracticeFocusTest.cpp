@@ -10,9 +10,12 @@
 #include "game/app/App.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/Practice.h"
+#include "game/screens/BraceletView.h"
 #include "game/screens/GameScreenFixture.h"
+#include "game/screens/PracticeStats.h"
 #include "game/screens/PracticeView.h"
 #include "game/screens/UIGamePanel.h"
+#include "game/ui/UIToggleGroupComp.h"
 
 namespace {
 
@@ -148,17 +151,24 @@ TEST_F(PracticeStatsTest, ThePageShowsTodayTheStreakTheLifetimeAndBarsOfTheLastD
     auto* panel = Open();
     ASSERT_NE(panel, nullptr);
     Run(1);
+    // The chart button opens the bracelet view on its practice tab.
     Tap(Centre(Child(panel, "PracticeView/StatsBtn")));
-    ASSERT_TRUE(Child(panel, "StatsCard")->ActiveSelf());
+    BraceletView* bracelets = panel->GetBraceletView();
+    ASSERT_NE(bracelets, nullptr);
+    ASSERT_TRUE(bracelets->node()->ActiveSelf());
+    EXPECT_EQ(bracelets->TabGroup()->CurrentIndex, BraceletView::kPracticeTab);
+    EXPECT_TRUE(Child(panel, "BraceletView/Tabs/4/Select")->ActiveSelf());
+    PracticeStats* stats = bracelets->Views()->GetView<PracticeStats>(BraceletView::kPracticeTab);
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(stats->node()->ActiveInHierarchy());
     auto text = [&](const std::string& path) {
-        return Child(panel, "StatsCard/Content/PracticeStats/" + path)->GetComponent<engine::Text>()->GetText();
+        return stats->node()->Find(path)->GetComponent<engine::Text>()->GetText();
     };
     EXPECT_EQ(text("Today/Value"), "10");
     EXPECT_EQ(text("Streak/Value"), "3 天") << "today has no round yet; the three days before do";
     EXPECT_EQ(text("Lifetime/Value"), "115");
     auto share = [&](const std::string& chart, int bar) {
-        auto* fill =
-            Child(panel, "StatsCard/Content/PracticeStats/" + chart + "/Bars/Bar" + std::to_string(bar) + "/Fill");
+        auto* fill = stats->node()->Find(chart + "/Bars/Bar" + std::to_string(bar) + "/Fill");
         return fill ? fill->rectTransform()->AnchorMax().y : -1.f;
     };
     // Seven bars, oldest first: day -6 (nothing), -5 (42, the highest) … today (10).
@@ -174,7 +184,19 @@ TEST_F(PracticeStatsTest, ThePageShowsTodayTheStreakTheLifetimeAndBarsOfTheLastD
     EXPECT_EQ(text("Chart30/Last"), "1/6");
     EXPECT_EQ(text("Chart30/First"), "12/8");
     EXPECT_TRUE(App::OnEscape());
-    EXPECT_FALSE(Child(panel, "StatsCard")->ActiveSelf());
+    EXPECT_FALSE(bracelets->node()->ActiveSelf());
+
+    // Counted beads show on the next opening, from the practice tab itself too.
+    for (int i = 0; i < 5; ++i) (void)PracticeInterface::OnBead(0);
+    Run(0.6);  // buttons take one click per half second
+    Tap(Centre(Child(panel, "Button/AttributeBtn")));
+    EXPECT_EQ(bracelets->TabGroup()->CurrentIndex, 0);
+    Tap(Centre(Child(panel, "BraceletView/Tabs/4")));
+    EXPECT_EQ(bracelets->TabGroup()->CurrentIndex, BraceletView::kPracticeTab);
+    EXPECT_EQ(bracelets->Views()->GetView<PracticeStats>(BraceletView::kPracticeTab), stats) << "made once";
+    EXPECT_EQ(text("Today/Value"), "15");
+    EXPECT_EQ(text("Lifetime/Value"), "120");
+    EXPECT_FALSE(bracelets->BraceletPage(0)->ActiveSelf());
 }
 
 }  // namespace

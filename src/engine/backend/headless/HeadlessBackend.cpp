@@ -60,6 +60,13 @@ bool HeadlessBackend::SaveScreenshot(const std::string& pngPath) {
     return false;
 }
 
+std::optional<std::string> HeadlessBackend::RenderPicture(const DrawList& list, Vec2i size, std::string& png) {
+    _pictures.push_back({size, list});
+    png.clear();
+    if (!_pictureRenderer) return std::string("the headless driver has no picture renderer");
+    return _pictureRenderer(list, size, png);
+}
+
 Vec2 HeadlessBackend::MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth) {
     auto width = [fontSize](std::string_view piece) {
         float w = 0;

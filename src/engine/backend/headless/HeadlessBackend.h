@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // SDL driver's renderOffscreen mode).
     [[nodiscard]] bool SaveScreenshot(const std::string& pngPath) override;
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position) override { return std::nullopt; }
+    // Recorded (Pictures); drawn by the picture renderer when one is set, else refused.
+    [[nodiscard]] std::optional<std::string> RenderPicture(const DrawList& list, Vec2i size, std::string& png) override;
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text,
                                    float wrapWidth) override;
     [[nodiscard]] Vec2i ScreenSize() const override { return _size; }
@@ -80,6 +83,11 @@ public:
     // Present.
     void ExposeWindow() { _exposed = true; }
 
+    // What draws pictures for this driver (the composition root gives it SDL's software
+    // renderer, which needs no display); none by default.
+    using PictureRenderer = std::function<std::optional<std::string>(const DrawList&, Vec2i, std::string&)>;
+    void SetPictureRenderer(PictureRenderer renderer) { _pictureRenderer = std::move(renderer); }
+
     // [SECTION] Records
     [[nodiscard]] const std::vector<int>& Vibrations() const { return _vibrations; }
     [[nodiscard]] const std::vector<std::string>& OpenedUrls() const { return _openedUrls; }
@@ -101,11 +109,18 @@ public:
         Vec2i size;
     };
     [[nodiscard]] const std::vector<Preload>& Preloads() const { return _preloads; }
+    struct Picture {
+        Vec2i size;
+        DrawList list;
+    };
+    [[nodiscard]] const std::vector<Picture>& Pictures() const { return _pictures; }
 
 private:
     std::atomic<int> _wakes{0};
     bool _exposed = false;
     std::vector<Preload> _preloads;
+    std::vector<Picture> _pictures;
+    PictureRenderer _pictureRenderer;
     double _clock = 0;
     Vec2i _size = {540, 960};
     bool _quitOnSignals = false;

@@ -20,6 +20,7 @@
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/TerminationSignals.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlPicture.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 
 extern char** environ;
@@ -433,6 +434,10 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
     // does art that was still rasterising.
     if (im.draw->FinishLoads() || !im.offscreen) im.draw->Draw(im.lastList);
     return im.draw->SavePng(pngPath);
+}
+
+std::optional<std::string> SdlBackend::RenderPicture(const DrawList& list, Vec2i size, std::string& png) {
+    return RenderPictureWithSdl(list, size, png);
 }
 
 std::optional<Color> SdlBackend::ReadPixel(Vec2i position) {

@@ -39,6 +39,8 @@ public:
     void Present(const DrawList& list) override;
     [[nodiscard]] bool SaveScreenshot(const std::string& pngPath) override;
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position) override;
+    // On a software surface of its own (RenderPictureWithSdl), so the window is untouched.
+    [[nodiscard]] std::optional<std::string> RenderPicture(const DrawList& list, Vec2i size, std::string& png) override;
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text,
                                    float wrapWidth) override;
     [[nodiscard]] Vec2i ScreenSize() const override;
