@@ -7,7 +7,8 @@
 #   bench/idle_check.sh [BIN] [BASELINE_BIN] [RUNS] [IDLE]
 #
 # BASELINE_BIN, when given, is measured the same way in the same runs (alternating), so
-# the two are compared on the same loaded machine. Needs Xvfb; run from the source tree.
+# the two are compared on the same loaded machine (PB_BASELINE_ASSETS: its assets folder,
+# when it differs). Needs Xvfb; run from the source tree.
 set -euo pipefail
 
 bin=${1:-build/release/apps/prayer-beads}
@@ -15,6 +16,7 @@ base=${2:-}
 runs=${3:-3}
 idle=${4:-30}
 assets=${PB_ASSETS:-assets}
+base_assets=${PB_BASELINE_ASSETS:-$assets}  # the baseline build's own assets, when they differ
 
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -39,11 +41,12 @@ EOF
 
 # Prints "cpu_seconds frames presents" of one run quitting at $2.
 one() {
-    local program=$1 quit=$2 dir
+    local program=$1 quit=$2 dir folder=$assets
+    [[ $program == "$base" ]] && folder=$base_assets
     dir=$(mktemp -d -p "$work")
     script "$quit" > "$dir/s.txt"
     DISPLAY=$display SDL_AUDIODRIVER=dummy /usr/bin/time -f "%U %S" -o "$dir/time" \
-        "$program" --data-dir "$dir/data" --assets "$assets" --input "$dir/s.txt" > "$dir/log" 2>&1 || true
+        "$program" --data-dir "$dir/data" --assets "$folder" --input "$dir/s.txt" > "$dir/log" 2>&1 || true
     local cpu frames presents
     cpu=$(awk '{print $1 + $2}' "$dir/time")
     frames=$(sed -n 's/.*frames run: \([0-9]*\).*/\1/p' "$dir/log" | tail -1)

@@ -13,7 +13,8 @@
 #
 #   bench/startup_check.sh [BUILD_DIR] [RUNS] [WxH] [BASELINE_BUILD_DIR]
 #
-# With BASELINE_BUILD_DIR its prayer-beads is measured the same way in the same runs.
+# With BASELINE_BUILD_DIR its prayer-beads is measured the same way in the same runs
+# (with PB_BASELINE_ASSETS as its assets folder when set).
 set -euo pipefail
 
 build=${1:-build/release}
@@ -21,6 +22,7 @@ runs=${2:-9}
 size=${3:-1080x1920}
 baseline=${4:-}
 assets=${PB_ASSETS:-assets}
+base_assets=${PB_BASELINE_ASSETS:-$assets}  # the baseline build's own assets, when they differ
 game=$build/apps/prayer-beads
 bare=$build/tools/pb_baresdl
 
@@ -57,10 +59,10 @@ for ((i = 1; i <= runs; ++i)); do
     if [[ -n $baseline ]]; then
         data=$(mktemp -d -p "$work")
         add baseline_offscreen "$(ms env SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" --headless --size "$size" \
-            --data-dir "$data" --assets "$assets" --input "$work/script.txt")"
+            --data-dir "$data" --assets "$base_assets" --input "$work/script.txt")"
         data=$(mktemp -d -p "$work")
         add baseline_window "$(ms env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" \
-            --size "$size" --data-dir "$data" --assets "$assets" --input "$work/script.txt")"
+            --size "$size" --data-dir "$data" --assets "$base_assets" --input "$work/script.txt")"
     fi
 done
 
@@ -100,6 +102,6 @@ echo "peak memory after 1,000 beads, offscreen $size: game $((game_kib / 1024)) 
 if [[ -n $baseline ]]; then
     data=$(mktemp -d -p "$work")
     base_kib=$(peak env SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" --headless --size "$size" --data-dir "$data" \
-        --assets "$assets" --input "$work/taps.txt")
+        --assets "$base_assets" --input "$work/taps.txt")
     echo "peak memory after 1,000 beads, baseline: $((base_kib / 1024)) MB, difference to bare $(((base_kib - bare_kib) / 1024)) MB"
 fi
