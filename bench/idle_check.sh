@@ -33,7 +33,9 @@ script() {  # quit time
 4.0 text idlecheck
 4.3 press SignInSheet/SignInBtn
 5.2 press RealNameSheet/AdultBtn
-6.5 press PlayGameBtn
+5.6 press Confirm/ConfirmBtn
+6.5 press UIGuidePanel/CloseBtn
+6.8 press PlayGameBtn
 8.0 key Space
 $1 quit
 EOF

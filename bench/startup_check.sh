@@ -88,7 +88,8 @@ done
 # Memory: 1,000 beads counted with the Space key on the play screen, offscreen.
 {
     printf '2.5 press AgreeBtn\n3.2 press Login/LoginBtn\n3.8 press SignInSheet/Name\n4.0 text memcheck\n'
-    printf '4.3 press SignInSheet/SignInBtn\n5.2 press RealNameSheet/AdultBtn\n6.5 press PlayGameBtn\n'
+    printf '4.3 press SignInSheet/SignInBtn\n5.2 press RealNameSheet/AdultBtn\n5.6 press Confirm/ConfirmBtn\n'
+    printf '6.5 press UIGuidePanel/CloseBtn\n6.8 press PlayGameBtn\n'
     awk 'BEGIN { for (i = 0; i < 1000; ++i) printf "%.2f key Space\n", 8 + i * 0.1; printf "%.2f quit\n", 110 }'
     printf '999 screenshot %s/never.png\n' "$work"
 } > "$work/taps.txt"
