@@ -1,7 +1,10 @@
 // RunOnWorker: move blocking work (HTTP, disk) off the main thread.
 //
 //   std::string body = co_await tasks::RunOnWorker([url] { return HttpGet(url); });
-// `fn` runs on a small pool of worker threads (started on first use, joined at exit).
+// `fn` runs on a small pool of worker threads (started on first use). At exit, jobs not
+// yet started are dropped and the process waits for the ones running; a job submitted
+// with AtExit::Abandon (work nobody uses once the program ends, such as a picture being
+// rasterised) is not waited for: its thread is left to it while the process ends.
 // The task resumes on the main thread at the first Scheduler::Update after `fn` returned,
 // with its result; an exception thrown by `fn` is rethrown into the task there.
 // `fn` must not touch game state: it owns copies of what it needs. If the task is
@@ -21,8 +24,14 @@
 namespace tasks {
 
 namespace detail {
+// What the process's exit does with a job still running.
+enum class AtExit {
+    Finish,   // waits for it (a write, an upload)
+    Abandon,  // does not wait; the job must then touch nothing but what it owns and the
+              // C libraries (no static object of ours, no Scheduler::Post)
+};
 // Queues `job` for a worker thread. Thread-safe.
-void SubmitToWorker(std::function<void()> job);
+void SubmitToWorker(std::function<void()> job, AtExit atExit = AtExit::Finish);
 
 template <class R>
 struct WorkerResult {

@@ -325,8 +325,16 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
         ++_loads->inFlight;
     }
     ++_asyncRasters;
+    // Abandoned at exit, and not started once the renderer is gone: nobody would draw it.
     tasks::detail::SubmitToWorker(
         [queue = _loads, text = file.svgText, entry = &file, w, h, natural, software = _software] {
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->closed) {
+                    --queue->inFlight;
+                    return;
+                }
+            }
             LoadQueue::Arrival a;
             a.file = entry;
             a.w = w;
@@ -348,7 +356,8 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
                 e.type = queue->wakeEvent;
                 SDL_PushEvent(&e);
             }
-        });
+        },
+        tasks::detail::AtExit::Abandon);
 }
 
 void SdlRenderer::TakeArrivals() {
