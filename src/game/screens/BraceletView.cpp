@@ -207,7 +207,10 @@ void BraceletTabView::Refresh() {
             r.stars->SetText(starText);
             r.stars->SetColor(accent);
         }
-        if (r.count) r.count->SetText(LanguageExtension::ToLanguage("{0} 颗", wearing));
+        // English says "1 bead", so the one has a phrase of its own.
+        if (r.count)
+            r.count->SetText(wearing == 1 ? LanguageExtension::ToLanguage("1 颗")
+                                          : LanguageExtension::ToLanguage("{0} 颗", wearing));
     }
 }
 

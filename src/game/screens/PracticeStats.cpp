@@ -57,7 +57,10 @@ void PracticeStats::Refresh() {
             if (auto* t = o->GetComponent<engine::Text>()) t->SetText(text);
     };
     set("Today/Value", std::to_string(PracticeInterface::TodayAll()));
-    set("Streak/Value", LanguageExtension::ToLanguage("{0} 天", std::to_string(PracticeInterface::Streak())));
+    const int streak = PracticeInterface::Streak();
+    // English says "1 day", so the one has a phrase of its own.
+    set("Streak/Value", streak == 1 ? LanguageExtension::ToLanguage("1 天")
+                                    : LanguageExtension::ToLanguage("{0} 天", std::to_string(streak)));
     set("Lifetime/Value", std::to_string(PracticeInterface::LifetimeAll()));
     for (const char* path : {"Today/Value", "Streak/Value", "Lifetime/Value"})
         if (auto* o = FindNode(path))

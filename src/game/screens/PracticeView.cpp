@@ -136,7 +136,10 @@ std::string PracticeView::SessionText() const {
             return LanguageExtension::ToLanguage("剩余 {0}", std::string(clock));
         }
         case SessionKind::Rounds:
-            return LanguageExtension::ToLanguage("还有 {0} 圈", std::to_string(SessionRoundsLeft()));
+            // English says "1 round", so the one has a phrase of its own.
+            return SessionRoundsLeft() == 1
+                       ? LanguageExtension::ToLanguage("还有 1 圈")
+                       : LanguageExtension::ToLanguage("还有 {0} 圈", std::to_string(SessionRoundsLeft()));
         case SessionKind::None: break;
     }
     return {};

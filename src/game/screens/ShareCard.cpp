@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -113,6 +114,18 @@ void SetText(engine::GameObject* card, const char* path, const std::string& text
     if (color) label->color = *color;
 }
 
+// A label that would run past its rectangle at its template size is set smaller, so
+// that a long realm name or a large count stays on the card (one line each).
+void FitWidth(engine::GameObject* card, const char* path) {
+    engine::GameObject* o = card->Find(path);
+    auto* label = o ? o->GetComponent<engine::Text>() : nullptr;
+    auto* rect = o ? o->rectTransform() : nullptr;
+    if (!label || !rect) return;
+    const float room = rect->SizeDelta().x;
+    const float width = label->PreferredSize().x;
+    if (room > 0 && width > room) label->SetFontSize(std::floor(label->fontSize * room / width));
+}
+
 void SetImage(engine::GameObject* card, const char* path, const std::string& sprite,
               std::optional<engine::Color> color = std::nullopt) {
     engine::GameObject* o = card->Find(path);
@@ -171,6 +184,9 @@ void Fill(engine::GameObject* card) {
     SetText(card, "Footer/Title", LanguageExtension::ToLanguage("转念珠"));
     SetImage(card, "Footer/Ornament", "", accent);
     PlaceBeads(card->Find("Ring/Beads"));
+    for (const char* path : {"Name", "Realm", "Level", "Today/Value", "Today/Label", "Lifetime/Value", "Lifetime/Label",
+                             "Date", "Footer/Title"})
+        FitWidth(card, path);
 }
 
 std::string Reason(int error) { return std::strerror(error); }

@@ -200,3 +200,32 @@ TEST_F(PracticeStatsTest, ThePageShowsTodayTheStreakTheLifetimeAndBarsOfTheLastD
 }
 
 }  // namespace
+
+namespace {
+
+using namespace game;
+
+// English counts one of a thing in the singular: the streak's day, a session's last round.
+TEST_F(PracticeStatsTest, OneDayAndOneRoundLeftAreSingularInEnglish) {
+    PracticeInterface::SetClock([this] { return now; }, [](std::time_t) { return 0L; });
+    LanguageManager::Create(pbtest::ReadFile(pbtest::AssetsDir() + "/TextAsset/Language/Language.txt"));
+    LanguageManager::ChangeLanguage(LanguageType::English);
+    ASSERT_TRUE(PracticeInterface::SetRoundLength(0, 21));
+    auto* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Run(1);
+    panel->practiceView()->StartRoundsSession(2);
+    for (int i = 0; i < 21; ++i) {
+        Key(engine::KeyCode::Space, true);
+        Key(engine::KeyCode::Space, false);
+    }
+    const std::string line = Child(panel, "PracticeView/Count")->GetComponent<engine::Text>()->GetText();
+    EXPECT_NE(line.find("· 1 round to go"), std::string::npos) << line;
+    Tap(Centre(Child(panel, "PracticeView/StatsBtn")));
+    PracticeStats* stats = panel->GetBraceletView()->Views()->GetView<PracticeStats>(BraceletView::kPracticeTab);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->node()->Find("Streak/Value")->GetComponent<engine::Text>()->GetText(), "1 day");
+    LanguageManager::ChangeLanguage(LanguageType::Chinese);
+}
+
+}  // namespace

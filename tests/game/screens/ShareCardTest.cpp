@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/Resources.h"
 #include "game/language/LanguageManager.h"
 #include "game/rules/Practice.h"
 #include "game/screens/GameScreenFixture.h"
@@ -244,6 +245,36 @@ TEST_F(ShareButtonTest, WritesTheCardIntoThePicturesFolderAndSaysWhere) {
     for (const char* part :
          {"Merit Bracelet|", "Level 1/30|", "Today|", "Lifetime|", "December 25, 2026|", "Prayer Beads|"})
         EXPECT_NE(en.find(part), std::string::npos) << part << " in " << en;
+    LanguageManager::ChangeLanguage(LanguageType::Chinese);
+}
+
+// The card is the current bracelet's, in its accent; a realm name too long for the card at
+// its size is set smaller instead of running off the card.
+TEST_F(ShareButtonTest, ShowsTheCurrentBraceletAndFitsALongRealmName) {
+    headless->SetPictureRenderer([](const engine::DrawList&, engine::Vec2i, std::string& png) {
+        png = "PNG";
+        return std::optional<std::string>();
+    });
+    LanguageManager::InitConfig(engine::Resources::LoadText("TextAsset/Language/ConfigNames"));
+    PrayerBeadsInterface::GetBeadsData()->Level[2] = 23;
+    PrayerBeadsInterface::ChangeBraceletIndex(2);
+    auto realm = [&](const std::string& name) -> const engine::DrawCommand* {
+        for (const auto& c : headless->Pictures().back().list.commands)
+            if (c.kind == engine::DrawCommand::Kind::Text && c.runs[0].text == name) return &c;
+        return nullptr;
+    };
+    Share();
+    ASSERT_NE(realm("相濡以沫"), nullptr) << PictureTexts();
+    EXPECT_EQ(realm("相濡以沫")->fontSize, 96.f) << "a short name keeps its size";
+    ASSERT_NE(realm("感情手串"), nullptr) << PictureTexts();
+    EXPECT_EQ(realm("感情手串")->runs[0].color, UIGamePanel::AccentColor(2)) << "the bracelet's title in its accent";
+    LanguageManager::ChangeLanguage(LanguageType::English);
+    Share();
+    const engine::DrawCommand* english = realm("Through Thick and Thin");
+    ASSERT_NE(english, nullptr) << PictureTexts();
+    EXPECT_LT(english->fontSize, 96.f);
+    EXPECT_LE(engine::UiRuntime::MeasureText(english->font, english->fontSize, "Through Thick and Thin", 0).x,
+              english->rect.w);
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
 }
 
