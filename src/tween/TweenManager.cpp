@@ -7,6 +7,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -23,6 +25,9 @@ using engine::Vec3;
 
 struct ManagerState {
     std::vector<std::shared_ptr<TweenState>> tweens;
+    // The keyed tweens of each target in creation order, so that a kill looks only at its
+    // target's tweens: every new keyed tween kills first, and thousands may run at once.
+    std::unordered_map<const void*, std::vector<std::shared_ptr<TweenState>>> byTarget;
     std::size_t active = 0;
     bool updating = false;
 };
@@ -206,6 +211,21 @@ void KillState(const std::shared_ptr<TweenState>& keep, bool complete) {
     Finish(keep);
 }
 
+// The active tweens of `target` that `match` accepts, oldest first. Ended ones are dropped
+// from the target's list on the way, so kills within one frame do not rescan them.
+template <class Match>
+std::vector<std::shared_ptr<TweenState>> ActiveOf(const void* target, Match match) {
+    std::vector<std::shared_ptr<TweenState>> out;
+    auto& index = State().byTarget;
+    auto it = index.find(target);
+    if (it == index.end()) return out;
+    std::erase_if(it->second, [](const auto& st) { return !st->active; });
+    for (const auto& st : it->second)
+        if (match(*st)) out.push_back(st);
+    if (it->second.empty()) index.erase(it);
+    return out;
+}
+
 }  // namespace
 
 void Tween::Kill(bool complete) {
@@ -216,7 +236,10 @@ void Tween::Kill(bool complete) {
 
 Tween TweenManager::Add(std::shared_ptr<TweenState> state) {
     auto& s = State();
-    if (state->key.target) Kill(state->key);
+    if (state->key.target) {
+        Kill(state->key);
+        s.byTarget[state->key.target].push_back(state);
+    }
     state->active = true;
     s.tweens.push_back(state);
     ++s.active;
@@ -268,21 +291,15 @@ Tween TweenManager::Shake(std::function<Vec2()> getter, std::function<void(Vec2)
 
 bool TweenManager::Kill(TweenKey key, bool complete) {
     if (!key.target) return false;
-    // Copy first: completing may create tweens and grow the list.
-    std::vector<std::shared_ptr<TweenState>> match;
-    for (const auto& st : State().tweens) {
-        if (st->active && st->key == key) match.push_back(st);
-    }
+    // A copy: completing may create tweens and grow the lists.
+    const auto match = ActiveOf(key.target, [&](const TweenState& st) { return st.key == key; });
     for (const auto& st : match) KillState(st, complete);
     return !match.empty();
 }
 
 int TweenManager::KillAll(const void* target, bool complete) {
     if (!target) return 0;
-    std::vector<std::shared_ptr<TweenState>> match;
-    for (const auto& st : State().tweens) {
-        if (st->active && st->key.target == target) match.push_back(st);
-    }
+    const auto match = ActiveOf(target, [](const TweenState&) { return true; });
     for (const auto& st : match) KillState(st, complete);
     return static_cast<int>(match.size());
 }
@@ -302,7 +319,18 @@ void TweenManager::Update(float dt) {
         if (st->active) Advance(st, dt);
     }
     s.updating = false;
-    std::erase_if(s.tweens, [](const auto& st) { return !st->active; });
+    std::unordered_set<const void*> ended;
+    std::erase_if(s.tweens, [&](const auto& st) {
+        if (st->active) return false;
+        if (st->key.target) ended.insert(st->key.target);
+        return true;
+    });
+    for (const void* target : ended) {
+        auto it = s.byTarget.find(target);
+        if (it == s.byTarget.end()) continue;
+        std::erase_if(it->second, [](const auto& st) { return !st->active; });
+        if (it->second.empty()) s.byTarget.erase(it);
+    }
 }
 
 bool TweenManager::IsBusy() { return State().active > 0; }

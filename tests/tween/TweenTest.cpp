@@ -122,6 +122,46 @@ TEST_F(TweenTest, NewestTweenOfAKeyKillsTheOlder) {
     EXPECT_TRUE(b.IsActive());
 }
 
+TEST_F(TweenTest, KillsAmongThousandsOfTargetsReachExactlyTheirOwnTweensOldestFirst) {
+    constexpr int kTargets = 3000;
+    std::vector<int> targets(kTargets);
+    std::vector<int> order;
+    std::vector<Tween> tweens;
+    for (int i = 0; i < kTargets; ++i) {
+        // Three properties each; the first ends at the first update, the others run on.
+        for (int property = 0; property < 3; ++property)
+            tweens.push_back(
+                TweenManager::To(0.f, 1.f, property == 0 ? 0.f : 1.f, [](float) {}, {&targets[i], property})
+                    .OnComplete([&order, i, property] { order.push_back(i * 10 + property); }));
+    }
+    TweenManager::Update(0.25f);
+    EXPECT_EQ(TweenManager::ActiveCount(), 2u * kTargets);
+    order.clear();
+    EXPECT_EQ(TweenManager::KillAll(&targets[1234], true), 2);
+    EXPECT_EQ(order, (std::vector<int>{12341, 12342}));
+    EXPECT_FALSE(TweenManager::Kill({&targets[1234], 1})) << "already killed";
+    EXPECT_TRUE(TweenManager::Kill({&targets[7], 2}));
+    EXPECT_TRUE(tweens[7 * 3 + 1].IsActive());
+    EXPECT_FALSE(tweens[7 * 3 + 2].IsActive());
+    // A key used again after its tween ended, and again within the same frame.
+    auto again = TweenManager::To(0.f, 1.f, 1.f, [](float) {}, {&targets[5], 0});
+    auto newest = TweenManager::To(0.f, 1.f, 1.f, [](float) {}, {&targets[5], 0});
+    EXPECT_FALSE(again.IsActive());
+    EXPECT_TRUE(newest.IsActive());
+    EXPECT_EQ(TweenManager::KillAll(&targets[5]), 3);
+    EXPECT_EQ(TweenManager::ActiveCount(), 2u * kTargets - 2 - 1 - 2);
+    // A completion that starts a tween of the same key is not killed by the kill it ran in.
+    Tween chained;
+    TweenManager::To(0.f, 1.f, 1.f, [](float) {}, {&targets[9], 7}).OnComplete([&] {
+        chained = TweenManager::To(0.f, 1.f, 1.f, [](float) {}, {&targets[9], 7});
+    });
+    EXPECT_TRUE(TweenManager::Kill({&targets[9], 7}, true));
+    EXPECT_TRUE(chained.IsActive());
+    TweenManager::Update(1.f);
+    EXPECT_FALSE(TweenManager::IsBusy());
+    EXPECT_EQ(TweenManager::KillAll(&targets[9]), 0);
+}
+
 TEST_F(TweenTest, KillCompleteJumpsToEndAndRunsCallbackOnce) {
     float value = -1;
     int completions = 0;

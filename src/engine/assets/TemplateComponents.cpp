@@ -74,7 +74,7 @@ ComponentReader<C, S>& SelectableFields(ComponentReader<C, S>& r) {
 template <typename C>
 void GraphicFields(ComponentReader<C>& r) {
     r.Field("color", &Graphic::color)
-        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("raycastTarget", [](C& c, const TemplateField& f) { c.raycastTarget = f.AsBool(); })
         .Field("enabled", [](C& c, const TemplateField& f) { c.SetEnabled(f.AsBool()); });
 }
 
@@ -82,7 +82,7 @@ ComponentFactory ImageReader() {
     ComponentReader<Image, bool> r;  // scratch: nativeSize, applied once the sprite is known
     r.Field("sprite", [](Image& c, const TemplateField& f) { c.SetSprite(f.AsString()); })
         .Field("color", &Image::color)
-        .Field("raycastTarget", &Image::raycastTarget)
+        .Field("raycastTarget", [](Image& c, const TemplateField& f) { c.raycastTarget = f.AsBool(); })
         .Field("type",
                [](Image& c, const TemplateField& f) {
                    c.type = f.AsEnum<ImageType>(

@@ -12,26 +12,26 @@ namespace engine {
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vec2 screen) {
     std::vector<GameObject*> out;
-    const auto& items = UiRuntime::DrawOrder();
+    const auto& items = UiRuntime::HitTestOrder();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const auto& item = *it;
         Graphic* g = item.graphic;
         if (!g->raycastTarget || !item.blocksRaycasts || !g->gameObject() || g->gameObject()->IsDestroyed()) continue;
         if (item.clipped && !item.clip.Contains(screen)) continue;
-        if (!g->HitTest(screen)) continue;
+        if (!g->HitTest(screen) || !g->IsActiveAndEnabled()) continue;
         out.push_back(g->gameObject());
     }
     return out;
 }
 
 GameObject* EventSystem::RaycastTop(Vec2 screen) {
-    const auto& items = UiRuntime::DrawOrder();
+    const auto& items = UiRuntime::HitTestOrder();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const auto& item = *it;
         Graphic* g = item.graphic;
         if (!g->raycastTarget || !item.blocksRaycasts || !g->gameObject() || g->gameObject()->IsDestroyed()) continue;
         if (item.clipped && !item.clip.Contains(screen)) continue;
-        if (g->HitTest(screen)) return g->gameObject();
+        if (g->HitTest(screen) && g->IsActiveAndEnabled()) return g->gameObject();
     }
     return nullptr;
 }

@@ -28,8 +28,8 @@ public:
     // Screen pixels per UI unit of the root canvas this one belongs to.
     [[nodiscard]] float ScaleFactor() const;
     [[nodiscard]] std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
-    void OnEnable() override { Scene::BumpVersion(); }
-    void OnDisable() override { Scene::BumpVersion(); }
+    void OnEnable() override { Scene::BumpVersion(gameObject()); }
+    void OnDisable() override { Scene::BumpVersion(gameObject()); }
 };
 
 // Scales a root canvas from a reference resolution.

@@ -25,7 +25,7 @@ bool Component::IsActiveAndEnabled() const { return _enabled && _owner && _owner
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled) return;
     _enabled = enabled;
-    Scene::BumpVersion();
+    Scene::BumpVersion(_owner);
     if (!_owner || !_owner->InScene() || !_owner->ActiveInHierarchy() || _owner->IsDestroyed()) return;
     if (enabled && !_enabledCalled) {
         // A component that came into the scene disabled (a clone) was skipped by RunEnable.
@@ -71,7 +71,7 @@ void GameObject::SetActive(bool active) {
     if (_activeSelf == active || _destroyed) return;
     bool was = ActiveInHierarchy();
     _activeSelf = active;
-    Scene::BumpVersion();
+    Scene::BumpVersion(this);
     MarkLayoutDirty();
     UpdateActive(was);
 }
@@ -137,7 +137,7 @@ void GameObject::DetachFromParent() {
     if (_parent) {
         auto& sib = _parent->_children;
         sib.erase(std::remove_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; }), sib.end());
-        _parent->MarkLayoutDirty();
+        _parent->transform().MarkChildrenChanged();
         _parent = nullptr;
     }
 }
@@ -186,7 +186,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         _transform->SetLocalEulerAngles({e.x, e.y, worldRot - parentRot});
         _transform->SetPosition(worldPos);
     }
-    Scene::BumpVersion();
+    Scene::BumpVersion(this);
     if (wasInScene != _inScene) {
         if (_inScene && ActiveInHierarchy()) RunEnable(true);
     } else if (_inScene) {
@@ -214,8 +214,8 @@ void GameObject::SetSiblingIndex(int index) {
     sib.erase(it);
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
     sib.insert(sib.begin() + index, self);
-    Scene::BumpVersion();
-    if (_parent) _parent->MarkLayoutDirty();
+    Scene::BumpVersion(this);
+    if (_parent) _parent->transform().MarkChildrenChanged();
 }
 
 void GameObject::SetAsLastSibling() {
@@ -271,7 +271,7 @@ void GameObject::AttachComponent(std::shared_ptr<Component> component) {
     if (!component) return;
     component->_owner = this;
     _components.push_back(component);
-    Scene::BumpVersion();
+    Scene::BumpVersion(this);
     if (_inScene && !_destroyed) {
         component->_awoken = true;
         component->Awake();
@@ -351,13 +351,13 @@ GameObject* GameObject::Instantiate(const GameObject& original, GameObject* pare
     if (parent) {
         copy->_parent = parent;
         parent->_children.push_back(copy);
-        parent->MarkLayoutDirty();
+        parent->transform().MarkChildrenChanged();
         raw->SetInScene(parent->_inScene);
     } else {
         Scene::AddRoot(copy);
         raw->SetInScene(true);
     }
-    Scene::BumpVersion();
+    Scene::BumpVersion(raw);
     if (raw->_inScene && raw->ActiveInHierarchy()) raw->RunEnable(true);
     return raw;
 }
@@ -403,14 +403,48 @@ GameObject* Scene::Create(const std::string& name, GameObject* parent, bool rect
     if (parent && !parent->IsDestroyed()) {
         raw->_parent = parent;
         parent->_children.push_back(o);
-        parent->MarkLayoutDirty();
+        parent->transform().MarkChildrenChanged();
         raw->SetInScene(parent->_inScene);
     } else {
         AddRoot(o);
         raw->SetInScene(true);
     }
-    BumpVersion();
+    BumpVersion(raw);
     return raw;
+}
+
+void Scene::BumpVersion() {
+    ++_s.version;
+    _s.changes.clear();
+    _s.changesFrom = _s.version;
+}
+
+void Scene::BumpVersion(GameObject* changed) {
+    if (!changed) {
+        BumpVersion();
+        return;
+    }
+    ++_s.version;
+    // Bounded: the older half goes at once, so forgetting costs a copy per few thousand.
+    constexpr size_t kRemembered = 4096;
+    if (_s.changes.size() >= kRemembered) {
+        const auto drop = static_cast<std::ptrdiff_t>(kRemembered / 2);
+        _s.changesFrom = _s.changes[static_cast<size_t>(drop) - 1].first;
+        _s.changes.erase(_s.changes.begin(), _s.changes.begin() + drop);
+    }
+    _s.changes.emplace_back(_s.version, ObjectRef(changed));
+}
+
+bool Scene::ChangedSince(uint64_t version, std::vector<GameObject*>& out) {
+    if (version < _s.changesFrom) return false;
+    auto it = std::upper_bound(_s.changes.begin(), _s.changes.end(), version,
+                               [](uint64_t v, const auto& change) { return v < change.first; });
+    for (; it != _s.changes.end(); ++it) {
+        GameObject* o = it->second.Get();
+        if (!o) return false;
+        out.push_back(o);
+    }
+    return true;
 }
 
 std::vector<GameObject*> Scene::Roots() {
@@ -465,6 +499,7 @@ void Scene::Reset() {
     const uint64_t version = _s.version;
     _s = State{};
     _s.version = version + 1;
+    _s.changesFrom = _s.version;
 }
 
 }  // namespace engine

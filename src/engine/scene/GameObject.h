@@ -271,7 +271,16 @@ public:
     static void Reset();
     // Incremented whenever the tree structure or activity changes (caches use it).
     [[nodiscard]] static uint64_t Version() { return _s.version; }
-    static void BumpVersion() { ++_s.version; }
+    // A change that may reach anywhere: caches keyed on the version start afresh.
+    static void BumpVersion();
+    // A change confined to `changed`'s subtree: its activity, place among siblings or
+    // parents, components or their enabled flags, or the subtree being new. A cache that
+    // can tell such a change leaves it alone asks ChangedSince instead of starting afresh.
+    static void BumpVersion(GameObject* changed);
+    // Appends the subtrees changed after `version`, oldest first; false when one of the
+    // changes since then was not confined to a subtree, is no longer remembered, or its
+    // object has been destroyed.
+    [[nodiscard]] static bool ChangedSince(uint64_t version, std::vector<GameObject*>& out);
 
 private:
     friend class GameObject;
@@ -281,6 +290,9 @@ private:
         std::vector<std::shared_ptr<GameObject>> roots;
         std::vector<std::shared_ptr<GameObject>> graveyard;
         uint64_t version = 1;
+        // Confined changes after `changesFrom`, each with the version it made.
+        std::vector<std::pair<uint64_t, ObjectRef>> changes;
+        uint64_t changesFrom = 1;
     };
     static State _s;
 };

@@ -69,6 +69,15 @@ void Transform::MarkDirty() {
     }
 }
 
+void Transform::MarkChildrenChanged() {
+    if (_subtreeDirty) return;  // and so is every ancestor
+    _subtreeDirty = true;
+    for (GameObject* p = _owner ? _owner->Parent() : nullptr; p; p = p->Parent()) {
+        if (p->transform()._subtreeDirty) break;
+        p->transform()._subtreeDirty = true;
+    }
+}
+
 void Transform::MarkChildrenDirty() {
     if (!_owner) return;
     for (GameObject* c : _owner->Children()) {

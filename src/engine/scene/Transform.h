@@ -62,6 +62,10 @@ public:
 
     // Internal (layout).
     void MarkDirty();
+    // A child came, went or moved among its siblings: the layouts of this object run again,
+    // but its own place is unchanged, so its children's stay valid (a panel with thousands
+    // of children does not re-place them all for each one that comes or goes).
+    void MarkChildrenChanged();
     [[nodiscard]] bool IsDirty() const { return _dirty; }
     [[nodiscard]] bool IsDirtySubtree() const { return _subtreeDirty; }
     void EnsureResolved() const;

@@ -8,6 +8,7 @@
 // Plain setters exist for every animated value so tweens are one-liners.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,30 @@ namespace engine {
 
 struct Sprite;
 
+// Whether a graphic is a pointer hit target: reads and assigns as a bool. Changes are
+// counted, so that the hit test may keep its list of targets until one happens.
+class RaycastFlag {
+public:
+    RaycastFlag(bool on = true) : _on(on) {}  // NOLINT(google-explicit-constructor): a bool
+    RaycastFlag(const RaycastFlag&) = default;
+    RaycastFlag& operator=(const RaycastFlag& other) { return *this = other._on; }
+    RaycastFlag& operator=(bool on) {
+        if (on != _on) ++_changes;
+        _on = on;
+        return *this;
+    }
+    operator bool() const { return _on; }  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] static uint64_t Changes() { return _changes; }
+
+private:
+    bool _on;
+    static inline uint64_t _changes = 0;
+};
+
 class Graphic : public Component {
 public:
     Color color = Color::White();
-    bool raycastTarget = true;
+    RaycastFlag raycastTarget = true;
 
     [[nodiscard]] Color GetColor() const { return color; }
     void SetColor(Color c) { color = c; }
@@ -34,6 +55,9 @@ public:
     [[nodiscard]] virtual bool HitTest(Vec2 screen) const;
 
 protected:
+    Graphic() = default;
+    // A default flag set at construction, so that making one counts as no change.
+    explicit Graphic(bool isRaycastTarget) : raycastTarget(isRaycastTarget) {}
     // The command with rect/rotation/pivot filled from the object's world transform.
     [[nodiscard]] DrawCommand BaseCommand(DrawCommand::Kind kind, float alpha) const;
 };
@@ -106,7 +130,7 @@ public:
     Color outlineColor = Color::Clear();
     float outlineWidth = 0;
 
-    Text() { raycastTarget = false; }
+    Text() : Graphic(false) {}
     [[nodiscard]] const std::string& GetText() const { return _text; }
     void SetText(std::string text);  // a size fitter above re-lays out
     // Font resource ("Font/<name>", see FontLibrary); "" is the default (CJK) font.

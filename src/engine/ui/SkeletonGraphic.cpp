@@ -144,7 +144,7 @@ ComponentReader<C, SkeletonScratch> SkeletonReader() {
         .Field("timeScale", &C::timeScale)
         .Field("freeze", &C::freeze)
         .Field("color", &C::color)
-        .Field("raycastTarget", &C::raycastTarget)
+        .Field("raycastTarget", [](C& c, const TemplateField& f) { c.raycastTarget = f.AsBool(); })
         .Finish([](C& c, Scratch& s) {
             if (s.data) c.SetSkeletonData(s.data);
         });

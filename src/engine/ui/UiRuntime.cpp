@@ -34,6 +34,16 @@ struct RuntimeState {
     uint64_t itemsVersion = 0;  // the scene version the items were collected at
     uint64_t layoutCount = 1;   // layouts run so far
     uint64_t itemsLayout = 0;   // the layout the items were collected after
+    uint64_t builds = 0;        // times the items were collected
+    // The hit test's view: the items that were raycast targets (filtered from the build
+    // `targetsBuild`, while the raycast flags had changed `targetsFlags` times); the scene
+    // changes up to `hitVersion` were checked and touch no raycast target. `walked` counts
+    // the objects those checks visited since the items were collected.
+    std::vector<UiRuntime::DrawItem> targets;
+    uint64_t targetsBuild = 0;
+    uint64_t targetsFlags = 0;
+    uint64_t hitVersion = 0;
+    size_t walked = 0;
     std::vector<std::pair<void*, std::function<void(float)>>> tickers;
 };
 RuntimeState g_state;
@@ -116,6 +126,41 @@ void RebuildItems() {
     }
     g_state.itemsVersion = Scene::Version();
     g_state.itemsLayout = g_state.layoutCount;
+    ++g_state.builds;
+    g_state.hitVersion = g_state.itemsVersion;
+    g_state.walked = 0;
+}
+
+// Whether a change in the active subtree of `o` leaves the hit test's answer as its
+// targets give it: nothing there is an enabled raycast target. Inactive parts need no look
+// (the hit test skips what is inactive now, and activating it is a change of its own).
+// False also when the look would cost more than a new build.
+bool LeavesHitTestAlone(const GameObject& o, size_t budget) {
+    if (++g_state.walked > budget) return false;
+    for (const auto& comp : o.Components()) {
+        if (!comp->Enabled()) continue;
+        if (auto* g = dynamic_cast<const Graphic*>(comp.get()); g && g->raycastTarget) return false;
+    }
+    for (int i = 0; i < o.ChildCount(); ++i) {
+        const GameObject& child = *o.Child(i);
+        if (child.ActiveSelf() && !LeavesHitTestAlone(child, budget)) return false;
+    }
+    return true;
+}
+
+bool HitTestStillValid() {
+    if (g_state.itemsLayout != g_state.layoutCount) return false;
+    if (g_state.targetsBuild == g_state.builds && g_state.targetsFlags != RaycastFlag::Changes()) return false;
+    if (g_state.hitVersion != Scene::Version()) {
+        std::vector<GameObject*> changed;
+        if (!Scene::ChangedSince(g_state.hitVersion, changed)) return false;
+        // A build visits every object: checking more than about as many is no saving.
+        const size_t budget = std::max<size_t>(256, g_state.items.size());
+        for (GameObject* o : changed)
+            if (o->InScene() && o->ActiveInHierarchy() && !LeavesHitTestAlone(*o, budget)) return false;
+        g_state.hitVersion = Scene::Version();
+    }
+    return true;
 }
 
 // Post-order: fitters of children first so groups see their final sizes.
@@ -182,6 +227,20 @@ const std::vector<UiRuntime::DrawItem>& UiRuntime::DrawOrder() {
     if (g_state.itemsVersion != Scene::Version() || g_state.itemsLayout != g_state.layoutCount) RebuildItems();
     return g_state.items;
 }
+
+const std::vector<UiRuntime::DrawItem>& UiRuntime::HitTestOrder() {
+    if (!HitTestStillValid()) RebuildItems();
+    if (g_state.targetsBuild != g_state.builds) {
+        g_state.targets.clear();
+        for (const auto& item : g_state.items)
+            if (item.graphic->raycastTarget && item.blocksRaycasts) g_state.targets.push_back(item);
+        g_state.targetsBuild = g_state.builds;
+        g_state.targetsFlags = RaycastFlag::Changes();
+    }
+    return g_state.targets;
+}
+
+uint64_t UiRuntime::DrawOrderBuilds() { return g_state.builds; }
 
 void UiRuntime::BuildDrawList(DrawList& list) {
     const auto& items = DrawOrder();

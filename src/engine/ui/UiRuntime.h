@@ -54,6 +54,15 @@ public:
         const Selectable* tint;  // the selectable whose target this graphic is, or null
     };
     [[nodiscard]] static const std::vector<DrawItem>& DrawOrder();
+    // The raycast targets of that list (raycastTarget and blocksRaycasts), for the hit
+    // test. It need not follow every change: while the scene changes only in subtrees that
+    // hold no raycast target (floating texts appearing and leaving between two taps), the
+    // list of the last build is kept, so it may still name graphics since made inactive or
+    // disabled: callers skip those, as they skip destroyed ones.
+    [[nodiscard]] static const std::vector<DrawItem>& HitTestOrder();
+    // How many times the draw order was built from the scene so far (a measure of the
+    // hit test's and the frame's cost).
+    [[nodiscard]] static uint64_t DrawOrderBuilds();
 
     // The centre (window pixels) of the first active object whose path ends with `suffix`
     // (see Scene::FindByPathSuffix); none when there is no such object.

@@ -1,5 +1,6 @@
 #include "engine/events/EventSystem.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,33 @@ public:
     void OnPointerExit(PointerEventData&) override { Add("exit"); }
     std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
 };
+
+// Makes a floating label over everything on each click, as the game does for every bead,
+// and moves an inactive view above it.
+class Spawner : public Component, public IPointerClickHandler {
+public:
+    GameObject* layer = nullptr;
+    GameObject* hidden = nullptr;
+    int clicks = 0;
+    void OnPointerClick(PointerEventData&) override {
+        ++clicks;
+        auto* label = Scene::Create("Label", layer);
+        label->rectTransform()->SetSizeDelta({300, 80});
+        label->AddComponent<Text>();
+        hidden->SetAsLastSibling();
+    }
+    std::shared_ptr<Component> Clone() const override { return CloneAs(*this); }
+};
+
+// A tap with no layout before it: the events of one frame, as a script or a quick player sends them.
+void TapInTheSameFrame(Vec2 p) {
+    InputEvent e;
+    e.position = p;
+    e.type = InputEventType::PointerDown;
+    UiRuntime::Dispatch(e);
+    e.type = InputEventType::PointerUp;
+    UiRuntime::Dispatch(e);
+}
 
 class EventSystemTest : public uitest::UiTest {
 protected:
@@ -178,6 +206,114 @@ TEST_F(EventSystemTest, EnterAndExitFollowTheHoveredChain) {
     Send(InputEventType::PointerMove, {0, 0});
     EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "Inner:enter", "Inner:exit", "A:exit"}));
     EXPECT_EQ(EventSystem::Pointer().pointerEnter, nullptr);
+}
+
+TEST_F(EventSystemTest, ChangesBetweenTapsOfOneFrameAreHitAsTheSceneNowStands) {
+    using Change = std::function<void(GameObject * canvas, GameObject * under, GameObject * top)>;
+    struct Case {
+        const char* name;
+        Change change;
+        const char* clicked;  // by the second tap; "" for nothing
+    };
+    auto button = [this](const char* name, GameObject* parent) {
+        auto* b = Box(name, parent, {0, 0}, {100, 100});
+        b->AddComponent<Image>();
+        Record(b);
+        return b;
+    };
+    const Case cases[] = {
+        {"a new button over both", [&](GameObject* c, GameObject*, GameObject*) { button("New", c); }, "New"},
+        {"the top deactivated", [](GameObject*, GameObject*, GameObject* top) { top->SetActive(false); }, "Under"},
+        {"the top's image disabled",
+         [](GameObject*, GameObject*, GameObject* top) { top->GetComponent<Image>()->SetEnabled(false); }, "Under"},
+        {"the top destroyed", [](GameObject*, GameObject*, GameObject* top) { GameObject::Destroy(top); }, "Under"},
+        {"the top no longer a target",
+         [](GameObject*, GameObject*, GameObject* top) { top->GetComponent<Image>()->raycastTarget = false; }, "Under"},
+        {"the one under raised", [](GameObject*, GameObject* under, GameObject*) { under->SetAsLastSibling(); },
+         "Under"},
+        {"a group letting pointers through on the top",
+         [](GameObject*, GameObject*, GameObject* top) { top->AddComponent<CanvasGroup>()->blocksRaycasts = false; },
+         "Under"},
+        {"the top moved under an inactive holder",
+         [](GameObject* c, GameObject*, GameObject* top) {
+             auto* holder = Scene::Create("Holder", c);
+             holder->SetActive(false);
+             top->SetParent(holder);
+         },
+         "Under"},
+        {"a floating text over both",
+         [](GameObject* c, GameObject*, GameObject*) {
+             Box("Label", c, {0, 0}, {300, 80})->AddComponent<Text>();
+         },
+         "Top"},
+        {"a floating text that turns into a target after a tap",
+         [&](GameObject* c, GameObject*, GameObject*) {
+             auto* label = Box("Label", c, {0, 0}, {300, 80});
+             label->AddComponent<Image>()->raycastTarget = false;
+             Record(label);
+             TapInTheSameFrame({540, 960});
+             label->GetComponent<Image>()->raycastTarget = true;
+         },
+         "Label"},
+        {"a button inside a floating text",
+         [&](GameObject* c, GameObject*, GameObject*) {
+             auto* label = Box("Label", c, {0, 0}, {300, 80});
+             label->AddComponent<Text>();
+             TapInTheSameFrame({540, 960});
+             button("Inner", label);
+         },
+         "Inner"},
+        {"an inactive button shown after a tap",
+         [&](GameObject* c, GameObject*, GameObject*) {
+             auto* late = button("Late", c);
+             late->SetActive(false);
+             TapInTheSameFrame({540, 960});
+             late->SetActive(true);
+         },
+         "Late"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiRuntime::ResetAll();
+        log.clear();
+        auto* canvas = MakeCanvas();
+        auto* under = button("Under", canvas);
+        under->rectTransform()->SetSizeDelta({400, 400});
+        auto* top = button("Top", canvas);
+        TapInTheSameFrame({540, 960});
+        ASSERT_EQ(Without("enter"), (std::vector<std::string>{"Top:down", "Top:up", "Top:click"}));
+        c.change(canvas, under, top);
+        log.clear();
+        TapInTheSameFrame({540, 960});
+        std::vector<std::string> clicks;
+        for (const auto& entry : log)
+            if (entry.ends_with(":click")) clicks.push_back(entry);
+        if (*c.clicked) EXPECT_EQ(clicks, std::vector<std::string>{std::string(c.clicked) + ":click"});
+        else EXPECT_TRUE(clicks.empty());
+    }
+}
+
+TEST_F(EventSystemTest, FloatingTextsMadeByTapsDoNotRebuildTheHitListForEveryTap) {
+    auto* canvas = MakeCanvas();
+    auto* ring = Box("Ring", canvas, {0, 0}, {200, 200});
+    ring->AddComponent<Image>();
+    auto* spawner = ring->AddComponent<Spawner>();
+    spawner->layer = canvas;
+    spawner->hidden = Box("Settings", canvas, {0, 0}, {1080, 1920});
+    spawner->hidden->AddComponent<Image>();
+    spawner->hidden->SetActive(false);
+    TapInTheSameFrame({540, 960});
+    const uint64_t before = UiRuntime::DrawOrderBuilds();
+    constexpr int kTaps = 2000;
+    for (int i = 0; i < kTaps; ++i) TapInTheSameFrame({540, 960});
+    EXPECT_EQ(spawner->clicks, kTaps + 1) << "every tap reaches the ring through the labels over it";
+    // A build per tap (and so a walk of every label so far) would make this quadratic.
+    EXPECT_LT(UiRuntime::DrawOrderBuilds() - before, 40u);
+    // The newest label turned into a target is hit at once.
+    GameObject* newest = canvas->Child(canvas->ChildCount() - 2);
+    ASSERT_EQ(newest->Name(), "Label");
+    newest->AddComponent<Image>();
+    EXPECT_EQ(EventSystem::RaycastTop({540, 960}), newest);
 }
 
 }  // namespace

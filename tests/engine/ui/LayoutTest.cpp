@@ -206,6 +206,46 @@ TEST_F(LayoutTest, FitterFollowsItsGroupAsChildrenComeAndGo) {
     EXPECT_NEAR(group->rectTransform()->Height(), 50 + 150 + 80 + 2 * 10 + 12, 1e-3);
 }
 
+TEST_F(LayoutTest, AGroupReplacesItsChildrenWhenOneComesGoesOrMovesAndLeavesPlainSiblingsPlaced) {
+    auto* g = group->AddComponent<VerticalLayoutGroup>();
+    g->spacing = 10;
+    auto kids = AddChildren(3, {100, 50});
+    // A plain holder beside the group: its children keep their places while others come and go.
+    auto* holder = Box("Holder", canvas, {0, 0}, {400, 400});
+    std::vector<GameObject*> plain;
+    for (int i = 0; i < 3; ++i) plain.push_back(Box("P" + std::to_string(i), holder, {10.f * i, 0}, {20, 20}));
+    UiRuntime::Layout({1080, 1920});
+    ExpectCells(kids, {{0, 0}, {0, 60}, {0, 120}}, "at first");
+
+    auto* added = Box("Added", group, {0, 0}, {100, 50});
+    added->SetAsFirstSibling();
+    UiRuntime::Layout({1080, 1920});
+    ExpectCells({added, kids[0], kids[1], kids[2]}, {{0, 0}, {0, 60}, {0, 120}, {0, 180}}, "one added first");
+    kids[2]->SetSiblingIndex(1);
+    UiRuntime::Layout({1080, 1920});
+    ExpectCells({added, kids[2], kids[0], kids[1]}, {{0, 0}, {0, 60}, {0, 120}, {0, 180}}, "one moved");
+    kids[0]->SetParent(canvas);
+    GameObject::Destroy(added);
+    UiRuntime::Layout({1080, 1920});
+    ExpectCells({kids[2], kids[1]}, {{0, 0}, {0, 60}}, "one moved out, one destroyed");
+
+    for (auto* change : {+[](GameObject* h) {
+                             Box("New", h, {0, 0}, {20, 20});
+                         },
+                         +[](GameObject* h) { h->Child(0)->SetAsLastSibling(); },
+                         +[](GameObject* h) { GameObject::Destroy(h->Child(1)); }}) {
+        change(holder);
+        for (auto* p : plain) {
+            if (p->IsDestroyed()) continue;
+            EXPECT_FALSE(p->transform().IsDirty()) << p->Name() << " is placed again";
+        }
+        UiRuntime::Layout({1080, 1920});
+    }
+    EXPECT_NEAR(plain[0]->rectTransform()->WorldRect().x - holder->rectTransform()->WorldRect().x, 190, 1e-3);
+    EXPECT_NEAR(plain[1]->rectTransform()->WorldRect().x - holder->rectTransform()->WorldRect().x, 200, 1e-3);
+    EXPECT_TRUE(plain[2]->IsDestroyed());
+}
+
 TEST_F(LayoutTest, FitterSizesAGridInBothDirections) {
     auto* g = group->AddComponent<GridLayoutGroup>();
     g->cellSize = {100, 100};

@@ -537,6 +537,30 @@ TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
     EXPECT_EQ(UIItemPool::IdleCount(HudText::kItemPath), 2);
 }
 
+TEST_F(GamePanelTest, HundredsOfTapsInOneFrameAreEachCountedWithoutABuildOfTheHitListForEach) {
+    UIGamePanel* panel = OpenAt(1, 0);
+    ASSERT_NE(panel, nullptr);
+    const engine::Vec2 ring = Centre(Child(panel, "Ring/RotationImage2D"));
+    Tap(ring);
+    const int before = PracticeInterface::Lifetime(0);
+    const uint64_t builds = engine::UiRuntime::DrawOrderBuilds();
+    // What a script (or a very quick player) sends within one frame: each tap leaves a
+    // floating text over the ring and moves the settings view above it.
+    constexpr int kTaps = 300;
+    for (int i = 0; i < kTaps; ++i) {
+        for (auto type : {engine::InputEventType::PointerDown, engine::InputEventType::PointerUp}) {
+            engine::InputEvent e;
+            e.type = type;
+            e.position = ring;
+            headless->InjectEvent(e);
+        }
+    }
+    Frame(1.0 / 60);
+    EXPECT_EQ(PracticeInterface::Lifetime(0) - before, kTaps);
+    EXPECT_EQ(panel->HudTextsInFlight(), static_cast<size_t>(kTaps) + 1);
+    EXPECT_LT(engine::UiRuntime::DrawOrderBuilds() - builds, 20u) << "a build of the hit list for every tap";
+}
+
 TEST_F(GamePanelTest, ButtonsOpenTheChatGroupTheSettingsViewAndReportTheMissingSkinPanel) {
     UIGamePanel* panel = OpenAt(1, 0);
     ASSERT_NE(panel, nullptr);

@@ -1,5 +1,6 @@
 #include "engine/backend/headless/HeadlessAudioDevice.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/backend/BackendUtil.h"
@@ -48,7 +49,12 @@ VoiceId HeadlessAudioDevice::Play(ClipId clip, float volume, bool loop) {
     auto it = _clips.find(clip);
     if (it == _clips.end()) return 0;
     // Ended voices answer IsPlaying false whether kept or not; dropping them bounds the map.
-    std::erase_if(_voices, [this](const auto& entry) { return !IsPlaying(entry.first); });
+    // Only once it has doubled since the last sweep: thousands of clicks may be playing at
+    // once, and sweeping them at every play would cost each play all of them.
+    if (_voices.size() >= std::max<size_t>(64, 2 * _voicesAfterSweep)) {
+        std::erase_if(_voices, [this](const auto& entry) { return !IsPlaying(entry.first); });
+        _voicesAfterSweep = _voices.size();
+    }
     Voice v;
     v.clip = clip;
     v.volume = volume;

@@ -6,7 +6,7 @@
 //
 // The record is bounded, so a long automated run (thousands of taps, each a click) does not
 // grow without end: beyond kMaxRecords the oldest half is dropped (DroppedRecords counts
-// them). Ended voices are forgotten at the next Play.
+// them). Ended voices are forgotten at a later Play, once their number has doubled.
 #pragma once
 
 #include <functional>
@@ -71,6 +71,7 @@ private:
     std::function<double()> _clock;
     std::map<ClipId, Clip> _clips;
     std::map<VoiceId, Voice> _voices;
+    size_t _voicesAfterSweep = 0;
     std::vector<HeadlessAudioRecord> _records;
     size_t _droppedRecords = 0;
     ClipId _nextClip = 1;
