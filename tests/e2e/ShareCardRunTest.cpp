@@ -1,8 +1,11 @@
 // End to end with the built binary: the main menu's share button writes the share card
 // into the pictures folder as a 1080 x 1350 PNG and the tip names the file, in the
-// headless driver and in the offscreen SDL one alike; a folder that cannot be made is
-// told in the tip and nothing is written.
+// headless driver and in the offscreen SDL one alike; a folder that cannot be made, or
+// one the player may not write in, is told in the tip and nothing is written.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,6 +102,35 @@ TEST(ShareCardRun, TheShareButtonWritesA1080By1350PngAndTheTipNamesIt) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("分享卡片已保存"), std::string::npos) << run.output;
+}
+
+TEST(ShareCardRun, APicturesFolderThePlayerMayNotWriteInIsToldInTheTip) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user (nobody)";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user 'nobody' to run the game as";
+    if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
+    pbtest::TempDir dir;
+    const std::string data = dir.File("data");
+    const std::string locked = dir.File("locked");  // root's, 0755: nobody may look, not write
+    fs::create_directories(data);
+    fs::create_directories(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    pbtest::WriteFile(dir.File("share.txt"), std::string(kSignUpAndShare) + "8.0 quit\n");
+    ASSERT_EQ(chown(dir.File("share.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string asNobody = "HOME='" + dir.Path() + "' XDG_PICTURES_DIR='" + locked +
+                                 "' setpriv --reuid=" + std::to_string(nobody->pw_uid) +
+                                 " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    e2e::RunResult run = e2e::RunBinary(
+        "--headless --lang zh --seed 3 --data-dir '" + data + "' --input '" + dir.File("share.txt") + "'",
+        dir.File("run.log"), asNobody);
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("tip: 分享卡片未能保存到 ~/locked\nno file can be made there (Permission denied)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("分享卡片已保存"), std::string::npos) << run.output;
+    EXPECT_TRUE(Cards(locked).empty());
 }
 
 }  // namespace
