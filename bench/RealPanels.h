@@ -166,12 +166,19 @@ inline double BareFrameMs(Driver driver, engine::Vec2i size) {
     if (!backend->Init(config)) return 0;
     engine::DrawList empty;
     empty.clearColor = engine::Color::Hex(0x141a3a);
-    backend->Present(empty);
+    // The SDL driver redraws only what changed since its last frame: an exposure makes
+    // every frame a whole clear.
+    auto* sdl = dynamic_cast<engine::SdlBackend*>(backend.get());
+    auto present = [&] {
+        if (sdl != nullptr) sdl->ExposeWindow();
+        backend->Present(empty);
+    };
+    present();
     std::vector<double> batches;
     for (int b = 0; b < 5; ++b) {
         constexpr int kFrames = 40;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kFrames; ++i) backend->Present(empty);
+        for (int i = 0; i < kFrames; ++i) present();
         batches.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
                           kFrames);
     }

@@ -417,6 +417,8 @@ void SdlBackend::PreloadImage(const std::string& file, Vec2i size) {
 void SdlBackend::Present(const DrawList& list) {
     Impl& im = *_impl;
     if (!im.draw) return;
+    // Only a target that still shows the last frame is redrawn where the frame changed.
+    if (im.stale || !im.hasFrame) im.draw->Invalidate();
     im.draw->Draw(list);
     im.lastList = list;
     im.hasFrame = true;
@@ -432,6 +434,7 @@ bool SdlBackend::SaveScreenshot(const std::string& pngPath) {
     }
     // A window's back buffer is undefined after presenting, so draw the frame again; so
     // does art that was still rasterising.
+    if (!im.offscreen) im.draw->Invalidate();
     if (im.draw->FinishLoads() || !im.offscreen) im.draw->Draw(im.lastList);
     return im.draw->SavePng(pngPath);
 }
@@ -443,6 +446,7 @@ std::optional<std::string> SdlBackend::RenderPicture(const DrawList& list, Vec2i
 std::optional<Color> SdlBackend::ReadPixel(Vec2i position) {
     Impl& im = *_impl;
     if (!im.hasFrame) return std::nullopt;
+    if (!im.offscreen) im.draw->Invalidate();
     if (im.draw->FinishLoads() || !im.offscreen) im.draw->Draw(im.lastList);
     return im.draw->ReadPixel(position);
 }

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <numeric>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -101,6 +103,11 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.asyncRasters = _asyncRasters;
     s.sizeMismatches = _sizeMismatches;
     s.coveredCommands = _coveredCommands;
+    s.fullFrames = _fullFrames;
+    s.partialFrames = _partialFrames;
+    s.redrawnPixels = _redrawnPixels;
+    s.backdropCaptures = _backdropCaptures;
+    s.backdropFrames = _backdropFrames;
     return s;
 }
 
@@ -131,6 +138,8 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [k, f] : _fonts) {
         if (f != nullptr) TTF_CloseFont(f);
     }
+    for (SDL_Texture* t : _dyingTextures) SDL_DestroyTexture(t);
+    DropBackdrop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -401,7 +410,7 @@ void SdlRenderer::TakeArrivals() {
             continue;
         }
         if (slot == _sizedTextures.end() || slot->second.texture != nullptr) {
-            SDL_DestroyTexture(t.texture);  // cannot happen: only one job per key
+            ReleaseTexture(t.texture);  // cannot happen: only one job per key
             continue;
         }
         slot->second = t;
@@ -465,7 +474,7 @@ void SdlRenderer::EvictSized() {
         }
         if (oldest == _sizedTextures.end()) return;
         _sizedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
-        SDL_DestroyTexture(oldest->second.texture);
+        ReleaseTexture(oldest->second.texture);
         _sizedTextures.erase(oldest);
     }
 }
@@ -545,7 +554,7 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
     while (_textLru.size() > 1 && (_textLru.size() > kMaxTextEntries || _textBytes > kMaxTextBytes)) {
         const TextEntry& old = _textLru.back();
         _textBytes -= static_cast<size_t>(old.w) * static_cast<size_t>(old.h) * 4;
-        SDL_DestroyTexture(old.texture);
+        ReleaseTexture(old.texture);
         _textIndex.erase(old.key);
         _textLru.pop_back();
     }
@@ -625,35 +634,363 @@ SDL_FRect SdlRenderer::ToSdl(const Rect& r) const {
     return {r.x, static_cast<float>(_outputHeight) - (r.y + r.h), r.w, r.h};
 }
 
-void SdlRenderer::SetDrawBlend(SDL_BlendMode mode) {
-    if (mode == _drawBlend) return;
-    SDL_SetRenderDrawBlendMode(_renderer, mode);
-    _drawBlend = mode;
-}
-
 void SdlRenderer::Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
                        Texture* state) {
     if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) return;
-    const Uint8 alpha = Channel(tint.a);
-    SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
-    SDL_SetTextureAlphaMod(tex, alpha);
-    if (state != nullptr) {
-        // Blending a pixel of alpha 255 at full alpha yields the pixel: copying is the same
-        // picture for a fraction of the work.
-        const SDL_BlendMode mode = state->opaque && alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
-        if (mode != state->mode) {
-            SDL_SetTextureBlendMode(tex, mode);
-            state->mode = mode;
-        }
+    Op op;
+    op.kind = Op::Kind::Copy;
+    op.texture = tex;
+    op.colour = {Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
+    // Blending a pixel of alpha 255 at full alpha yields the pixel: copying is the same
+    // picture for a fraction of the work.
+    op.blend = state != nullptr && state->opaque && op.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    op.src = {static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
+              std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
+    op.dst = dst;
+    if (cmd.rotationDegrees != 0) {
+        op.angle = -cmd.rotationDegrees;
+        op.centre = {cmd.pivot.x - dst.x, (static_cast<float>(_outputHeight) - cmd.pivot.y) - dst.y};
     }
-    SDL_Rect isrc{static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
-                  std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
-    if (cmd.rotationDegrees == 0) {
-        SDL_RenderCopyF(_renderer, tex, &isrc, &dst);
+    Record(op);
+}
+
+// ---------------------------------------------------------------------------------------
+// Recording and running a frame
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+PixelRect ToPixelRect(const SDL_Rect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+SDL_Rect ToSdlRect(const PixelRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
+
+// Whole pixels around a float rectangle, with `margin` more on every side: the renderer
+// truncates and rounds its edges, and never draws beyond one pixel of them.
+PixelRect Around(float x0, float y0, float x1, float y1, int margin) {
+    return {static_cast<int>(std::floor(x0)) - margin, static_cast<int>(std::floor(y0)) - margin,
+            static_cast<int>(std::ceil(x1)) + margin, static_cast<int>(std::ceil(y1)) + margin};
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
+
+uint64_t Bits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+void SdlRenderer::Record(Op op, const SDL_Vertex* vertices, const int* indices) {
+    // Blended at alpha 0 (after rounding to the 8 bits drawn), a pixel keeps its value.
+    if (op.blend != SDL_BLENDMODE_NONE && op.colour.a == 0) return;
+    if (op.kind == Op::Kind::Geometry && op.blend != SDL_BLENDMODE_NONE &&
+        std::all_of(vertices, vertices + op.vertexCount, [](const SDL_Vertex& v) { return v.color.a == 0; })) {
         return;
     }
-    SDL_FPoint centre{cmd.pivot.x - dst.x, (static_cast<float>(_outputHeight) - cmd.pivot.y) - dst.y};
-    SDL_RenderCopyExF(_renderer, tex, &isrc, &dst, -cmd.rotationDegrees, &centre, SDL_FLIP_NONE);
+    op.clipped = !_clips.empty();
+    if (op.clipped) op.clip = _clips.back();
+    DrawnItem item;
+    const Vec2i out = OutputSize();
+    const PixelRect target{0, 0, out.x, out.y};
+    switch (op.kind) {
+        case Op::Kind::Clear: item.bounds = target; break;
+        case Op::Kind::Fill:
+            item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
+            break;
+        case Op::Kind::Copy:
+            if (op.angle == 0) {
+                item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
+                // A stretched blit resamples from wherever a clip cuts it.
+                item.whole = op.src.w != static_cast<int>(op.dst.w) || op.src.h != static_cast<int>(op.dst.h);
+            } else {
+                // The rotated rectangle's corners, about the centre (y down, clockwise).
+                const double a = op.angle * M_PI / 180.0;
+                const float c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
+                const float px = op.dst.x + op.centre.x, py = op.dst.y + op.centre.y;
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (const SDL_FPoint corner :
+                     {SDL_FPoint{op.dst.x, op.dst.y}, SDL_FPoint{op.dst.x + op.dst.w, op.dst.y},
+                      SDL_FPoint{op.dst.x, op.dst.y + op.dst.h},
+                      SDL_FPoint{op.dst.x + op.dst.w, op.dst.y + op.dst.h}}) {
+                    const float dx = corner.x - px, dy = corner.y - py;
+                    const float x = px + dx * c - dy * sn, y = py + dx * sn + dy * c;
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+                item.bounds = Around(x0, y0, x1, y1, 3);
+                item.whole = true;
+            }
+            break;
+        case Op::Kind::Geometry: {
+            op.firstVertex = _frameOps.vertices.size();
+            op.firstIndex = _frameOps.indices.size();
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (size_t i = 0; i < op.vertexCount; ++i) {
+                const SDL_FPoint& p = vertices[i].position;
+                x0 = std::min(x0, p.x);
+                y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x);
+                y1 = std::max(y1, p.y);
+            }
+            _frameOps.vertices.insert(_frameOps.vertices.end(), vertices, vertices + op.vertexCount);
+            _frameOps.indices.insert(_frameOps.indices.end(), indices, indices + op.indexCount);
+            item.bounds = Around(x0, y0, x1, y1, 1);
+            // The software renderer turns an axis-aligned quad into a stretched blit.
+            item.whole = true;
+            break;
+        }
+    }
+    item.bounds = item.bounds.Intersect(target);
+    if (op.clipped) item.bounds = item.bounds.Intersect(ToPixelRect(op.clip));
+    uint64_t h = 0xcbf29ce484222325ull;
+    h = Mix(h, static_cast<uint64_t>(op.kind));
+    h = Mix(h, reinterpret_cast<uintptr_t>(op.texture));
+    h = Mix(h, (static_cast<uint64_t>(op.colour.r) << 24) | (op.colour.g << 16) | (op.colour.b << 8) | op.colour.a);
+    h = Mix(h, Bits(op.dst.x) ^ (Bits(op.dst.y) << 32));
+    h = Mix(h, Bits(op.dst.w) ^ (Bits(op.dst.h) << 32));
+    h = Mix(h, op.vertexCount);
+    if (op.vertexCount > 0) h = Mix(h, Bits(vertices[0].position.x) ^ (Bits(vertices[0].position.y) << 32));
+    item.hash = h;
+    _frameOps.ops.push_back(op);
+    _frameOps.items.push_back(item);
+}
+
+bool SdlRenderer::SameOp(const Frame& first, size_t i, const Frame& second, size_t j) {
+    const Op& a = first.ops[i];
+    const Op& b = second.ops[j];
+    auto sameRect = [](const SDL_Rect& x, const SDL_Rect& y) {
+        return x.x == y.x && x.y == y.y && x.w == y.w && x.h == y.h;
+    };
+    auto sameColour = [](SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
+    if (a.kind != b.kind || a.blend != b.blend || !sameColour(a.colour, b.colour) || a.clipped != b.clipped ||
+        (a.clipped && !sameRect(a.clip, b.clip)) || a.texture != b.texture) {
+        return false;
+    }
+    if (!(a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h)) return false;
+    if (a.kind == Op::Kind::Copy &&
+        (!sameRect(a.src, b.src) || a.angle != b.angle || a.centre.x != b.centre.x || a.centre.y != b.centre.y)) {
+        return false;
+    }
+    if (a.kind != Op::Kind::Geometry) return true;
+    if (a.vertexCount != b.vertexCount || a.indexCount != b.indexCount) return false;
+    for (size_t k = 0; k < a.vertexCount; ++k) {
+        const SDL_Vertex& u = first.vertices[a.firstVertex + k];
+        const SDL_Vertex& v = second.vertices[b.firstVertex + k];
+        if (u.position.x != v.position.x || u.position.y != v.position.y || u.tex_coord.x != v.tex_coord.x ||
+            u.tex_coord.y != v.tex_coord.y || !sameColour(u.color, v.color)) {
+            return false;
+        }
+    }
+    return std::equal(first.indices.begin() + static_cast<std::ptrdiff_t>(a.firstIndex),
+                      first.indices.begin() + static_cast<std::ptrdiff_t>(a.firstIndex + a.indexCount),
+                      second.indices.begin() + static_cast<std::ptrdiff_t>(b.firstIndex));
+}
+
+bool SdlRenderer::SameAsLast(size_t prev, size_t cur) const {
+    const SDL_Texture* texture = _frameOps.ops[cur].texture;
+    // A texture freed since may have been made again at the same address.
+    if (texture != nullptr && _freedTextures.contains(const_cast<SDL_Texture*>(texture))) return false;
+    return SameOp(_lastFrameOps, prev, _frameOps, cur);
+}
+
+size_t SdlRenderer::FindCover() const {
+    const Vec2i out = OutputSize();
+    const PixelRect target{0, 0, out.x, out.y};
+    for (size_t i = _frameOps.ops.size(); i-- > 1;) {
+        const Op& op = _frameOps.ops[i];
+        if (!op.clipped && op.blend == SDL_BLENDMODE_BLEND && _frameOps.items[i].bounds == target &&
+            (op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && op.angle == 0))) {
+            return i;
+        }
+    }
+    return kNoCover;
+}
+
+void SdlRenderer::DropBackdrop() {
+    if (_backdrop.texture != nullptr) SDL_DestroyTexture(_backdrop.texture);
+    _backdrop.texture = nullptr;
+    _backdrop.ops.Clear();
+    _backdrop.textures.clear();
+}
+
+bool SdlRenderer::BackdropShows(size_t cover) const {
+    if (_backdrop.texture == nullptr || _backdrop.ops.ops.size() != cover + 1) return false;
+    for (size_t i = 0; i <= cover; ++i)
+        if (!SameOp(_backdrop.ops, i, _frameOps, i)) return false;
+    return true;
+}
+
+void SdlRenderer::CaptureBackdrop(size_t cover) {
+    const Vec2i out = OutputSize();
+    SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, out.x, out.y);
+    if (t == nullptr) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool ok = SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
+    if (ok) {
+        // Read as opaque ARGB and copied back unblended, every channel comes back as it was.
+        ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+        SDL_UnlockTexture(t);
+    }
+    if (!ok) {
+        SDL_DestroyTexture(t);
+        return;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    _backdrop.texture = t;
+    _backdrop.ops.ops.assign(_frameOps.ops.begin(), _frameOps.ops.begin() + static_cast<std::ptrdiff_t>(cover + 1));
+    _backdrop.ops.items.assign(_frameOps.items.begin(),
+                               _frameOps.items.begin() + static_cast<std::ptrdiff_t>(cover + 1));
+    _backdrop.ops.vertices = _frameOps.vertices;
+    _backdrop.ops.indices = _frameOps.indices;
+    for (const Op& op : _backdrop.ops.ops)
+        if (op.texture != nullptr) _backdrop.textures.insert(op.texture);
+    ++_backdropCaptures;
+}
+
+void SdlRenderer::DrawBackdrop(const SDL_Rect* area) {
+    SDL_RenderSetClipRect(_renderer, area);
+    SDL_SetTextureColorMod(_backdrop.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(_backdrop.texture, 255);
+    SDL_RenderCopy(_renderer, _backdrop.texture, nullptr, nullptr);
+}
+
+void SdlRenderer::ReleaseTexture(SDL_Texture* texture) {
+    if (texture == nullptr) return;
+    if (_recording) {
+        _dyingTextures.push_back(texture);
+        return;
+    }
+    SDL_DestroyTexture(texture);
+    _freedTextures.insert(texture);
+    if (_backdrop.textures.contains(texture)) DropBackdrop();
+}
+
+void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
+    // The op's own clip, within the area being redrawn.
+    SDL_Rect clip;
+    const SDL_Rect* use = nullptr;
+    if (op.clipped && area != nullptr) {
+        if (!SDL_IntersectRect(&op.clip, area, &clip)) return;
+        use = &clip;
+    } else if (op.clipped) {
+        use = &op.clip;
+    } else {
+        use = area;
+    }
+    SDL_RenderSetClipRect(_renderer, use);
+    switch (op.kind) {
+        case Op::Kind::Clear:
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_renderer, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
+            // A clear ignores the clip: within an area it is a fill of that area.
+            if (area != nullptr) {
+                SDL_RenderFillRect(_renderer, area);
+            } else {
+                SDL_RenderClear(_renderer);
+            }
+            break;
+        case Op::Kind::Fill:
+            SDL_SetRenderDrawBlendMode(_renderer, op.blend);
+            SDL_SetRenderDrawColor(_renderer, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
+            SDL_RenderFillRectF(_renderer, &op.dst);
+            break;
+        case Op::Kind::Copy:
+            SDL_SetTextureBlendMode(op.texture, op.blend);
+            SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
+            SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+            if (op.angle == 0) {
+                SDL_RenderCopyF(_renderer, op.texture, &op.src, &op.dst);
+            } else {
+                SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dst, op.angle, &op.centre, SDL_FLIP_NONE);
+            }
+            break;
+        case Op::Kind::Geometry:
+            if (op.texture != nullptr) {
+                SDL_SetTextureBlendMode(op.texture, op.blend);
+                SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
+                SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+            } else {
+                SDL_SetRenderDrawBlendMode(_renderer, op.blend);
+            }
+            SDL_RenderGeometry(_renderer, op.texture, frame.vertices.data() + op.firstVertex,
+                               static_cast<int>(op.vertexCount), frame.indices.data() + op.firstIndex,
+                               static_cast<int>(op.indexCount));
+            break;
+    }
+}
+
+void SdlRenderer::RunFrame() {
+    const Vec2i out = OutputSize();
+    const PixelRect target{0, 0, out.x, out.y};
+    const bool kept = _reuse && _frameKept && out.x == _lastOutput.x && out.y == _lastOutput.y;
+    bool whole = !_software || !kept;
+    std::vector<PixelRect> dirty;
+    if (!whole) {
+        dirty = FindDirtyRects(
+            _lastFrameOps.items, _frameOps.items, [this](size_t i, size_t j) { return SameAsLast(i, j); }, target);
+        long area = 0;
+        for (const PixelRect& r : dirty) area += r.Area();
+        whole = area * 2 > target.Area();
+        if (!whole) {
+            ++_partialFrames;
+            _redrawnPixels += static_cast<size_t>(area);
+        }
+    }
+    // The picture under a translucent cover of the whole target, kept while it stays.
+    const size_t cover = _software && _reuse ? FindCover() : kNoCover;
+    if (cover == kNoCover || (out.x != _lastOutput.x || out.y != _lastOutput.y) || !BackdropShows(cover)) {
+        DropBackdrop();
+    }
+    const bool fromBackdrop = _backdrop.texture != nullptr;
+    // Worth keeping once it is the same in two frames in a row (not while it fades in);
+    // only a whole frame has it all on the target, so this one is drawn whole.
+    bool capture = !fromBackdrop && cover != kNoCover && out.x == _lastOutput.x && out.y == _lastOutput.y &&
+                   _lastFrameOps.ops.size() > cover;
+    for (size_t i = 0; capture && i <= cover; ++i) capture = SameAsLast(i, i);
+    if (capture && !whole) {
+        whole = true;
+        --_partialFrames;
+        _redrawnPixels -= static_cast<size_t>(std::accumulate(
+            dirty.begin(), dirty.end(), 0L, [](long sum, const PixelRect& r) { return sum + r.Area(); }));
+    }
+    _freedTextures.clear();
+    const size_t from = fromBackdrop ? cover + 1 : 0;
+    if (whole) {
+        ++_fullFrames;
+        if (fromBackdrop) {
+            DrawBackdrop(nullptr);
+            ++_backdropFrames;
+        }
+        for (size_t i = from; i < _frameOps.ops.size(); ++i) {
+            Run(_frameOps.ops[i], _frameOps, nullptr);
+            if (capture && i == cover) CaptureBackdrop(cover);
+        }
+    } else {
+        if (fromBackdrop) ++_backdropFrames;
+        for (const PixelRect& r : dirty) {
+            const SDL_Rect area = ToSdlRect(r);
+            if (fromBackdrop) DrawBackdrop(&area);
+            for (size_t i = from; i < _frameOps.ops.size(); ++i) {
+                if (_frameOps.items[i].bounds.Intersects(r)) Run(_frameOps.ops[i], _frameOps, &area);
+            }
+        }
+    }
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _frameKept = true;
+    _lastOutput = out;
+    std::swap(_frameOps, _lastFrameOps);
+    _frameOps.Clear();
+    // Textures released while recording: no op refers to them any more.
+    for (SDL_Texture* t : _dyingTextures) {
+        SDL_DestroyTexture(t);
+        _freedTextures.insert(t);
+        if (_backdrop.textures.contains(t)) DropBackdrop();
+    }
+    _dyingTextures.clear();
 }
 
 void SdlRenderer::Draw(const DrawList& list) {
@@ -669,9 +1006,9 @@ void SdlRenderer::Draw(const DrawList& list) {
     }
     _clips.clear();
     _clipEmpty = false;
-    SDL_RenderSetClipRect(_renderer, nullptr);
     SweepRuntimeTextures();
-    _drawBlend = SDL_BLENDMODE_INVALID;  // someone else may have changed it since
+    _frameOps.Clear();
+    _recording = true;
     // The clear waits for the first command: an opaque image covering the whole target
     // (a background) makes it unnecessary.
     _clearColor = list.clearColor;
@@ -708,7 +1045,8 @@ void SdlRenderer::Draw(const DrawList& list) {
         }
     }
     FlushClear();
-    SDL_RenderSetClipRect(_renderer, nullptr);
+    _recording = false;
+    RunFrame();
 }
 
 size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
@@ -754,10 +1092,14 @@ size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
 void SdlRenderer::FlushClear() {
     if (!_clearPending) return;
     _clearPending = false;
-    SetDrawBlend(SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, Channel(_clearColor.r), Channel(_clearColor.g), Channel(_clearColor.b),
-                           Channel(_clearColor.a));
-    SDL_RenderClear(_renderer);
+    Op op;
+    op.kind = Op::Kind::Clear;
+    op.blend = SDL_BLENDMODE_NONE;
+    op.colour = {Channel(_clearColor.r), Channel(_clearColor.g), Channel(_clearColor.b), Channel(_clearColor.a)};
+    const std::vector<SDL_Rect> clips = std::move(_clips);  // a clear is never clipped
+    _clips.clear();
+    Record(op);
+    _clips = clips;
 }
 
 void SdlRenderer::PushClip(const Rect& rect) {
@@ -772,19 +1114,11 @@ void SdlRenderer::PushClip(const Rect& rect) {
     }
     _clips.push_back(r);
     _clipEmpty = r.w <= 0 || r.h <= 0;
-    if (!_clipEmpty) SDL_RenderSetClipRect(_renderer, &r);
 }
 
 void SdlRenderer::PopClip() {
     _clips.pop_back();
-    if (_clips.empty()) {
-        _clipEmpty = false;
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        return;
-    }
-    const SDL_Rect& r = _clips.back();
-    _clipEmpty = r.w <= 0 || r.h <= 0;
-    if (!_clipEmpty) SDL_RenderSetClipRect(_renderer, &r);
+    _clipEmpty = !_clips.empty() && (_clips.back().w <= 0 || _clips.back().h <= 0);
 }
 
 void SdlRenderer::DrawImage(const DrawCommand& cmd) {
@@ -982,7 +1316,6 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
         SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex->texture, 255);
         SDL_SetTextureBlendMode(tex->texture, SDL_BLENDMODE_NONE);
-        tex->mode = SDL_BLENDMODE_NONE;
         const int dx[4] = {0, key.dx[0], key.dx[1], key.dx[2]};
         const int dy[4] = {0, key.dy[0], key.dy[1], key.dy[2]};
         for (int row = 0; row < 3; ++row) {
@@ -994,8 +1327,6 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
             }
         }
         SDL_SetRenderTarget(_renderer, previous);
-        // Switching targets resets the clip; the frame's own comes back.
-        SDL_RenderSetClipRect(_renderer, _clips.empty() ? nullptr : &_clips.back());
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         t.opaque = tex->opaque;  // the pieces tile the texture exactly
         ++_slicedComposes;
@@ -1007,7 +1338,7 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
             Log::Warning("sliced image: cannot compose a " + std::to_string(w) + "x" + std::to_string(h) +
                          " texture, drawing its pieces (" + SDL_GetError() + ")");
         }
-        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        if (t.texture != nullptr) ReleaseTexture(t.texture);
         t.texture = nullptr;
     }
     auto slot = _slicedTextures.emplace(key, t).first;
@@ -1027,7 +1358,7 @@ void SdlRenderer::EvictSliced() {
         if (oldest == _slicedTextures.end()) return;
         if (oldest->second.texture != nullptr) {
             _slicedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
-            SDL_DestroyTexture(oldest->second.texture);
+            ReleaseTexture(oldest->second.texture);
         }
         _slicedTextures.erase(oldest);
     }
@@ -1035,7 +1366,7 @@ void SdlRenderer::EvictSliced() {
 
 void SdlRenderer::DropRenderTargets() {
     for (auto& [k, t] : _slicedTextures) {
-        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        if (t.texture != nullptr) ReleaseTexture(t.texture);
     }
     _slicedTextures.clear();
     _sliceRequests.clear();
@@ -1062,15 +1393,15 @@ void SdlRenderer::DrawPlain(const DrawCommand& cmd) {
         }
     }
     SDL_Color colour{Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b), Channel(cmd.color.a)};
-    // Untextured geometry blends with the draw blend mode too, so it is set for both paths.
-    SetDrawBlend(SDL_BLENDMODE_BLEND);
     if (cmd.rotationDegrees == 0) {
+        Op op;
+        op.kind = Op::Kind::Fill;
         // An opaque colour blended at alpha 255 is the colour: the software renderer fills
         // instead of blending every pixel.
-        if (_software && colour.a == 255) SetDrawBlend(SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, colour.r, colour.g, colour.b, colour.a);
-        SDL_FRect r = ToSdl(dst);
-        SDL_RenderFillRectF(_renderer, &r);
+        op.blend = _software && colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        op.colour = colour;
+        op.dst = ToSdl(dst);
+        Record(op);
         return;
     }
     const float theta = cmd.rotationDegrees * static_cast<float>(M_PI) / 180.f;
@@ -1085,7 +1416,11 @@ void SdlRenderer::DrawPlain(const DrawCommand& cmd) {
         verts[i].tex_coord = {0, 0};
     }
     const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(_renderer, nullptr, verts, 4, indices, 6);
+    Op op;
+    op.kind = Op::Kind::Geometry;
+    op.vertexCount = 4;
+    op.indexCount = 6;
+    Record(op, verts, indices);
 }
 
 void SdlRenderer::DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize) {
@@ -1128,21 +1463,13 @@ void SdlRenderer::DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src
         indices.push_back(i);
         indices.push_back(i + 1);
     }
-    SDL_Texture* texture = nullptr;
-    if (tex != nullptr) {
-        texture = tex->texture;
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
-        // The vertex colours carry the alpha, so this always blends.
-        if (tex->mode != SDL_BLENDMODE_BLEND) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            tex->mode = SDL_BLENDMODE_BLEND;
-        }
-    } else {
-        SetDrawBlend(SDL_BLENDMODE_BLEND);
-    }
-    SDL_RenderGeometry(_renderer, texture, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                       static_cast<int>(indices.size()));
+    // The vertex colours carry the alpha, so this always blends.
+    Op op;
+    op.kind = Op::Kind::Geometry;
+    op.texture = tex != nullptr ? tex->texture : nullptr;
+    op.vertexCount = verts.size();
+    op.indexCount = indices.size();
+    Record(op, verts.data(), indices.data());
 }
 
 void SdlRenderer::DrawText(const DrawCommand& cmd) {
@@ -1218,8 +1545,8 @@ void SdlRenderer::SweepRuntimeTextures() {
     _runtimeVersion = RuntimeTextures::Version();
     for (auto it = _geometryTextures.begin(); it != _geometryTextures.end();) {
         if (RuntimeTextures::IsRuntimeName(it->first) && RuntimeTextures::Find(it->first) == nullptr) {
-            if (it->second.texture != nullptr) SDL_DestroyTexture(it->second.texture);
-            if (it->second.white != nullptr) SDL_DestroyTexture(it->second.white);
+            if (it->second.texture != nullptr) ReleaseTexture(it->second.texture);
+            if (it->second.white != nullptr) ReleaseTexture(it->second.white);
             it = _geometryTextures.erase(it);
         } else {
             ++it;
@@ -1303,14 +1630,13 @@ void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
     for (int index : cmd.indices)
         if (index < 0 || index >= vertexCount) return;  // a malformed batch draws nothing
     auto draw = [&](SDL_Texture* texture) {
-        if (texture != nullptr) {
-            SDL_SetTextureBlendMode(texture, mode);
-            SDL_SetTextureColorMod(texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(texture, 255);
-        } else {
-            SetDrawBlend(mode);
-        }
-        SDL_RenderGeometry(_renderer, texture, _geometryVertices.data(), vertexCount, cmd.indices.data(), indexCount);
+        Op op;
+        op.kind = Op::Kind::Geometry;
+        op.texture = texture;
+        op.blend = mode;
+        op.vertexCount = static_cast<size_t>(vertexCount);
+        op.indexCount = static_cast<size_t>(indexCount);
+        Record(op, _geometryVertices.data(), cmd.indices.data());
     };
     draw(tex != nullptr ? tex->texture : nullptr);
     const float phase = std::clamp(cmd.fillPhase, 0.f, 1.f);

@@ -31,6 +31,27 @@
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
 // drawn in the current frame. Accelerated renderers draw as before.
 //
+// Partial redraw (software renderers only, whose target keeps its pixels between frames):
+// a frame is first recorded as the SDL calls it needs (Op: a clear, fill, copy or triangle
+// batch with its texture, colours, blend mode, rectangles and clip), then run. When the
+// last frame is still on the target, the recorded calls are compared with the last
+// frame's (DirtyRegion) and only the rectangles where they differ are drawn again, each
+// under its own clip; the clear becomes a fill of the rectangle. A call is the same as
+// last frame's when every recorded value and the texture are the same; a texture freed
+// since is never the same (its address may be reused), and textures released while a
+// frame is recorded live until it has run. The whole frame is drawn on the first frame,
+// after Invalidate (the target lost its pixels), when the target's size changed, on
+// accelerated renderers, and when the changed rectangles cover over half the target.
+// Both ways run the same calls, so a partly redrawn frame equals the whole one.
+//
+// A panel's translucent mask over the whole target (the last unclipped, blended fill or
+// copy covering it) hides a picture that seldom changes: once the calls up to the mask
+// are the same in two frames in a row, the target is read back after the mask (as opaque
+// ARGB, which copies back to every channel as it was) and later frames whose calls up to
+// the mask are still those start from that picture instead, whole or in part. The picture
+// is dropped with the mask, when a call before it changes, or when a texture it used is
+// freed.
+//
 // Sliced images: the nine pieces are placed on whole-pixel edges (x0, x0 + left,
 // x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
 // and tile the rectangle without a gap or an overlap at any scale; borders wider than the
@@ -56,6 +77,7 @@
 #include <vector>
 
 #include "engine/backend/Backend.h"
+#include "engine/backend/DirtyRegion.h"
 
 namespace engine {
 
@@ -66,8 +88,15 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // Clears and draws `list` into the current target (does not present).
+    // Draws `list` into the current target (does not present): the whole frame, or on a
+    // software renderer only where it differs from the last one drawn (see above).
     void Draw(const DrawList& list);
+    // The target no longer shows the last frame (exposed, resized, restored, reset): the
+    // next Draw draws the whole frame.
+    void Invalidate() { _frameKept = false; }
+    // Off: every frame is drawn whole from its commands, nothing of an earlier frame is
+    // reused (reference pictures in tests). On by default.
+    void SetFrameReuse(bool on) { _reuse = on; }
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth);
     // Reads back the current target; window pixels, y up.
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position);
@@ -116,6 +145,11 @@ public:
         size_t asyncRasters = 0;      // rasters made on the worker, ever
         size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
+        size_t fullFrames = 0;        // frames drawn whole, ever
+        size_t partialFrames = 0;     // frames drawn only where they changed (none: nothing did), ever
+        size_t redrawnPixels = 0;     // target pixels drawn again by partial frames, ever
+        size_t backdropCaptures = 0;  // pictures kept of what lies under a full-screen mask, ever
+        size_t backdropFrames = 0;    // frames that started from such a picture, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -137,7 +171,6 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         bool opaque = false;  // every pixel has alpha 255
-        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
         Uint32 lastUsed = 0;  // frame number (sized rasters)
     };
     // One image file. A bitmap's pixels are `natural`; an SVG keeps its text and makes
@@ -242,12 +275,57 @@ private:
     uint64_t _runtimeVersion = 0;
     std::vector<SDL_Vertex> _geometryVertices;
 
+    // One SDL call of a frame, as recorded (see the header comment). Triangles keep their
+    // vertices and indices in the frame's arrays.
+    struct Op {
+        enum class Kind : Uint8 { Clear, Fill, Copy, Geometry } kind = Kind::Fill;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_Color colour{255, 255, 255, 255};  // fill colour, or texture colour and alpha mod
+        bool clipped = false;
+        SDL_Rect clip{0, 0, 0, 0};
+        SDL_Texture* texture = nullptr;
+        SDL_Rect src{0, 0, 0, 0};
+        SDL_FRect dst{0, 0, 0, 0};
+        double angle = 0;  // Copy: degrees clockwise around `centre` (relative to dst)
+        SDL_FPoint centre{0, 0};
+        size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    };
+    struct Frame {
+        std::vector<Op> ops;
+        std::vector<DrawnItem> items;  // one per op
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        void Clear() {
+            ops.clear();
+            items.clear();
+            vertices.clear();
+            indices.clear();
+        }
+    };
+    void Record(Op op, const SDL_Vertex* vertices = nullptr, const int* indices = nullptr);
+    [[nodiscard]] static bool SameOp(const Frame& first, size_t i, const Frame& second, size_t j);
+    // The current frame's op `cur` is the last frame's `prev`.
+    [[nodiscard]] bool SameAsLast(size_t prev, size_t cur) const;
+    static constexpr size_t kNoCover = static_cast<size_t>(-1);
+    // The last op (not the first) that covers the whole target translucently, unclipped:
+    // a panel's mask; kNoCover when none.
+    [[nodiscard]] size_t FindCover() const;
+    // The kept backdrop is the picture of this frame's ops up to `cover`.
+    [[nodiscard]] bool BackdropShows(size_t cover) const;
+    void CaptureBackdrop(size_t cover);
+    void DrawBackdrop(const SDL_Rect* area);
+    void DropBackdrop();
+    void Run(const Op& op, const Frame& frame, const SDL_Rect* area);
+    void RunFrame();
+    // Frees `texture` now, or once the frame being recorded has run; either way no later
+    // op with its address is taken for an earlier one.
+    void ReleaseTexture(SDL_Texture* texture);
+
     void PushClip(const Rect& rect);
     void PopClip();
     [[nodiscard]] SDL_FRect ToSdl(const Rect& r) const;
     void Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
               Texture* state = nullptr);
-    void SetDrawBlend(SDL_BlendMode mode);
     void FlushClear();
     // The index of the last command under which nothing shows (see Draw); 0 for none.
     [[nodiscard]] size_t CoveredUpTo(const DrawList& list) const;
@@ -258,7 +336,6 @@ private:
     Uint32 _frame = 0;
     Color _clearColor;
     bool _clearPending = false;
-    SDL_BlendMode _drawBlend = SDL_BLENDMODE_INVALID;
     size_t _svgRasters = 0;
     size_t _sizedBytes = 0;
     size_t _textMeasurements = 0;
@@ -298,6 +375,24 @@ private:
     std::unordered_set<std::string> _warned;
     std::vector<SDL_Rect> _clips;
     bool _clipEmpty = false;
+
+    Frame _frameOps, _lastFrameOps;
+    bool _frameKept = false;  // the target shows _lastFrameOps
+    Vec2i _lastOutput{0, 0};
+    bool _recording = false;
+    std::vector<SDL_Texture*> _dyingTextures;         // released while recording
+    std::unordered_set<SDL_Texture*> _freedTextures;  // freed since the last comparison
+    size_t _fullFrames = 0, _partialFrames = 0, _redrawnPixels = 0;
+    bool _reuse = true;
+    // The picture of a frame's ops up to its translucent full cover, their copy (with the
+    // vertices they index) and the textures they draw (freeing one drops the picture).
+    struct Backdrop {
+        SDL_Texture* texture = nullptr;
+        Frame ops;
+        std::unordered_set<SDL_Texture*> textures;
+    };
+    Backdrop _backdrop;
+    size_t _backdropCaptures = 0, _backdropFrames = 0;
 };
 
 }  // namespace engine
