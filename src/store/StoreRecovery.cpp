@@ -101,6 +101,10 @@ bool BackUp(sqlite3* db, const std::string& path) {
         sqlite3_backup* step = sqlite3_backup_init(copy, "main", db, "main");
         ok = step != nullptr && sqlite3_backup_step(step, -1) == SQLITE_DONE;
         ok = sqlite3_backup_finish(step) == SQLITE_OK && ok;
+        // The copy takes the main file's WAL mode; a read-only check of a WAL file leaves
+        // -wal and -shm files it may not remove, one pair per backup under a name nobody
+        // uses again. A backup is only ever read whole, so it needs no journal beside it.
+        ok = ok && sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3_close_v2(copy);
     ok = ok && PassesCheck(*tmp) && std::rename(tmp->c_str(), backup.c_str()) == 0;

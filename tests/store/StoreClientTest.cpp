@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -387,4 +388,22 @@ TEST_F(StoreClientTest, ADamagedDatabaseKeepsEveryAccountReachableByName) {
             EXPECT_NE(carol.user->ObjectId(), bob);
         }
     }
+}
+
+// Every account change leaves a verified backup, and nothing else: checking the copy must
+// not leave journal files of its own behind in the data folder, change after change.
+TEST_F(StoreClientTest, BackupsLeaveNoStrayFilesInTheDataFolder) {
+    for (int run = 0; run < 3; ++run) {
+        Sdk sdk(dir.Path());
+        ASSERT_TRUE(sdk.LoginAs("Ann " + std::to_string(run)).user);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos);
+        EXPECT_FALSE(name.rfind("store.db.bak", 0) == 0 && name != "store.db.bak");
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "store.db.bak"), names.end());
 }
