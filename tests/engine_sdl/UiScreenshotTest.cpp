@@ -138,4 +138,40 @@ TEST_F(UiScreenshotTest, GalleryFrameShowsWidgetsAtTheirPlaces) {
     EXPECT_EQ(outside, 0) << "ink below the title";
 }
 
+// A coloured label shows its own colour, and a faded group fades it once: the text's
+// colour and the group's alpha each reach the pixels exactly once.
+TEST_F(UiScreenshotTest, ColouredTextShowsItsColourAndFadesOnce) {
+    struct Case {
+        float groupAlpha;
+        Color want;  // the strokes' inside, over black
+    } cases[] = {
+        {1.f, kButton},
+        {0.5f, Color{kButton.r * 0.5f, kButton.g * 0.5f, kButton.b * 0.5f, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("group alpha " + std::to_string(c.groupAlpha));
+        UiRuntime::ResetAll();
+        auto* canvas = Scene::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<CanvasScaler>();
+        canvas->AddComponent<CanvasGroup>()->alpha = c.groupAlpha;
+        auto* label = Box("Label", canvas, {0, 0}, {1000, 800});
+        auto* text = label->AddComponent<Text>();
+        text->SetText("田");
+        text->fontSize = 600;
+        text->color = kButton;
+        text->alignment = TextAlign::MiddleCenter;
+        UiRuntime::Layout(backend.ScreenSize());
+        DrawList list;
+        list.clearColor = Color::Black();
+        UiRuntime::BuildDrawList(list);
+        backend.Present(list);
+        int exact = 0;
+        for (int y = 280; y < 680; y += 2)
+            for (int x = 70; x < 470; x += 2)
+                if (Near(backend.ReadPixel({x, y}), c.want)) ++exact;
+        EXPECT_GT(exact, 500);
+    }
+}
+
 }  // namespace

@@ -245,8 +245,11 @@ size_t Text::TruncatedBytes(const std::string& plain, const std::string& font, f
 void Text::Draw(DrawList& list, float alpha) const {
     if (_text.empty()) return;
     DrawCommand cmd = BaseCommand(DrawCommand::Kind::Text, alpha);
+    // The runs carry the text's colours (its own and rich-text ones); the command's colour
+    // multiplies them when drawn, so it carries only the fade. Putting the colour in both
+    // drew every coloured label in its colour squared and faded it twice as fast.
+    cmd.color = Color{1, 1, 1, alpha};
     cmd.runs = Runs();
-    for (auto& r : cmd.runs) r.color.a *= alpha;
     cmd.font = FontLibrary::Resolve(_font);
     cmd.fontSize = fontSize * gameObject()->transform().LossyScale().y;
     if (verticalOverflow == VerticalOverflow::Truncate) {
@@ -271,7 +274,7 @@ void Text::Draw(DrawList& list, float alpha) const {
     cmd.align = alignment;
     cmd.wrap = horizontalOverflow == HorizontalOverflow::Wrap;
     cmd.lineSpacing = lineSpacing;
-    cmd.outlineColor = Mul(outlineColor, alpha);
+    cmd.outlineColor = outlineColor;  // faded with the text by the command's alpha
     cmd.outlineWidth = outlineWidth * gameObject()->transform().LossyScale().y;
     list.commands.push_back(std::move(cmd));
 }

@@ -265,8 +265,11 @@ void UiRuntime::BuildDrawList(DrawList& list) {
             Color t = item.tint->CurrentTint();
             for (size_t i = before; i < list.commands.size(); ++i) {
                 auto& c = list.commands[i];
-                c.color = {c.color.r * t.r, c.color.g * t.g, c.color.b * t.b, c.color.a * t.a};
-                for (auto& r : c.runs) r.color = {r.color.r * t.r, r.color.g * t.g, r.color.b * t.b, r.color.a * t.a};
+                // A text's runs and its command's colour multiply when drawn: tint one of them.
+                if (c.kind == DrawCommand::Kind::Text)
+                    for (auto& r : c.runs)
+                        r.color = {r.color.r * t.r, r.color.g * t.g, r.color.b * t.b, r.color.a * t.a};
+                else c.color = {c.color.r * t.r, c.color.g * t.g, c.color.b * t.b, c.color.a * t.a};
                 for (auto& v : c.vertices)
                     v.color = {v.color.r * t.r, v.color.g * t.g, v.color.b * t.b, v.color.a * t.a};
             }
