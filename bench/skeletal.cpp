@@ -128,6 +128,9 @@ void SoftwareFrame(benchmark::State& state, bool withSkeletons) {
         list.commands.clear();
         list.clearColor = engine::Color::Hex(0x141a3a);
         engine::UiRuntime::Frame(list);
+        // An empty frame is the same every time, and the driver redraws only what changed:
+        // exposed, it stays a whole clear.
+        if (!withSkeletons) backend.ExposeWindow();
         backend.Present(list);
     }
     state.counters["pct_of_16.7ms"] = PercentOfFrame(state);

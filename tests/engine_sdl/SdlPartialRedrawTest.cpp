@@ -1,4 +1,4 @@
-// A frame redrawn only where it changed, or started from the kept picture under a mask,
+// A frame redrawn only where it changed, and over the kept picture of its still part,
 // must equal the same frame drawn whole from its commands, pixel for pixel: three
 // renderers get the same frames, one keeping its target between them, one told every time
 // that its target was lost (exposed), and one reusing nothing (the reference).
@@ -43,6 +43,7 @@ public:
         if (sdl != nullptr) {
             renderer = std::make_unique<SdlRenderer>(sdl);
             renderer->SetAsyncLoading(false);
+            renderer->SetTargetFormat(SDL_PIXELFORMAT_RGB888);
         }
     }
     ~Target() {
@@ -283,33 +284,31 @@ TEST_F(PartialRedrawTest, ATextureFreedAndRemadeAtTheSameAddressIsNotTakenForThe
     EXPECT_GE(partial->renderer->GetStats().partialFrames, 18u);
 }
 
-TEST_F(PartialRedrawTest, WhatLiesUnderAStillMaskIsKeptAsOnePictureWhileItStays) {
-    // A busy picture, frozen, under a translucent mask, with a text rising over the mask.
-    auto masked = [this](int f, float mask) {
+TEST_F(PartialRedrawTest, TheStillPartOfFramesIsKeptAsOnePictureAndRedrawnOnlyWhereItChanges) {
+    // A frozen busy picture under a translucent mask, a text rising over the mask.
+    auto masked = [this](int f, float glow) {
         DrawList list = Scene(7);
-        list.commands.push_back(Plain({-50, -50, kW + 100, kH + 100}, Color{0, 0, 0, mask}));
+        list.commands[1].color.a = glow;
+        list.commands.push_back(Plain({-50, -50, kW + 100, kH + 100}, Color{0, 0, 0, 0.6f}));
         list.commands.push_back(
             Label("Settings", {40, 100 + 3.f * static_cast<float>(f), 160, 30}, Color::White(), true));
         return list;
     };
-    // Fading in: nothing is kept while the mask changes (meanwhile the art below settles
-    // into its exact rasters, which would change the picture).
-    for (int f = 0; f < 10; ++f) ASSERT_TRUE(Both(masked(f, 0.06f * static_cast<float>(f + 1)))) << "frame " << f;
-    EXPECT_EQ(partial->renderer->GetStats().backdropCaptures, 0u);
-    for (int f = 10; f < 35; ++f) ASSERT_TRUE(Both(masked(f, 0.6f))) << "frame " << f;
+    for (int f = 0; f < 20; ++f) ASSERT_TRUE(Both(masked(f, 0.4f))) << "frame " << f;
+    const size_t settled = partial->renderer->GetStats().underlayPixels;
+    for (int f = 20; f < 40; ++f) ASSERT_TRUE(Both(masked(f, 0.4f))) << "frame " << f;
     for (const Target* t : {partial.get(), exposed.get()}) {
         const SdlRenderer::Stats s = t->renderer->GetStats();
-        EXPECT_EQ(s.backdropCaptures, 1u);
-        EXPECT_GE(s.backdropFrames, 20u);
+        EXPECT_GE(s.underlayFrames, 30u);
     }
-    EXPECT_EQ(whole->renderer->GetStats().backdropFrames, 0u);
-    // Something under the mask changes: the picture is dropped and all is drawn again.
-    DrawList changed = masked(35, 0.6f);
-    changed.commands[1].color.a = 0.9f;  // the glow
-    ASSERT_TRUE(Both(changed));
-    ASSERT_TRUE(Both(masked(36, 0.6f)));
-    ASSERT_TRUE(Both(masked(37, 0.6f)));
-    EXPECT_EQ(partial->renderer->GetStats().backdropCaptures, 2u);
-    // The mask gone: back to the picture itself.
-    ASSERT_TRUE(Both(Scene(7)));
+    // Only the text moved: nothing was drawn into the kept picture.
+    EXPECT_EQ(partial->renderer->GetStats().underlayPixels, settled);
+    EXPECT_EQ(whole->renderer->GetStats().underlayFrames, 0u);
+    // Something under the mask changes now and then: the picture is drawn again there.
+    for (int f = 40; f < 60; ++f) ASSERT_TRUE(Both(masked(f, f % 5 == 0 ? 0.9f : 0.4f))) << "frame " << f;
+    const size_t drawn = partial->renderer->GetStats().underlayPixels - settled;
+    EXPECT_GT(drawn, 0u);
+    EXPECT_LE(drawn, size_t{8} * kW * kH);  // four flickers on and off: at most the whole picture each
+    // The ring turning again: its beads leave the kept part, which stays right throughout.
+    for (int f = 0; f < 30; ++f) ASSERT_TRUE(Both(Scene(f))) << "turning, frame " << f;
 }

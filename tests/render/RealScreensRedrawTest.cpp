@@ -44,6 +44,7 @@ struct Target {
         if (sdl == nullptr) return;
         renderer = std::make_unique<SdlRenderer>(sdl);
         renderer->SetAsyncLoading(false);  // both see every raster in the same frame
+        renderer->SetTargetFormat(SDL_PIXELFORMAT_RGB888);
     }
     ~Target() {
         renderer.reset();
@@ -103,11 +104,9 @@ TEST_F(RealScreensRedrawTest, ThePlayScreenRedrawnWhereItChangedEqualsItDrawnWho
     ASSERT_NE(panel->rotationImage(), nullptr);
     int frame = 0;
     for (; frame < 20; ++frame) ASSERT_EQ(Step(), 0) << "still, frame " << frame;
-    // The settings view over the still ring: what lies under its mask is kept as one
-    // picture once it has stayed the same for two frames.
+    // The settings view over the still ring.
     panel->OnClickSettingBtn();
     for (int i = 0; i < 30; ++i, ++frame) ASSERT_EQ(Step(), 0) << "settings, frame " << frame;
-    EXPECT_GT(partial->renderer->GetStats().backdropFrames, 0u);
     Tap(Centre(Child(panel, "SettingPanel/CloseBtn")));
     // Counting: the ring turns, texts rise, and a level-up opens the lotus emblem.
     bool emblemShown = false;
@@ -123,4 +122,5 @@ TEST_F(RealScreensRedrawTest, ThePlayScreenRedrawnWhereItChangedEqualsItDrawnWho
     for (int i = 0; i < 40; ++i, ++frame) ASSERT_EQ(Step(), 0) << "settings over the count, frame " << frame;
     const SdlRenderer::Stats s = partial->renderer->GetStats();
     EXPECT_GE(s.partialFrames, 100u) << "whole frames: " << s.fullFrames;
+    EXPECT_GE(s.underlayFrames, 150u);
 }

@@ -119,9 +119,8 @@ void SettleDirtyRects(std::vector<PixelRect>& rects, std::span<const DrawnItem> 
     }
 }
 
-std::vector<PixelRect> FindDirtyRects(std::span<const DrawnItem> prev, std::span<const DrawnItem> cur,
-                                      const std::function<bool(size_t, size_t)>& same, const PixelRect& target) {
-    const ItemMatch m = MatchItems(prev, cur, same);
+std::vector<PixelRect> DirtyRectsOf(const ItemMatch& m, std::span<const DrawnItem> prev, std::span<const DrawnItem> cur,
+                                    const PixelRect& target) {
     std::vector<PixelRect> rects;
     for (size_t i = 0; i < prev.size(); ++i)
         if (!m.prevMatched[i] && !prev[i].bounds.Empty()) rects.push_back(prev[i].bounds);
@@ -129,6 +128,11 @@ std::vector<PixelRect> FindDirtyRects(std::span<const DrawnItem> prev, std::span
         if (!m.curMatched[j] && !cur[j].bounds.Empty()) rects.push_back(cur[j].bounds);
     SettleDirtyRects(rects, cur, target);
     return rects;
+}
+
+std::vector<PixelRect> FindDirtyRects(std::span<const DrawnItem> prev, std::span<const DrawnItem> cur,
+                                      const std::function<bool(size_t, size_t)>& same, const PixelRect& target) {
+    return DirtyRectsOf(MatchItems(prev, cur, same), prev, cur, target);
 }
 
 }  // namespace engine

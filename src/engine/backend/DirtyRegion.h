@@ -57,6 +57,10 @@ struct ItemMatch {
                                                     const std::function<bool(size_t, size_t)>& same,
                                                     const PixelRect& target);
 
+// The same from an earlier matching of the two frames.
+[[nodiscard]] std::vector<PixelRect> DirtyRectsOf(const ItemMatch& match, std::span<const DrawnItem> prev,
+                                                  std::span<const DrawnItem> cur, const PixelRect& target);
+
 // Merges `rects` in place until no two overlap or lie close enough that one rectangle
 // costs little more than both, then grows them around the `whole` items of `items` (see
 // the header comment); every rectangle is cut to `target`.

@@ -11,12 +11,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <numeric>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -106,8 +106,8 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.fullFrames = _fullFrames;
     s.partialFrames = _partialFrames;
     s.redrawnPixels = _redrawnPixels;
-    s.backdropCaptures = _backdropCaptures;
-    s.backdropFrames = _backdropFrames;
+    s.underlayFrames = _underlayFrames;
+    s.underlayPixels = _underlayPixels;
     return s;
 }
 
@@ -139,7 +139,7 @@ SdlRenderer::~SdlRenderer() {
         if (f != nullptr) TTF_CloseFont(f);
     }
     for (SDL_Texture* t : _dyingTextures) SDL_DestroyTexture(t);
-    DropBackdrop();
+    DropUnderlay();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -796,66 +796,82 @@ bool SdlRenderer::SameAsLast(size_t prev, size_t cur) const {
     return SameOp(_lastFrameOps, prev, _frameOps, cur);
 }
 
-size_t SdlRenderer::FindCover() const {
-    const Vec2i out = OutputSize();
-    const PixelRect target{0, 0, out.x, out.y};
-    for (size_t i = _frameOps.ops.size(); i-- > 1;) {
-        const Op& op = _frameOps.ops[i];
-        if (!op.clipped && op.blend == SDL_BLENDMODE_BLEND && _frameOps.items[i].bounds == target &&
-            (op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && op.angle == 0))) {
-            return i;
-        }
+void SdlRenderer::DropUnderlay() {
+    if (_underlay.texture != nullptr) SDL_DestroyTexture(_underlay.texture);
+    _underlay.texture = nullptr;
+    _underlay.ops.Clear();
+    _underlay.textures.clear();
+    _underlay.size = {0, 0};
+}
+
+size_t SdlRenderer::UnderlayEnd(const ItemMatch& match) {
+    // Each op's place remembers in which of the last 16 frames it changed; the underlay
+    // ends before the first place that changed in half of them (in a turning ring, the
+    // first bead) and takes in what changes now and then (a counter).
+    const size_t n = _frameOps.ops.size();
+    if (_changes.size() < n) _changes.resize(n, 0);
+    size_t end = n;
+    for (size_t i = 0; i < n; ++i) {
+        _changes[i] = static_cast<uint16_t>((_changes[i] << 1) | (match.curMatched[i] ? 0 : 1));
+        if (end == n && std::popcount(_changes[i]) >= 8) end = i;
     }
-    return kNoCover;
+    return end;
 }
 
-void SdlRenderer::DropBackdrop() {
-    if (_backdrop.texture != nullptr) SDL_DestroyTexture(_backdrop.texture);
-    _backdrop.texture = nullptr;
-    _backdrop.ops.Clear();
-    _backdrop.textures.clear();
-}
-
-bool SdlRenderer::BackdropShows(size_t cover) const {
-    if (_backdrop.texture == nullptr || _backdrop.ops.ops.size() != cover + 1) return false;
-    for (size_t i = 0; i <= cover; ++i)
-        if (!SameOp(_backdrop.ops, i, _frameOps, i)) return false;
+bool SdlRenderer::UpdateUnderlay(size_t end, const PixelRect& target) {
+    const Vec2i out{target.x1, target.y1};
+    if (_underlay.texture == nullptr || _underlay.size.x != out.x || _underlay.size.y != out.y) {
+        DropUnderlay();
+        _underlay.texture =
+            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, out.x, out.y);
+        if (_underlay.texture == nullptr) return false;
+        _underlay.size = out;
+        SDL_SetTextureBlendMode(_underlay.texture, SDL_BLENDMODE_NONE);
+    }
+    // What the underlay must show now: the frame's first `end` ops.
+    Frame& next = _underlayNext;
+    next.Clear();
+    next.ops.assign(_frameOps.ops.begin(), _frameOps.ops.begin() + static_cast<std::ptrdiff_t>(end));
+    next.items.assign(_frameOps.items.begin(), _frameOps.items.begin() + static_cast<std::ptrdiff_t>(end));
+    next.vertices = _frameOps.vertices;
+    next.indices = _frameOps.indices;
+    std::vector<PixelRect> stale;
+    if (_underlay.ops.ops.empty()) {
+        stale.push_back(target);
+    } else {
+        stale = FindDirtyRects(
+            _underlay.ops.items, next.items,
+            [this, &next](size_t i, size_t j) { return SameOp(_underlay.ops, i, next, j); }, target);
+    }
+    if (!stale.empty()) {
+        SDL_Texture* previous = SDL_GetRenderTarget(_renderer);
+        if (SDL_SetRenderTarget(_renderer, _underlay.texture) != 0) {
+            DropUnderlay();
+            return false;
+        }
+        long area = 0;
+        for (const PixelRect& r : stale) area += r.Area();
+        if (area * 2 > target.Area()) stale = {target};
+        for (const PixelRect& r : stale) {
+            const SDL_Rect rect = ToSdlRect(r);
+            for (size_t i = 0; i < next.ops.size(); ++i)
+                if (next.items[i].bounds.Intersects(r)) Run(next.ops[i], next, &rect);
+            _underlayPixels += static_cast<size_t>(r.Area());
+        }
+        SDL_SetRenderTarget(_renderer, previous);
+    }
+    std::swap(_underlay.ops, next);
+    _underlay.textures.clear();
+    for (const Op& op : _underlay.ops.ops)
+        if (op.texture != nullptr) _underlay.textures.insert(op.texture);
     return true;
 }
 
-void SdlRenderer::CaptureBackdrop(size_t cover) {
-    const Vec2i out = OutputSize();
-    SDL_Texture* t = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, out.x, out.y);
-    if (t == nullptr) return;
-    void* pixels = nullptr;
-    int pitch = 0;
-    bool ok = SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
-    if (ok) {
-        // Read as opaque ARGB and copied back unblended, every channel comes back as it was.
-        ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
-        SDL_UnlockTexture(t);
-    }
-    if (!ok) {
-        SDL_DestroyTexture(t);
-        return;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    _backdrop.texture = t;
-    _backdrop.ops.ops.assign(_frameOps.ops.begin(), _frameOps.ops.begin() + static_cast<std::ptrdiff_t>(cover + 1));
-    _backdrop.ops.items.assign(_frameOps.items.begin(),
-                               _frameOps.items.begin() + static_cast<std::ptrdiff_t>(cover + 1));
-    _backdrop.ops.vertices = _frameOps.vertices;
-    _backdrop.ops.indices = _frameOps.indices;
-    for (const Op& op : _backdrop.ops.ops)
-        if (op.texture != nullptr) _backdrop.textures.insert(op.texture);
-    ++_backdropCaptures;
-}
-
-void SdlRenderer::DrawBackdrop(const SDL_Rect* area) {
+void SdlRenderer::DrawUnderlay(const SDL_Rect* area) {
     SDL_RenderSetClipRect(_renderer, area);
-    SDL_SetTextureColorMod(_backdrop.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(_backdrop.texture, 255);
-    SDL_RenderCopy(_renderer, _backdrop.texture, nullptr, nullptr);
+    SDL_SetTextureColorMod(_underlay.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(_underlay.texture, 255);
+    SDL_RenderCopy(_renderer, _underlay.texture, nullptr, nullptr);
 }
 
 void SdlRenderer::ReleaseTexture(SDL_Texture* texture) {
@@ -866,7 +882,7 @@ void SdlRenderer::ReleaseTexture(SDL_Texture* texture) {
     }
     SDL_DestroyTexture(texture);
     _freedTextures.insert(texture);
-    if (_backdrop.textures.contains(texture)) DropBackdrop();
+    if (_underlay.textures.contains(texture)) _underlay.ops.Clear();  // drawn anew where it is next used
 }
 
 void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
@@ -926,55 +942,45 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
 void SdlRenderer::RunFrame() {
     const Vec2i out = OutputSize();
     const PixelRect target{0, 0, out.x, out.y};
-    const bool kept = _reuse && _frameKept && out.x == _lastOutput.x && out.y == _lastOutput.y;
-    bool whole = !_software || !kept;
+    const bool sameSize = out.x == _lastOutput.x && out.y == _lastOutput.y;
+    const bool reuse = _software && _reuse;
+    bool whole = !reuse || !_frameKept || !sameSize;
     std::vector<PixelRect> dirty;
-    if (!whole) {
-        dirty = FindDirtyRects(
-            _lastFrameOps.items, _frameOps.items, [this](size_t i, size_t j) { return SameAsLast(i, j); }, target);
-        long area = 0;
-        for (const PixelRect& r : dirty) area += r.Area();
-        whole = area * 2 > target.Area();
+    size_t end = 0;  // ops before this one come from the underlay
+    if (reuse) {
+        const ItemMatch match =
+            MatchItems(_lastFrameOps.items, _frameOps.items, [this](size_t i, size_t j) { return SameAsLast(i, j); });
+        if (!sameSize) std::fill(_changes.begin(), _changes.end(), 0xffff);
+        end = _underlayFormat == SDL_PIXELFORMAT_RGB888 && _targets ? UnderlayEnd(match) : 0;
         if (!whole) {
-            ++_partialFrames;
-            _redrawnPixels += static_cast<size_t>(area);
+            dirty = DirtyRectsOf(match, _lastFrameOps.items, _frameOps.items, target);
+            long area = 0;
+            for (const PixelRect& r : dirty) area += r.Area();
+            whole = area * 2 > target.Area();
+            if (!whole) {
+                ++_partialFrames;
+                _redrawnPixels += static_cast<size_t>(area);
+            }
         }
-    }
-    // The picture under a translucent cover of the whole target, kept while it stays.
-    const size_t cover = _software && _reuse ? FindCover() : kNoCover;
-    if (cover == kNoCover || (out.x != _lastOutput.x || out.y != _lastOutput.y) || !BackdropShows(cover)) {
-        DropBackdrop();
-    }
-    const bool fromBackdrop = _backdrop.texture != nullptr;
-    // Worth keeping once it is the same in two frames in a row (not while it fades in);
-    // only a whole frame has it all on the target, so this one is drawn whole.
-    bool capture = !fromBackdrop && cover != kNoCover && out.x == _lastOutput.x && out.y == _lastOutput.y &&
-                   _lastFrameOps.ops.size() > cover;
-    for (size_t i = 0; capture && i <= cover; ++i) capture = SameAsLast(i, i);
-    if (capture && !whole) {
-        whole = true;
-        --_partialFrames;
-        _redrawnPixels -= static_cast<size_t>(std::accumulate(
-            dirty.begin(), dirty.end(), 0L, [](long sum, const PixelRect& r) { return sum + r.Area(); }));
     }
     _freedTextures.clear();
-    const size_t from = fromBackdrop ? cover + 1 : 0;
+    // Only worth its upkeep under something: below two ops it is dropped.
+    if (end < 2) {
+        DropUnderlay();
+        end = 0;
+    } else if (!UpdateUnderlay(end, target)) {
+        end = 0;
+    }
+    if (end > 0) ++_underlayFrames;
     if (whole) {
         ++_fullFrames;
-        if (fromBackdrop) {
-            DrawBackdrop(nullptr);
-            ++_backdropFrames;
-        }
-        for (size_t i = from; i < _frameOps.ops.size(); ++i) {
-            Run(_frameOps.ops[i], _frameOps, nullptr);
-            if (capture && i == cover) CaptureBackdrop(cover);
-        }
+        if (end > 0) DrawUnderlay(nullptr);
+        for (size_t i = end; i < _frameOps.ops.size(); ++i) Run(_frameOps.ops[i], _frameOps, nullptr);
     } else {
-        if (fromBackdrop) ++_backdropFrames;
         for (const PixelRect& r : dirty) {
             const SDL_Rect area = ToSdlRect(r);
-            if (fromBackdrop) DrawBackdrop(&area);
-            for (size_t i = from; i < _frameOps.ops.size(); ++i) {
+            if (end > 0) DrawUnderlay(&area);
+            for (size_t i = end; i < _frameOps.ops.size(); ++i) {
                 if (_frameOps.items[i].bounds.Intersects(r)) Run(_frameOps.ops[i], _frameOps, &area);
             }
         }
@@ -988,7 +994,7 @@ void SdlRenderer::RunFrame() {
     for (SDL_Texture* t : _dyingTextures) {
         SDL_DestroyTexture(t);
         _freedTextures.insert(t);
-        if (_backdrop.textures.contains(t)) DropBackdrop();
+        if (_underlay.textures.contains(t)) _underlay.ops.Clear();
     }
     _dyingTextures.clear();
 }
@@ -1371,6 +1377,7 @@ void SdlRenderer::DropRenderTargets() {
     _slicedTextures.clear();
     _sliceRequests.clear();
     _slicedBytes = 0;
+    DropUnderlay();
 }
 
 void SdlRenderer::DrawPlain(const DrawCommand& cmd) {

@@ -44,13 +44,13 @@
 // accelerated renderers, and when the changed rectangles cover over half the target.
 // Both ways run the same calls, so a partly redrawn frame equals the whole one.
 //
-// A panel's translucent mask over the whole target (the last unclipped, blended fill or
-// copy covering it) hides a picture that seldom changes: once the calls up to the mask
-// are the same in two frames in a row, the target is read back after the mask (as opaque
-// ARGB, which copies back to every channel as it was) and later frames whose calls up to
-// the mask are still those start from that picture instead, whole or in part. The picture
-// is dropped with the mask, when a call before it changes, or when a texture it used is
-// freed.
+// The underlay: most frames change only their last calls (a ring over a still background
+// and glow, texts over a panel and its mask). The calls before the first place that
+// changed in at least half of the last 16 frames are kept drawn in a texture of the
+// target's own format (RGB888), itself redrawn only where those calls changed, so the
+// same blitters give the same pixels there; each redrawn rectangle of the target starts
+// with one unblended copy from it and draws only the later calls. A texture it drew that
+// is freed has it drawn anew.
 //
 // Sliced images: the nine pieces are placed on whole-pixel edges (x0, x0 + left,
 // x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
@@ -97,6 +97,9 @@ public:
     // Off: every frame is drawn whole from its commands, nothing of an earlier frame is
     // reused (reference pictures in tests). On by default.
     void SetFrameReuse(bool on) { _reuse = on; }
+    // The pixel format of the target; the still part of frames is kept in a texture of it
+    // only when it is SDL_PIXELFORMAT_RGB888 (drawn there exactly as on the target).
+    void SetTargetFormat(Uint32 format) { _underlayFormat = format; }
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth);
     // Reads back the current target; window pixels, y up.
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position);
@@ -148,8 +151,8 @@ public:
         size_t fullFrames = 0;        // frames drawn whole, ever
         size_t partialFrames = 0;     // frames drawn only where they changed (none: nothing did), ever
         size_t redrawnPixels = 0;     // target pixels drawn again by partial frames, ever
-        size_t backdropCaptures = 0;  // pictures kept of what lies under a full-screen mask, ever
-        size_t backdropFrames = 0;    // frames that started from such a picture, ever
+        size_t underlayFrames = 0;    // frames drawn over the kept picture of their still part, ever
+        size_t underlayPixels = 0;    // pixels drawn again into that picture, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -306,15 +309,13 @@ private:
     [[nodiscard]] static bool SameOp(const Frame& first, size_t i, const Frame& second, size_t j);
     // The current frame's op `cur` is the last frame's `prev`.
     [[nodiscard]] bool SameAsLast(size_t prev, size_t cur) const;
-    static constexpr size_t kNoCover = static_cast<size_t>(-1);
-    // The last op (not the first) that covers the whole target translucently, unclipped:
-    // a panel's mask; kNoCover when none.
-    [[nodiscard]] size_t FindCover() const;
-    // The kept backdrop is the picture of this frame's ops up to `cover`.
-    [[nodiscard]] bool BackdropShows(size_t cover) const;
-    void CaptureBackdrop(size_t cover);
-    void DrawBackdrop(const SDL_Rect* area);
-    void DropBackdrop();
+    // How many of this frame's first ops the underlay shows (see the header comment), from
+    // what changed since the last frame.
+    [[nodiscard]] size_t UnderlayEnd(const ItemMatch& match);
+    // Brings the underlay to this frame's first `end` ops; false when it cannot be kept.
+    bool UpdateUnderlay(size_t end, const PixelRect& target);
+    void DrawUnderlay(const SDL_Rect* area);
+    void DropUnderlay();
     void Run(const Op& op, const Frame& frame, const SDL_Rect* area);
     void RunFrame();
     // Frees `texture` now, or once the frame being recorded has run; either way no later
@@ -384,15 +385,20 @@ private:
     std::unordered_set<SDL_Texture*> _freedTextures;  // freed since the last comparison
     size_t _fullFrames = 0, _partialFrames = 0, _redrawnPixels = 0;
     bool _reuse = true;
-    // The picture of a frame's ops up to its translucent full cover, their copy (with the
-    // vertices they index) and the textures they draw (freeing one drops the picture).
-    struct Backdrop {
+    // The picture of a frame's first ops in a texture of the target's format, the ops it
+    // shows (with the vertices they index) and the textures they draw (freeing one has it
+    // drawn anew).
+    struct Underlay {
         SDL_Texture* texture = nullptr;
+        Vec2i size{0, 0};
         Frame ops;
         std::unordered_set<SDL_Texture*> textures;
     };
-    Backdrop _backdrop;
-    size_t _backdropCaptures = 0, _backdropFrames = 0;
+    Underlay _underlay;
+    Frame _underlayNext;
+    Uint32 _underlayFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::vector<uint16_t> _changes;  // per op place: the frames it changed in, newest lowest
+    size_t _underlayFrames = 0, _underlayPixels = 0;
 };
 
 }  // namespace engine
