@@ -10,13 +10,19 @@
 
 namespace fuzz {
 
+// FromJson is the strict reader, or the general one where the strict one refuses: so the
+// general reader runs once per text, and FromJson is compared where it answers by itself.
 template <typename R>
 void CompareRecordReaders(const std::string& text) {
-    std::string strictError, generalError;
-    auto strict = game::record::FromJson<R>(text, &strictError);
+    std::string generalError;
     auto general = game::record::FromJsonReference<R>(text, &generalError);
-    if (strict.has_value() != general.has_value() || strictError != generalError) std::abort();
-    if (strict && game::record::ToJson(*strict) != game::record::ToJson(*general)) std::abort();
+    if (general.has_value() == !generalError.empty()) std::abort();  // a refusal says why, only a refusal
+    auto strict = game::record::FromJsonStrict<R>(text);
+    if (!strict) return;
+    if (!general || game::record::ToJson(*strict) != game::record::ToJson(*general)) std::abort();
+    std::string error;
+    auto chosen = game::record::FromJson<R>(text, &error);
+    if (!chosen || !error.empty() || game::record::ToJson(*chosen) != game::record::ToJson(*strict)) std::abort();
 }
 
 // `escaped` stands just past a document string's opening quote.

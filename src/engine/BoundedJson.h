@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -41,7 +42,71 @@ struct JsonReadError {
 [[nodiscard]] std::optional<size_t> FindTooDeep(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 namespace detail {
-struct JsonTooDeep {};
+// Builds the value as nlohmann's own parser does, refusing a container that would open
+// level `maxDepth + 1`, keeping the keys of the objects open, and taking a failure as a
+// value rather than as a thrown exception (a throw costs more than most short parses).
+template <typename J>
+class BoundedSax {
+public:
+    BoundedSax(J& root, int maxDepth) : _dom(root, false), _maxDepth(maxDepth) {}
+
+    bool null() { return _dom.null(); }
+    bool boolean(bool v) { return _dom.boolean(v); }
+    bool number_integer(typename J::number_integer_t v) { return _dom.number_integer(v); }
+    bool number_unsigned(typename J::number_unsigned_t v) { return _dom.number_unsigned(v); }
+    bool number_float(typename J::number_float_t v, const typename J::string_t& s) { return _dom.number_float(v, s); }
+    bool string(typename J::string_t& v) { return _dom.string(v); }
+    bool binary(typename J::binary_t& v) { return _dom.binary(v); }
+    bool start_object(std::size_t n) {
+        if (!Open()) return false;
+        keys.emplace_back();
+        return _dom.start_object(n);
+    }
+    bool key(typename J::string_t& k) {
+        keys.back() = k;
+        return _dom.key(k);
+    }
+    bool end_object() {
+        --_open;
+        keys.pop_back();
+        return _dom.end_object();
+    }
+    bool start_array(std::size_t n) { return Open() && _dom.start_array(n); }
+    bool end_array() {
+        --_open;
+        return _dom.end_array();
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        if constexpr (std::is_same_v<Exception, nlohmann::detail::parse_error>) {
+            what = e.what();
+            offset = e.byte == 0 ? 0 : e.byte - 1;
+        } else {
+            // A number beyond double range (1e400) is the one failure without an offset.
+            what = std::string("a number out of range (") + e.what() + ")";
+            offset = 0;
+        }
+        return false;
+    }
+
+    std::vector<std::string> keys;  // one per open object: its current key
+    bool tooDeep = false;
+    std::string what;
+    size_t offset = 0;
+
+private:
+    bool Open() {
+        if (_open >= _maxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        ++_open;
+        return true;
+    }
+    nlohmann::detail::json_sax_dom_parser<J> _dom;
+    int _maxDepth;
+    int _open = 0;
+};
 }  // namespace detail
 
 // Parses `text` as one JSON value of type J (nlohmann::json or ordered_json). None, with
@@ -50,46 +115,18 @@ struct JsonTooDeep {};
 template <typename J>
 [[nodiscard]] std::optional<J> ParseBoundedJson(std::string_view text, JsonReadError* error = nullptr,
                                                 int maxDepth = kMaxJsonDepth) {
-    using Event = nlohmann::json::parse_event_t;
-    std::vector<std::string> keys;  // one per open object: its current key
-    typename J::parser_callback_t refuseDeep = [&](int depth, Event event, J& parsed) {
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                if (depth >= maxDepth) throw detail::JsonTooDeep{};
-                if (event == Event::object_start) keys.emplace_back();
-                break;
-            case Event::key:
-                if (!keys.empty() && parsed.is_string()) keys.back() = parsed.template get_ref<const std::string&>();
-                break;
-            case Event::object_end:
-                if (!keys.empty()) keys.pop_back();
-                break;
-            default: break;
-        }
-        return true;
-    };
-    bool tooDeep = false;
-    auto fail = [&](std::string what, size_t offset) -> std::optional<J> {
-        if (error) {
-            std::string path;
-            for (const auto& k : keys) path += (path.empty() ? "" : ".") + k;
-            *error = JsonReadError{std::move(what), offset, std::move(path), tooDeep};
-        }
-        return std::nullopt;
-    };
-    try {
-        return J::parse(text.begin(), text.end(), refuseDeep, true, false);
-    } catch (const detail::JsonTooDeep&) {
-        tooDeep = true;
-        return fail("nested deeper than " + std::to_string(maxDepth) + " levels",
-                    FindTooDeep(text, maxDepth).value_or(0));
-    } catch (const nlohmann::json::parse_error& e) {
-        return fail(e.what(), e.byte == 0 ? 0 : e.byte - 1);
-    } catch (const nlohmann::json::exception& e) {
-        // A number beyond double range (1e400) is the one failure without an offset.
-        return fail(std::string("a number out of range (") + e.what() + ")", 0);
+    J value;
+    detail::BoundedSax<J> sax(value, maxDepth);
+    if (J::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, false)) return value;
+    if (error) {
+        std::string path;
+        for (const auto& k : sax.keys) path += (path.empty() ? "" : ".") + k;
+        if (sax.tooDeep)
+            *error = JsonReadError{"nested deeper than " + std::to_string(maxDepth) + " levels",
+                                   FindTooDeep(text, maxDepth).value_or(0), std::move(path), true};
+        else *error = JsonReadError{std::move(sax.what), sax.offset, std::move(path), false};
     }
+    return std::nullopt;
 }
 
 }  // namespace engine

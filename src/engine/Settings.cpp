@@ -1,5 +1,8 @@
 #include "engine/Settings.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/BoundedJson.h"
@@ -105,28 +108,29 @@ std::string Settings::GetString(const std::string& key, const std::string& fallb
     return v ? *v : fallback;
 }
 
+// What std::stoi and std::stod accept (leading blanks, a sign, C-locale forms), but without
+// the exception they throw on anything else: settings are read on every start, and a
+// value that is not a number is no exceptional case.
 int Settings::GetInt(const std::string& key, int fallback) {
     auto v = Get(key);
     if (!v) return fallback;
-    try {
-        size_t used = 0;
-        int n = std::stoi(*v, &used);
-        return used == v->size() ? n : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    const char* begin = v->c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(begin, &end, 10);
+    if (end == begin || errno == ERANGE || n < INT_MIN || n > INT_MAX) return fallback;
+    return static_cast<size_t>(end - begin) == v->size() ? static_cast<int>(n) : fallback;
 }
 
 double Settings::GetDouble(const std::string& key, double fallback) {
     auto v = Get(key);
     if (!v) return fallback;
-    try {
-        size_t used = 0;
-        double n = std::stod(*v, &used);
-        return used == v->size() ? n : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    const char* begin = v->c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double n = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE) return fallback;
+    return static_cast<size_t>(end - begin) == v->size() ? n : fallback;
 }
 
 bool Settings::GetBool(const std::string& key, bool fallback) {

@@ -68,6 +68,38 @@ TEST(BoundedJson, OtherFailuresNameTheirLineAndKey) {
     }
 }
 
+TEST(BoundedJson, GivesWhatTheParserItselfGivesValuesMessagesAndOffsets) {
+    const char* texts[] = {
+        R"({"b": [1, 2.5, -3, 18446744073709551615], "a": {"x": null, "y": true}, "b": "again"})",
+        R"(["\u00e9\ud83d\ude00", "", {}, [], 0, -0.0, 1e-400])",
+        "  7  ",
+        "{\"a\": 1,}",
+        "[1 2]",
+        "[1] x",
+        "{\"k\": tru}",
+        "\"unterminated",
+        "\"bad \xff utf-8\"",
+        "{\"a\"",
+        "[01]",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        JsonReadError error;
+        const auto bounded = ParseBoundedJson<nlohmann::ordered_json>(text, &error);
+        try {
+            const auto plain = nlohmann::ordered_json::parse(text);
+            ASSERT_TRUE(bounded.has_value()) << error.what;
+            EXPECT_EQ(*bounded, plain);
+            EXPECT_EQ(bounded->dump(), plain.dump()) << "the same members in the same order";
+        } catch (const nlohmann::json::parse_error& e) {
+            ASSERT_FALSE(bounded.has_value());
+            EXPECT_EQ(error.what, e.what());
+            EXPECT_EQ(error.offset, e.byte == 0 ? 0 : e.byte - 1);
+        }
+    }
+}
+
 TEST(BoundedJson, ExcerptsStayShortAndWholeCharacters) {
     EXPECT_EQ(engine::Excerpt("short"), "short");
     const std::string huge(1000000, 'x');

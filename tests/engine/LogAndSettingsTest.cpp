@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -50,6 +52,43 @@ TEST(Settings, UserFileOverridesAndNestedKeysFlatten) {
     EXPECT_EQ(Settings::GetString("store.clientId"), "mine");
     EXPECT_EQ(Settings::GetInt("store.region"), 1);
     EXPECT_TRUE(Settings::GetBool("flag"));
+    Settings::Reset();
+}
+
+TEST(Settings, NumbersReadAsTheStandardConversionsReadThemAndAnythingElseGivesTheFallback) {
+    struct Case {
+        const char* value;
+        int asInt;  // -1: the fallback
+        double asDouble;
+    };
+    const Case cases[] = {
+        {"42", 42, 42},
+        {" 42", 42, 42},
+        {"+7", 7, 7},
+        {"-2147483648", INT_MIN, -2147483648.0},
+        {"2147483648", -1, 2147483648.0},
+        {"99999999999999999999", -1, 1e20},
+        {"42x", -1, -1},
+        {"42 ", -1, -1},
+        {"", -1, -1},
+        {"yes", -1, -1},
+        {"0x10", -1, 16},
+        {"2.5", -1, 2.5},
+        {"1e3", -1, 1000},
+        {"1e400", -1, -1},
+        {"1e-400", -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Settings::Reset();
+        Settings::Set("n", c.value);
+        EXPECT_EQ(Settings::GetInt("n", -1), c.asInt);
+        EXPECT_DOUBLE_EQ(Settings::GetDouble("n", -1), c.asDouble);
+    }
+    Settings::Set("n", "inf");
+    EXPECT_TRUE(std::isinf(Settings::GetDouble("n", -1)));
+    EXPECT_EQ(Settings::GetInt("missing", 5), 5);
+    EXPECT_EQ(Settings::GetDouble("missing", 0.5), 0.5);
     Settings::Reset();
 }
 

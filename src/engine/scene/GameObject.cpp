@@ -186,7 +186,9 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
         _transform->SetLocalEulerAngles({e.x, e.y, worldRot - parentRot});
         _transform->SetPosition(worldPos);
     }
-    Scene::BumpVersion(this);
+    // Moved out of the scene (into a template's tree), it may be released unannounced.
+    if (wasInScene && !_inScene) Scene::BumpVersion();
+    else Scene::BumpVersion(this);
     if (wasInScene != _inScene) {
         if (_inScene && ActiveInHierarchy()) RunEnable(true);
     } else if (_inScene) {
@@ -392,6 +394,7 @@ void GameObject::DestroyImmediate(GameObject* object) {
     Destroy(object);
     auto& g = Scene::_s.graveyard;
     g.erase(std::remove_if(g.begin(), g.end(), [&](const auto& p) { return p.get() == object; }), g.end());
+    Scene::ForgetChanges();
 }
 
 // ---- Scene ----
@@ -415,8 +418,7 @@ GameObject* Scene::Create(const std::string& name, GameObject* parent, bool rect
 
 void Scene::BumpVersion() {
     ++_s.version;
-    _s.changes.clear();
-    _s.changesFrom = _s.version;
+    ForgetChanges();
 }
 
 void Scene::BumpVersion(GameObject* changed) {
@@ -425,6 +427,9 @@ void Scene::BumpVersion(GameObject* changed) {
         return;
     }
     ++_s.version;
+    // A template's prototype tree is no part of the scene (and is released without a word);
+    // a destroyed object has left it already.
+    if (!changed->InScene() || changed->IsDestroyed()) return;
     // Bounded: the older half goes at once, so forgetting costs a copy per few thousand.
     constexpr size_t kRemembered = 4096;
     if (_s.changes.size() >= kRemembered) {
@@ -432,7 +437,7 @@ void Scene::BumpVersion(GameObject* changed) {
         _s.changesFrom = _s.changes[static_cast<size_t>(drop) - 1].first;
         _s.changes.erase(_s.changes.begin(), _s.changes.begin() + drop);
     }
-    _s.changes.emplace_back(_s.version, ObjectRef(changed));
+    _s.changes.emplace_back(_s.version, changed);
 }
 
 bool Scene::ChangedSince(uint64_t version, std::vector<GameObject*>& out) {
@@ -440,9 +445,8 @@ bool Scene::ChangedSince(uint64_t version, std::vector<GameObject*>& out) {
     auto it = std::upper_bound(_s.changes.begin(), _s.changes.end(), version,
                                [](uint64_t v, const auto& change) { return v < change.first; });
     for (; it != _s.changes.end(); ++it) {
-        GameObject* o = it->second.Get();
-        if (!o) return false;
-        out.push_back(o);
+        if (it->second->IsDestroyed()) return false;
+        out.push_back(it->second);
     }
     return true;
 }
@@ -483,12 +487,19 @@ GameObject* Scene::FindByPathSuffix(const std::string& suffix) {
 }
 
 void Scene::FlushDestroyed() {
+    if (_s.graveyard.empty()) return;
     // Release may run component destructors that destroy more objects: loop until empty.
     while (!_s.graveyard.empty()) {
         auto batch = std::move(_s.graveyard);
         _s.graveyard.clear();
         batch.clear();
     }
+    ForgetChanges();
+}
+
+void Scene::ForgetChanges() {
+    _s.changes.clear();
+    _s.changesFrom = _s.version;
 }
 
 void Scene::Reset() {

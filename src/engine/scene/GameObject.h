@@ -277,21 +277,24 @@ public:
     // parents, components or their enabled flags, or the subtree being new. A cache that
     // can tell such a change leaves it alone asks ChangedSince instead of starting afresh.
     static void BumpVersion(GameObject* changed);
-    // Appends the subtrees changed after `version`, oldest first; false when one of the
-    // changes since then was not confined to a subtree, is no longer remembered, or its
-    // object has been destroyed.
+    // Appends the subtrees of the scene changed after `version`, oldest first; false when
+    // one of the changes since then was not confined to a subtree, is no longer remembered
+    // (the memory of destroyed objects was released since), or its object was destroyed.
     [[nodiscard]] static bool ChangedSince(uint64_t version, std::vector<GameObject*>& out);
 
 private:
     friend class GameObject;
     static void AddRoot(std::shared_ptr<GameObject> object);
+    static void ForgetChanges();
     static std::shared_ptr<GameObject> TakeRoot(GameObject* object);
     struct State {
         std::vector<std::shared_ptr<GameObject>> roots;
         std::vector<std::shared_ptr<GameObject>> graveyard;
         uint64_t version = 1;
-        // Confined changes after `changesFrom`, each with the version it made.
-        std::vector<std::pair<uint64_t, ObjectRef>> changes;
+        // Confined changes after `changesFrom`, each with the version it made. Objects of the
+        // scene are released only by FlushDestroyed, Reset and DestroyImmediate, which all
+        // forget these, so the pointers stay valid (a weak handle would keep the memory).
+        std::vector<std::pair<uint64_t, GameObject*>> changes;
         uint64_t changesFrom = 1;
     };
     static State _s;
