@@ -39,7 +39,8 @@
 // under its own clip; the clear becomes a fill of the rectangle. A call is the same as
 // last frame's when every recorded value and the texture are the same; a texture freed
 // since is never the same (its address may be reused), and textures released while a
-// frame is recorded live until it has run. The whole frame is drawn on the first frame,
+// frame is recorded live until it has run; a blended call at alpha 0 changes no pixel and
+// is not recorded. The whole frame is drawn on the first frame,
 // after Invalidate (the target lost its pixels), when the target's size changed, on
 // accelerated renderers, and when the changed rectangles cover over half the target.
 // Both ways run the same calls, so a partly redrawn frame equals the whole one.
@@ -47,10 +48,11 @@
 // The underlay: most frames change only their last calls (a ring over a still background
 // and glow, texts over a panel and its mask). The calls before the first place that
 // changed in at least half of the last 16 frames are kept drawn in a texture of the
-// target's own format (RGB888), itself redrawn only where those calls changed, so the
-// same blitters give the same pixels there; each redrawn rectangle of the target starts
-// with one unblended copy from it and draws only the later calls. A texture it drew that
-// is freed has it drawn anew.
+// target's own format (only RGB888, see SetTargetFormat; 8 MB at 1080 x 1920), itself
+// redrawn only where those calls changed, so the same blitters give the same pixels
+// there; each redrawn rectangle of the target starts with one unblended copy from it and
+// draws only the later calls, and a whole frame (after an exposure) is that copy and the
+// later calls. A texture it drew that is freed has it drawn anew.
 //
 // Sliced images: the nine pieces are placed on whole-pixel edges (x0, x0 + left,
 // x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
