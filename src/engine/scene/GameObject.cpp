@@ -210,12 +210,14 @@ int GameObject::SiblingIndex() const {
 
 void GameObject::SetSiblingIndex(int index) {
     auto& sib = _parent ? _parent->_children : Scene::_s.roots;
-    auto it = std::find_if(sib.begin(), sib.end(), [&](const auto& p) { return p.get() == this; });
-    if (it == sib.end()) return;
-    auto self = *it;
-    sib.erase(it);
-    index = std::clamp(index, 0, static_cast<int>(sib.size()));
-    sib.insert(sib.begin() + index, self);
+    // From the end, and rotating only the stretch it crosses: what moves is most often a
+    // newest child, among thousands of floating texts.
+    auto found = std::find_if(sib.rbegin(), sib.rend(), [&](const auto& p) { return p.get() == this; });
+    if (found == sib.rend()) return;
+    const int from = static_cast<int>(std::distance(sib.begin(), found.base())) - 1;
+    index = std::clamp(index, 0, static_cast<int>(sib.size()) - 1);
+    if (index < from) std::rotate(sib.begin() + index, sib.begin() + from, sib.begin() + from + 1);
+    else if (index > from) std::rotate(sib.begin() + from, sib.begin() + from + 1, sib.begin() + index + 1);
     Scene::BumpVersion(this);
     if (_parent) _parent->transform().MarkChildrenChanged();
 }

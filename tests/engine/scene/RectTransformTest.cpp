@@ -176,6 +176,16 @@ TEST_F(RectTransformTest, SiblingIndexAndPathLookup) {
     EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{c, a, b}));
     a->SetSiblingIndex(99);
     EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{c, b, a}));
+    c->SetSiblingIndex(1);
+    EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{b, c, a}));
+    a->SetSiblingIndex(-5);
+    EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{a, b, c}));
+    b->SetSiblingIndex(1);
+    EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{a, b, c}));
+    a->SetAsLastSibling();
+    EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{b, c, a}));
+    c->SetSiblingIndex(0);
+    EXPECT_EQ(canvas->Children(), (std::vector<GameObject*>{c, b, a}));
     EXPECT_EQ(canvas->Find("B/Deep")->Name(), "Deep");
     EXPECT_EQ(canvas->Find("B/Missing"), nullptr);
     auto centre = UiRuntime::ResolvePath("B/Deep");
