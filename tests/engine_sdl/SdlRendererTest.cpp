@@ -328,15 +328,52 @@ TEST_F(SoftwareTarget, LargeRastersArriveFromTheWorkerWithoutAFrameWaiting) {
 }
 
 // A preloaded raster is drawn by the first frame that shows the art at that size.
+// Until then it is held compressed only: no texture, no surface.
 TEST_F(SoftwareTarget, APreloadedRasterIsDrawnAtOnce) {
     renderer->Preload(dir.File("halves.svg"), {300, 400});
     renderer->Preload(dir.File("missing.svg"), {300, 400});  // ignored here, reported when drawn
     EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 0u);
+    EXPECT_EQ(renderer->GetStats().sizedBytes, 0u);
+    EXPECT_EQ(renderer->GetStats().compactRasters, 1u);
+    EXPECT_LT(renderer->GetStats().compactBytes, size_t{300 * 400 * 4} / 20);
     Frame({Svg({0, 0, 300, 400})});
     EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
     EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
+    EXPECT_EQ(renderer->GetStats().expandedRasters, 1u);
     EXPECT_EQ(Pixel({10, 10}), "255,0,0");
     EXPECT_EQ(Pixel({100, 10}), "255,0,0");
+}
+
+// Full-screen preloads go to the worker one at a time (each needs a whole raster while it
+// is made), and all of them arrive.
+TEST_F(SoftwareTarget, PreloadsGoToTheWorkerOneAtATime) {
+    for (int i = 0; i < 3; ++i) renderer->Preload(dir.File("halves.svg"), {300, 400 + 16 * i});
+    EXPECT_EQ(renderer->LoadsInFlight(), 1u);
+    EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->LoadsInFlight(), 0u);
+    EXPECT_EQ(renderer->GetStats().compactRasters, 3u);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 3u);
+}
+
+// What a closed screen drew is released after kUnusedDraws frames without it; a large
+// raster then comes back from its compressed copy, not from the rasteriser.
+TEST_F(SoftwareTarget, ArtNotDrawnForAWhileIsReleasedAndComesBackWithoutARaster) {
+    const DrawCommand art = Svg({0, 0, 300, 400});
+    Frame({art});
+    ASSERT_TRUE(renderer->FinishLoads());
+    Frame({art});
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+    const auto drawn = renderer->GetStats();
+    ASSERT_EQ(drawn.svgRasters, 1u);
+    ASSERT_GT(drawn.sizedBytes, 0u);
+    for (Uint32 i = 0; i < SdlRenderer::kUnusedDraws + SdlRenderer::kSweepEvery; ++i) Frame({});
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 0u);
+    EXPECT_EQ(renderer->GetStats().sizedBytes, 0u);
+    Frame({art});
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");  // at once: no frame without it
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().expandedRasters, 1u);
 }
 
 // A file that is not a font left the screen with no text at all: the default font draws

@@ -24,6 +24,7 @@
 #include "engine/assets/RuntimeTextures.h"
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/SvgResize.h"
+#include "engine/backend/sdl/CompactRaster.h"
 #include "tasks/Worker.h"
 
 namespace engine {
@@ -70,8 +71,10 @@ struct SdlRenderer::LoadQueue {
         const FileEntry* file = nullptr;
         int w = 0, h = 0;
         bool natural = false;
-        SDL_Surface* surface = nullptr;  // null: the raster failed
+        bool preload = false;            // only `compact` is wanted (no surface)
+        SDL_Surface* surface = nullptr;  // null: the raster failed (or a preload)
         bool opaque = false;
+        std::optional<CompactRaster> compact;
     };
     std::mutex mutex;
     std::condition_variable arrived;
@@ -108,6 +111,9 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.redrawnPixels = _redrawnPixels;
     s.underlayFrames = _underlayFrames;
     s.underlayPixels = _underlayPixels;
+    s.compactRasters = _compact.size();
+    s.compactBytes = _compactBytes;
+    s.expandedRasters = _expandedRasters;
     return s;
 }
 
@@ -151,7 +157,21 @@ void SdlRenderer::WarnOnce(const std::string& what, const std::string& path, con
     Log::Warning(what + " not loaded: " + path + " (" + (reason != nullptr ? reason : "unknown error") + ")");
 }
 
-SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
+SdlRenderer::Texture SdlRenderer::ExpandCompact(const CompactRaster& raster) {
+    Texture t;
+    t.texture = raster.ExpandToTexture(_renderer);
+    if (t.texture == nullptr) return t;
+    t.w = raster.w;
+    t.h = raster.h;
+    t.lastUsed = _frame;
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    t.opaque = _software && raster.opaque;
+    if (t.opaque) ++_opaqueTextures;
+    ++_expandedRasters;
+    return t;
+}
+
+SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface, std::optional<bool> opaque) {
     Texture t;
     t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     t.w = surface->w;
@@ -159,7 +179,7 @@ SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface) {
     if (t.texture != nullptr) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         // Only the software path copies opaque art instead of blending it.
-        t.opaque = _software && IsOpaque(surface);
+        t.opaque = _software && (opaque ? *opaque : IsOpaque(surface));
         if (t.opaque) ++_opaqueTextures;
     }
     return t;
@@ -228,8 +248,16 @@ SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
 }
 
 SdlRenderer::Texture* SdlRenderer::NaturalTexture(FileEntry& file) {
-    if (file.natural.texture != nullptr || !file.svg) return file.natural.texture != nullptr ? &file.natural : nullptr;
-    if (file.naturalPending) return nullptr;
+    if (file.natural.texture != nullptr) {
+        file.natural.lastUsed = _frame;
+        return &file.natural;
+    }
+    if (!file.svg || file.naturalPending) return nullptr;
+    if (auto compact = _compact.find(SizedKey{&file, file.w, file.h}); compact != _compact.end()) {
+        compact->second.lastUsed = _frame;
+        file.natural = ExpandCompact(compact->second.raster);
+        if (file.natural.texture != nullptr) return &file.natural;
+    }
     if (_async && file.w * file.h >= kAsyncPixels) {
         StartRaster(file, file.w, file.h, true);
         return nullptr;
@@ -243,6 +271,7 @@ SdlRenderer::Texture* SdlRenderer::NaturalTexture(FileEntry& file) {
     NoteRasterSize(file, file.w, file.h, surface);
     ++_svgRasters;
     file.natural = MakeTexture(surface);
+    file.natural.lastUsed = _frame;
     SDL_FreeSurface(surface);
     return file.natural.texture != nullptr ? &file.natural : nullptr;
 }
@@ -258,6 +287,9 @@ SdlRenderer::Texture* SdlRenderer::SizedTexture(FileEntry& file, Vec2i drawSize,
                 found->second.lastUsed = _frame;
                 return &found->second;
             }
+        } else if (_compact.count(key) != 0 || _compactPending.count(key) != 0) {
+            // Preloaded (or drawn before) at exactly this size: no need to settle first.
+            if (Texture* t = Raster(file, drawSize.x, drawSize.y)) return t;
         } else {
             // A size asked for in kSettledFrames consecutive frames has settled: worth its
             // own raster. The passing sizes of a tween (even its slow end) are not.
@@ -300,7 +332,19 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
         found->second.lastUsed = _frame;
         return &found->second;
     }
+    if (_compactPending.count(key) != 0) return nullptr;  // preloading: drawn once it arrives
     EvictSized();
+    if (auto compact = _compact.find(key); compact != _compact.end()) {
+        // Held compressed: milliseconds to expand, where rasterising again takes hundreds.
+        compact->second.lastUsed = _frame;
+        Texture t = ExpandCompact(compact->second.raster);
+        if (t.texture != nullptr) {
+            _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
+            return &_sizedTextures.emplace(key, t).first->second;
+        }
+        _compactBytes -= compact->second.raster.bytes.size();
+        _compact.erase(compact);  // damaged or no memory: rasterise it as if never held
+    }
     if (_async && w * h >= kAsyncPixels) {
         StartRaster(file, w, h, false);
         return nullptr;
@@ -317,13 +361,15 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
     return &_sizedTextures.emplace(key, t).first->second;
 }
 
-void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
+void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural, bool preload) {
     if (!_loads) {
         _loads = std::make_shared<LoadQueue>();
         _loads->wakeEvent = SDL_RegisterEvents(1);
     }
     if (natural) {
         file.naturalPending = true;
+    } else if (preload) {
+        _compactPending.insert(SizedKey{&file, w, h});
     } else {
         Texture pending;
         pending.lastUsed = _frame;
@@ -336,7 +382,7 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
     ++_asyncRasters;
     // Abandoned at exit, and not started once the renderer is gone: nobody would draw it.
     tasks::detail::SubmitToWorker(
-        [queue = _loads, text = file.svgText, entry = &file, w, h, natural, software = _software] {
+        [queue = _loads, text = file.svgText, entry = &file, w, h, natural, preload, software = _software] {
             {
                 std::lock_guard lock(queue->mutex);
                 if (queue->closed) {
@@ -349,8 +395,16 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural) {
             a.w = w;
             a.h = h;
             a.natural = natural;
+            a.preload = preload;
             a.surface = RasteriseSvg(*text, w, h);
             a.opaque = software && a.surface != nullptr && IsOpaque(a.surface);
+            // The compressed copy outlives the texture: drawn again after eviction, or
+            // first drawn after a preload, it is expanded instead of rasterised again.
+            if (a.surface != nullptr) a.compact = CompactRaster::Of(a.surface, a.opaque);
+            if (preload && a.surface != nullptr) {
+                SDL_FreeSurface(a.surface);
+                a.surface = nullptr;
+            }
             std::lock_guard lock(queue->mutex);
             --queue->inFlight;
             if (queue->closed) {
@@ -379,6 +433,29 @@ void SdlRenderer::TakeArrivals() {
     for (auto& a : arrivals) {
         // The files outlive every job (entries are never erased), so `a.file` is ours.
         auto& file = const_cast<FileEntry&>(*a.file);
+        const SizedKey key{&file, a.w, a.h};
+        if (a.compact) {
+            _compactBytes += a.compact->bytes.size();
+            auto& held = _compact[key];
+            if (!held.raster.bytes.empty()) _compactBytes -= held.raster.bytes.size();
+            held.raster = std::move(*a.compact);
+            held.lastUsed = _frame;
+            EvictCompact();
+        }
+        if (a.preload) {
+            _compactPending.erase(key);
+            if (a.compact) {
+                ++_svgRasters;
+                _newArt = true;  // a frame that wanted it meanwhile is worth drawing again
+            }
+            while (_compactPending.empty() && !_preloadQueue.empty()) {
+                const SizedKey next = _preloadQueue.front();
+                _preloadQueue.erase(_preloadQueue.begin());
+                if (_sizedTextures.count(next) == 0 && _compact.count(next) == 0)
+                    StartRaster(const_cast<FileEntry&>(*next.file), next.w, next.h, false, true);
+            }
+            continue;
+        }
         Texture t;
         if (a.surface != nullptr) {
             NoteRasterSize(file, a.w, a.h, a.surface);
@@ -403,7 +480,7 @@ void SdlRenderer::TakeArrivals() {
             if (t.texture == nullptr) file.svg = false;  // no picture: draw nothing from now on
             continue;
         }
-        auto slot = _sizedTextures.find(SizedKey{&file, a.w, a.h});
+        auto slot = _sizedTextures.find(key);
         if (t.texture == nullptr) {
             // Failed: forget the request (the small stepped rasters are tried as usual).
             if (slot != _sizedTextures.end() && slot->second.texture == nullptr) _sizedTextures.erase(slot);
@@ -431,9 +508,15 @@ void SdlRenderer::Preload(const std::string& file, Vec2i size) {
     if (size.x <= 0 || size.y <= 0) return;
     FileEntry* f = LoadFile(file);
     if (f == nullptr || !f->svg) return;
-    if (_sizedTextures.count(SizedKey{f, size.x, size.y}) != 0) return;
+    const SizedKey key{f, size.x, size.y};
+    if (_sizedTextures.count(key) != 0 || _compact.count(key) != 0 || _compactPending.count(key) != 0) return;
     if (_async && size.x * size.y >= kAsyncPixels) {
-        StartRaster(*f, size.x, size.y, false);
+        if (!_compactPending.empty()) {
+            if (std::find(_preloadQueue.begin(), _preloadQueue.end(), key) == _preloadQueue.end())
+                _preloadQueue.push_back(key);
+            return;
+        }
+        StartRaster(*f, size.x, size.y, false, true);  // kept compressed until drawn
     } else {
         (void)Raster(*f, size.x, size.y);
     }
@@ -447,11 +530,17 @@ bool SdlRenderer::HasNewArt() const {
 }
 
 bool SdlRenderer::FinishLoads() {
-    if (_loads) {
-        std::unique_lock lock(_loads->mutex);
-        _loads->arrived.wait(lock, [this] { return _loads->inFlight == 0; });
+    // Taking the arrivals may start the next queued preload: until none is on the worker.
+    for (;;) {
+        if (_loads) {
+            std::unique_lock lock(_loads->mutex);
+            _loads->arrived.wait(lock, [this] { return _loads->inFlight == 0; });
+        }
+        TakeArrivals();
+        if (!_loads) break;
+        std::lock_guard lock(_loads->mutex);
+        if (_loads->inFlight == 0) break;
     }
-    TakeArrivals();
     return _newArt;
 }
 
@@ -459,6 +548,16 @@ size_t SdlRenderer::LoadsInFlight() const {
     if (!_loads) return 0;
     std::lock_guard lock(_loads->mutex);
     return _loads->inFlight;
+}
+
+void SdlRenderer::EvictCompact() {
+    while (_compactBytes > kMaxCompactBytes && _compact.size() > 1) {
+        auto oldest = _compact.begin();
+        for (auto it = _compact.begin(); it != _compact.end(); ++it)
+            if (it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+        _compactBytes -= oldest->second.raster.bytes.size();
+        _compact.erase(oldest);
+    }
 }
 
 void SdlRenderer::EvictSized() {
@@ -473,10 +572,31 @@ void SdlRenderer::EvictSized() {
             }
         }
         if (oldest == _sizedTextures.end()) return;
-        _sizedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
-        ReleaseTexture(oldest->second.texture);
-        _sizedTextures.erase(oldest);
+        DropSized(oldest);
     }
+}
+
+SdlRenderer::SizedMap::iterator SdlRenderer::DropSized(SizedMap::iterator it) {
+    DropSlicesOf(&it->second);
+    _sizedBytes -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
+    ReleaseTexture(it->second.texture);
+    return _sizedTextures.erase(it);
+}
+
+void SdlRenderer::DropSlicesOf(const Texture* base) {
+    // Sliced images composed from it are keyed by its address, which a new raster may reuse.
+    for (auto slice = _slicedTextures.begin(); slice != _slicedTextures.end();) {
+        if (slice->first.base != base) {
+            ++slice;
+            continue;
+        }
+        if (slice->second.texture != nullptr) {
+            _slicedBytes -= static_cast<size_t>(slice->second.w) * static_cast<size_t>(slice->second.h) * 4;
+            ReleaseTexture(slice->second.texture);
+        }
+        slice = _slicedTextures.erase(slice);
+    }
+    std::erase_if(_sliceRequests, [base](const auto& entry) { return entry.first.base == base; });
 }
 
 float SdlRenderer::TextWidth(TTF_Font* font, std::string_view text) {
@@ -534,6 +654,7 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
     auto found = _textIndex.find(key);
     if (found != _textIndex.end()) {
         _textLru.splice(_textLru.begin(), _textLru, found->second);
+        found->second->lastUsed = _frame;
         return &*found->second;
     }
     SDL_Surface* surface = look.outlineFont != nullptr
@@ -542,6 +663,7 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
     if (surface == nullptr) return nullptr;
     TextEntry e;
     e.key = key;
+    e.lastUsed = _frame;
     e.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     e.w = surface->w;
     e.h = surface->h;
@@ -1013,6 +1135,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clips.clear();
     _clipEmpty = false;
     SweepRuntimeTextures();
+    if (_frame % kSweepEvery == 0) SweepUnused();
     _frameOps.Clear();
     _recording = true;
     // The clear waits for the first command: an opaque image covering the whole target
@@ -1547,6 +1670,57 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
 // [SECTION] Triangle batches
 // ---------------------------------------------------------------------------------------
 
+void SdlRenderer::SweepUnused() {
+    // What a closed screen drew goes: a large raster comes back from its compressed copy,
+    // a small one or a composed sliced image is made again in a fraction of a millisecond.
+    auto stale = [this](Uint32 lastUsed) { return lastUsed + kUnusedDraws < _frame; };
+    for (auto it = _sizedTextures.begin(); it != _sizedTextures.end();) {
+        if (it->second.texture != nullptr && stale(it->second.lastUsed)) {
+            it = DropSized(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [path, file] : _files) {
+        // An SVG's own-size raster (sliced art) comes back the same way; a bitmap's is kept.
+        if (file.svg && file.natural.texture != nullptr && stale(file.natural.lastUsed)) {
+            DropSlicesOf(&file.natural);
+            ReleaseTexture(file.natural.texture);
+            file.natural = Texture{};
+        }
+    }
+    for (auto it = _textLru.begin(); it != _textLru.end();) {
+        if (stale(it->lastUsed)) {
+            _textBytes -= static_cast<size_t>(it->w) * static_cast<size_t>(it->h) * 4;
+            ReleaseTexture(it->texture);
+            _textIndex.erase(it->key);
+            it = _textLru.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _slicedTextures.begin(); it != _slicedTextures.end();) {
+        if (stale(it->second.lastUsed)) {
+            if (it->second.texture != nullptr) {
+                _slicedBytes -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
+                ReleaseTexture(it->second.texture);
+            }
+            it = _slicedTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = _geometryTextures.begin(); it != _geometryTextures.end();) {
+        if (stale(it->second.lastUsed)) {
+            if (it->second.texture != nullptr) ReleaseTexture(it->second.texture);
+            if (it->second.white != nullptr) ReleaseTexture(it->second.white);
+            it = _geometryTextures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void SdlRenderer::SweepRuntimeTextures() {
     if (_runtimeVersion == RuntimeTextures::Version()) return;
     _runtimeVersion = RuntimeTextures::Version();
@@ -1621,6 +1795,7 @@ void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
     if (!cmd.texture.empty()) {
         tex = GeometryTextureFor(cmd.texture);
         if (tex == nullptr || tex->texture == nullptr) return;
+        tex->lastUsed = _frame;
     }
     const SDL_BlendMode mode = cmd.blend == GeometryBlend::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     const float height = static_cast<float>(_outputHeight);

@@ -80,6 +80,7 @@
 
 #include "engine/backend/Backend.h"
 #include "engine/backend/DirtyRegion.h"
+#include "engine/backend/sdl/CompactRaster.h"
 
 namespace engine {
 
@@ -110,8 +111,11 @@ public:
     [[nodiscard]] size_t CachedTextCount() const { return _textLru.size(); }
     [[nodiscard]] size_t CachedTextBytes() const { return _textBytes; }
 
-    // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large.
-    // A bitmap or an unreadable file is ignored here (its draw reports it).
+    // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large,
+    // where it is also compressed: a large preload is held compressed only (no texture,
+    // no surface) and its first draw expands it in milliseconds. Large preloads go to the
+    // worker one at a time. A bitmap or an unreadable file is ignored here (its draw
+    // reports it).
     void Preload(const std::string& file, Vec2i size);
     // A raster arrived from the worker since the last Draw.
     [[nodiscard]] bool HasNewArt() const;
@@ -155,17 +159,27 @@ public:
         size_t redrawnPixels = 0;     // target pixels drawn again by partial frames, ever
         size_t underlayFrames = 0;    // frames drawn over the kept picture of their still part, ever
         size_t underlayPixels = 0;    // pixels drawn again into that picture, ever
+        size_t compactRasters = 0;    // rasters held compressed now (see Preload)
+        size_t compactBytes = 0;      // their bytes
+        size_t expandedRasters = 0;   // textures made from a compressed raster, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
 
     static constexpr size_t kMaxSizedTextures = 256;
-    static constexpr size_t kMaxSizedBytes = size_t{64} << 20;
+    static constexpr size_t kMaxSizedBytes = size_t{24} << 20;
     static constexpr size_t kMaxTextWidths = 4096;
     static constexpr Uint32 kSettledFrames = 8;
     static constexpr size_t kMaxSlicedTextures = 128;
-    static constexpr size_t kMaxSlicedBytes = size_t{32} << 20;
+    static constexpr size_t kMaxSlicedBytes = size_t{8} << 20;
+    // Compressed rasters held (a full-screen background is about 0.2 MB of them).
+    static constexpr size_t kMaxCompactBytes = size_t{16} << 20;
     static constexpr int kAsyncPixels = 256 * 256;
+    // Sized rasters, SVGs' own-size rasters, composed sliced images, rendered texts and
+    // skeleton textures not drawn in the last kUnusedDraws frames are released (looked at
+    // every kSweepEvery frames): what a closed screen drew does not stay.
+    static constexpr Uint32 kUnusedDraws = 300;
+    static constexpr Uint32 kSweepEvery = 60;
     // Rendered texts held: at most this many, and at most this many bytes of pixels (the
     // latest one always stays, whatever its size).
     static constexpr size_t kMaxTextEntries = 512;
@@ -200,6 +214,7 @@ private:
                    (static_cast<size_t>(k.h) << 20);
         }
     };
+    using SizedMap = std::unordered_map<SizedKey, Texture, SizedKeyHash>;
     // Rasters coming back from the worker; shared with the jobs, which may outlive us.
     struct LoadQueue;
     // A composed sliced image: the texture, its whole-pixel source edges and the piece
@@ -225,6 +240,7 @@ private:
         std::string key;
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        Uint32 lastUsed = 0;  // frame number
     };
     // What a text texture shows: white text (tinted per draw), or, with an outline font,
     // the outline and the text composed once in their colours (one blit per draw).
@@ -246,11 +262,19 @@ private:
     Texture* SizedTexture(FileEntry& file, Vec2i drawSize, bool exact);
     // The raster of `file` at w x h, made now or (large) on the worker: null until it is.
     Texture* Raster(FileEntry& file, int w, int h);
-    void StartRaster(FileEntry& file, int w, int h, bool natural);
+    void StartRaster(FileEntry& file, int w, int h, bool natural, bool preload = false);
     void TakeArrivals();
     void NoteRasterSize(const FileEntry& file, int w, int h, SDL_Surface* surface);
     void EvictSized();
-    [[nodiscard]] Texture MakeTexture(SDL_Surface* surface);
+    void EvictCompact();
+    void SweepUnused();
+    // Releases a held sized raster (and what was composed from it); the next entry.
+    SizedMap::iterator DropSized(SizedMap::iterator it);
+    void DropSlicesOf(const Texture* base);
+    // `opaque` when already known (else the pixels are looked at).
+    [[nodiscard]] Texture MakeTexture(SDL_Surface* surface, std::optional<bool> opaque = std::nullopt);
+    // A texture straight from a compressed raster; no texture when it cannot be made.
+    [[nodiscard]] Texture ExpandCompact(const CompactRaster& raster);
     [[nodiscard]] float TextWidth(TTF_Font* font, std::string_view text);
     TTF_Font* LoadFont(const std::string& file, int pixels, int outline);
     const TextEntry* RenderText(const TextLook& look, const std::string& text);
@@ -272,6 +296,7 @@ private:
     struct GeometryTexture {
         SDL_Texture* texture = nullptr;
         SDL_Texture* white = nullptr;
+        Uint32 lastUsed = 0;  // frame number
     };
     void DrawTriangles(const DrawCommand& cmd);
     GeometryTexture* GeometryTextureFor(const std::string& name);
@@ -345,8 +370,20 @@ private:
     size_t _opaqueTextures = 0;
     std::unordered_map<std::string, FileEntry> _files;
     // SVG rasters; an entry with no texture is on the worker (never evicted).
-    std::unordered_map<SizedKey, Texture, SizedKeyHash> _sizedTextures;
+    SizedMap _sizedTextures;
     std::shared_ptr<LoadQueue> _loads;
+    // Rasters of the worker kept compressed (see CompactRaster), least recently used
+    // dropped beyond kMaxCompactBytes; and the preloads still on the worker.
+    struct HeldCompact {
+        CompactRaster raster;
+        Uint32 lastUsed = 0;
+    };
+    std::unordered_map<SizedKey, HeldCompact, SizedKeyHash> _compact;
+    size_t _compactBytes = 0;
+    std::unordered_set<SizedKey, SizedKeyHash> _compactPending;
+    // Preloads wait here while one is on the worker: one full-screen raster at a time.
+    std::vector<SizedKey> _preloadQueue;
+    size_t _expandedRasters = 0;
     bool _async = true;
     bool _newArt = false;  // a raster arrived since the last Draw
     size_t _asyncRasters = 0;

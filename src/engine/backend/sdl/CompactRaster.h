@@ -1,0 +1,33 @@
+// CompactRaster: a raster's pixels kept compressed (zstd, fastest level) while nothing
+// draws it. Vector art rasterised without dithering is mostly runs of equal pixels: a
+// full-screen background of 8.3 MB keeps in about 0.2 MB, compresses in a few
+// milliseconds (on the worker, where it was rasterised) and comes back in about 3 ms,
+// against the hundreds of milliseconds rasterising it again would take.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+struct CompactRaster {
+    int w = 0, h = 0;
+    Uint32 format = 0;    // SDL_PixelFormatEnum of the 32-bit pixels
+    bool opaque = false;  // every pixel has alpha 255 (as found when it was made)
+    std::vector<uint8_t> bytes;
+
+    // The pixels compressed; none for a surface that is not 32 bits a pixel or that the
+    // compressor refuses.
+    [[nodiscard]] static std::optional<CompactRaster> Of(SDL_Surface* surface, bool opaque);
+    // A new surface with the pixels (the caller frees it); null when the bytes are not a
+    // raster of w x h (damaged) or no surface can be made.
+    [[nodiscard]] SDL_Surface* Expand() const;
+    // The pixels straight into a new texture of `renderer` (no surface in between); null
+    // when damaged or when no texture can be made.
+    [[nodiscard]] SDL_Texture* ExpandToTexture(SDL_Renderer* renderer) const;
+};
+
+}  // namespace engine
