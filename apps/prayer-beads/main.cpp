@@ -4,6 +4,7 @@
 //
 // Exit codes: 0 done; 1 a runtime failure (driver, screenshot, input script, an
 // uncaught exception); 2 bad command line, settings or input script file.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -27,6 +28,10 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlPicture.h"
 #include "game/data/JsonSaver.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -60,6 +65,19 @@ std::string SetUpEnvironment(const engine::CommandLine& cl) {
     }
     if (auto err = game::JsonSaver::CheckCodeKey()) return "prayer-beads: " + *err;
     return "";
+}
+
+// The game has saved and let go of its services (StopGame); what is left (the window, the
+// audio device and its thread, textures, rasters still on the worker) is the system's to
+// reclaim. Taking it down piece by piece made every quit wait tens of milliseconds for
+// nobody: closing the audio device alone waits for its thread's next buffer.
+[[noreturn]] void EndProcess(int code) {
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // Sanitizer builds still look for leaks at this point (everything alive is reachable).
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
 }
 
 int RunGame(const engine::CommandLine& cl) {
@@ -147,7 +165,7 @@ int RunGame(const engine::CommandLine& cl) {
     StopGame();
     script.Detach();
     engine::InputScript::ResetPathResolver();
-    return code;
+    EndProcess(code);
 }
 
 int RunMain(int argc, char* argv[]) {
@@ -175,6 +193,10 @@ int RunMain(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Pixel buffers of several megabytes come and go with screens and rasters. glibc
+    // raises its mmap threshold past the first one freed, and later ones then stay in the
+    // heap after they are freed; with a fixed threshold they go back to the system.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     // The player never sees a crash: anything that escapes is logged and ends the run.
     try {
         return RunMain(argc, argv);
