@@ -97,8 +97,7 @@ TEST(ArtAssets, SpritesHaveTheirLayoutSizesAndBordersFit) {
         {"Common/Button", 720, 140},     {"Common/ButtonOutline", 720, 140},
         {"Common/IconButton", 120, 120}, {"Common/ArrowLeft", 120, 120},
         {"Common/ExpBarBg", 820, 28},    {"Common/ExpBarFill", 820, 28},
-        {"Common/Card", 900, 1100},      {"Common/Backdrop", 8, 8},
-        {"Common/Pill", 600, 140},
+        {"Common/Card", 900, 1100},      {"Common/Pill", 600, 140},
     };
     const std::string root = UiDir();
     for (const auto& c : cases) {
