@@ -345,6 +345,31 @@ TEST_F(SoftwareTarget, APreloadedRasterIsDrawnAtOnce) {
     EXPECT_EQ(Pixel({100, 10}), "255,0,0");
 }
 
+// Switching between two preloaded backgrounds of one size (a bracelet switch): the one
+// shown before gives its pixels to the next, so one texture of that size is held, and each
+// shows its own picture at once.
+TEST_F(SoftwareTarget, ASwitchBetweenPreloadedRastersOfOneSizeReusesThePixels) {
+    pbtest::WriteFile(
+        dir.File("swapped.svg"),
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+        "<rect width='4' height='8' fill='#0000ff'/><rect x='4' width='4' height='8' fill='#ff0000'/></svg>");
+    DrawCommand a = Svg({0, 0, 300, 400});
+    DrawCommand b = a;
+    b.texture = dir.File("swapped.svg");
+    renderer->Preload(a.texture, {300, 400});
+    renderer->Preload(b.texture, {300, 400});
+    ASSERT_TRUE(renderer->FinishLoads());
+    for (int round = 0; round < 2; ++round) {
+        Frame({a});
+        EXPECT_EQ(Pixel({10, 10}), "255,0,0") << round;
+        Frame({b});
+        EXPECT_EQ(Pixel({10, 10}), "0,0,255") << round;
+        EXPECT_EQ(renderer->GetStats().sizedTextures, 1u) << round;
+    }
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);  // each rasterised once, by its preload
+    EXPECT_EQ(renderer->GetStats().expandedRasters, 4u);
+}
+
 // Full-screen preloads go to the worker one at a time (each needs a whole raster while it
 // is made), and all of them arrive.
 TEST_F(SoftwareTarget, PreloadsGoToTheWorkerOneAtATime) {

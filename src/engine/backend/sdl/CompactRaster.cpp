@@ -61,18 +61,39 @@ SDL_Texture* CompactRaster::ExpandToTexture(SDL_Renderer* renderer) const {
     if (w <= 0 || h <= 0) return nullptr;
     SDL_Texture* t = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (t == nullptr) return nullptr;
+    if (!ExpandInto(t)) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+
+bool CompactRaster::ExpandInto(SDL_Texture* texture) const {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (w <= 0 || h <= 0 || ZSTD_getFrameContentSize(bytes.data(), bytes.size()) != static_cast<size_t>(w) * 4 * h)
+        return false;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    const bool ok = Unpack(*this, pixels, pitch);
+    SDL_UnlockTexture(texture);
+    return ok;
+}
+
+SDL_Texture* CompactRaster::StreamingCopy(SDL_Renderer* renderer, SDL_Surface* surface) {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, surface->format->format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+    if (t == nullptr) return nullptr;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
-    const bool ok = Unpack(*this, pixels, pitch);
+    const size_t row = static_cast<size_t>(surface->w) * surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y)
+        std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(pitch) * y,
+                    static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y, row);
     SDL_UnlockTexture(t);
-    if (!ok) {
-        SDL_DestroyTexture(t);
-        return nullptr;
-    }
     return t;
 }
 

@@ -28,6 +28,11 @@ struct CompactRaster {
     // The pixels straight into a new texture of `renderer` (no surface in between); null
     // when damaged or when no texture can be made.
     [[nodiscard]] SDL_Texture* ExpandToTexture(SDL_Renderer* renderer) const;
+    // The pixels over those of `texture`, a streaming texture of the same size and format;
+    // false (and the texture unchanged) when damaged or when it cannot be locked.
+    bool ExpandInto(SDL_Texture* texture) const;
+    // A streaming texture (which ExpandInto can write over later) with `surface`'s pixels.
+    [[nodiscard]] static SDL_Texture* StreamingCopy(SDL_Renderer* renderer, SDL_Surface* surface);
 };
 
 }  // namespace engine

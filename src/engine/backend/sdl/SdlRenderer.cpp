@@ -157,9 +157,36 @@ void SdlRenderer::WarnOnce(const std::string& what, const std::string& path, con
     Log::Warning(what + " not loaded: " + path + " (" + (reason != nullptr ? reason : "unknown error") + ")");
 }
 
+void SdlRenderer::TextureRewritten(SDL_Texture* texture) {
+    // What the last frame drew from it, or the kept picture of the still part, showed the
+    // old pixels: to the comparison it is a texture made again at the same address.
+    _freedTextures.insert(texture);
+    if (_underlay.textures.contains(texture)) _underlay.ops.Clear();
+}
+
 SdlRenderer::Texture SdlRenderer::ExpandCompact(const CompactRaster& raster) {
     Texture t;
-    t.texture = raster.ExpandToTexture(_renderer);
+    // A raster of the same size and format not drawn in this frame (the background just
+    // switched from) gives its pixels: written over in place, nothing of several megabytes
+    // is allocated and faulted in while the frame waits.
+    for (auto it = _sizedTextures.begin(); it != _sizedTextures.end(); ++it) {
+        const Texture& old = it->second;
+        if (old.texture == nullptr || !old.streaming || old.lastUsed == _frame || old.w != raster.w ||
+            old.h != raster.h || old.format != raster.format || old.w * old.h < kAsyncPixels)
+            continue;
+        if (!raster.ExpandInto(old.texture)) break;
+        TextureRewritten(old.texture);
+        t = old;
+        DropSlicesOf(&old);
+        _sizedBytes -= static_cast<size_t>(old.w) * static_cast<size_t>(old.h) * 4;
+        _sizedTextures.erase(it);
+        break;
+    }
+    if (t.texture == nullptr) {
+        t.texture = raster.ExpandToTexture(_renderer);
+        t.streaming = true;
+        t.format = raster.format;
+    }
     if (t.texture == nullptr) return t;
     t.w = raster.w;
     t.h = raster.h;
@@ -459,7 +486,12 @@ void SdlRenderer::TakeArrivals() {
         Texture t;
         if (a.surface != nullptr) {
             NoteRasterSize(file, a.w, a.h, a.surface);
-            t.texture = SDL_CreateTextureFromSurface(_renderer, a.surface);
+            // Streaming: a later raster of the same size can be expanded over its pixels.
+            t.texture =
+                a.surface->format->BytesPerPixel == 4 ? CompactRaster::StreamingCopy(_renderer, a.surface) : nullptr;
+            t.streaming = t.texture != nullptr;
+            t.format = a.surface->format->format;
+            if (t.texture == nullptr) t.texture = SDL_CreateTextureFromSurface(_renderer, a.surface);
             t.w = a.surface->w;
             t.h = a.surface->h;
             SDL_FreeSurface(a.surface);

@@ -190,7 +190,9 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         bool opaque = false;  // every pixel has alpha 255
-        Uint32 lastUsed = 0;  // frame number (sized rasters)
+        bool streaming = false;  // its pixels can be written over (see ExpandCompact)
+        Uint32 format = 0;       // SDL_PixelFormatEnum, when streaming
+        Uint32 lastUsed = 0;     // frame number (sized rasters)
     };
     // One image file. A bitmap's pixels are `natural`; an SVG keeps its text and makes
     // `natural` only when it is drawn at its own pixels (sliced, or a part of the file).
@@ -273,8 +275,12 @@ private:
     void DropSlicesOf(const Texture* base);
     // `opaque` when already known (else the pixels are looked at).
     [[nodiscard]] Texture MakeTexture(SDL_Surface* surface, std::optional<bool> opaque = std::nullopt);
-    // A texture straight from a compressed raster; no texture when it cannot be made.
+    // A texture straight from a compressed raster; no texture when it cannot be made. A
+    // large streaming raster of the same size and format not drawn in this frame is
+    // written over in place (then TextureRewritten) instead of a new one allocated.
     [[nodiscard]] Texture ExpandCompact(const CompactRaster& raster);
+    // `texture` keeps its address but shows other pixels from now on.
+    void TextureRewritten(SDL_Texture* texture);
     [[nodiscard]] float TextWidth(TTF_Font* font, std::string_view text);
     TTF_Font* LoadFont(const std::string& file, int pixels, int outline);
     const TextEntry* RenderText(const TextLook& look, const std::string& text);
