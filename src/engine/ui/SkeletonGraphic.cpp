@@ -40,10 +40,20 @@ void SkeletonGraphic::RefreshPose() {
     _skeleton->UpdateWorldTransform();
 }
 
+bool SkeletonGraphic::Hidden() const {
+    // Only once a draw list was built since it was enabled: until then it is not known.
+    const uint64_t latest = UiRuntime::DrawListCount();
+    return latest > _enabledIn && _drawnIn < latest;
+}
+
 void SkeletonGraphic::OnEnable() {
-    UiRuntime::AddTicker(this, [this](float) {
-        if (!freeze) Advance(Time::DeltaTime());
-    });
+    _enabledIn = UiRuntime::DrawListCount();
+    UiRuntime::AddTicker(
+        this,
+        [this](float) {
+            if (!freeze && !Hidden()) Advance(Time::DeltaTime());
+        },
+        [this] { return !freeze && _state != nullptr && !Hidden(); });
 }
 
 void SkeletonGraphic::OnDisable() { UiRuntime::RemoveTicker(this); }
@@ -53,6 +63,7 @@ void SkeletonGraphic::Draw(DrawList& list, float alpha) const {
     if (!_skeleton) return;
     const Color tint{color.r, color.g, color.b, color.a * alpha};
     if (tint.a <= 0) return;
+    _drawnIn = UiRuntime::DrawListCount();
     skeletal::BuildBatches(*_skeleton, _batches);
     const Affine2& m = gameObject()->transform().LocalToWorld();
     const float sx = scale * (Mirrored() ? -1.f : 1.f), sy = scale;

@@ -3,8 +3,10 @@
 // mirrored by a 180° turn about y, its own sorting order).
 //
 // The skeleton's origin sits at the object's pivot and one skeleton unit is one local
-// unit (times `scale`), so the canvas scaler sizes it like any widget. While enabled and
-// not frozen it advances by the frame's scaled game time (Time::DeltaTime) × timeScale:
+// unit (times `scale`), so the canvas scaler sizes it like any widget. While enabled, not
+// frozen and shown it advances by the frame's scaled game time (Time::DeltaTime) × timeScale
+// (shown: the latest draw list drew it; one that leaves it out — a group or tint at alpha
+// 0, clipped away — stops it, and it keeps no frame busy until it is drawn again):
 // the animation state updates (listeners run then), the pose is applied and the world
 // transforms computed. Draw emits one Triangles command per batch of the runtime
 // (vertex colours × `color` × the canvas-group alpha), carrying this graphic's own
@@ -15,6 +17,7 @@
 // fresh instance in the setup pose.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +77,10 @@ private:
     std::unique_ptr<skeletal::AnimationState> _state;
     int _generation = 0;
     mutable std::vector<skeletal::TriangleBatch> _batches;
+    // UiRuntime::DrawListCount when it was last drawn, and when it was enabled.
+    mutable uint64_t _drawnIn = 0;
+    uint64_t _enabledIn = 0;
+    [[nodiscard]] bool Hidden() const;
 };
 
 class ComponentTable;

@@ -44,7 +44,13 @@ struct RuntimeState {
     uint64_t targetsFlags = 0;
     uint64_t hitVersion = 0;
     size_t walked = 0;
-    std::vector<std::pair<void*, std::function<void(float)>>> tickers;
+    struct Ticker {
+        void* key = nullptr;
+        std::function<void(float)> tick;
+        std::function<bool()> wantsFrames;
+    };
+    std::vector<Ticker> tickers;
+    uint64_t drawLists = 0;
 };
 RuntimeState g_state;
 
@@ -203,22 +209,27 @@ void UiRuntime::Update(float dt) {
     auto tickers = g_state.tickers;
     for (auto& entry : tickers) {
         // A ticker removed by an earlier one during this update must not run.
-        void* key = entry.first;
+        void* key = entry.key;
         const auto& live = g_state.tickers;
-        bool still = std::any_of(live.begin(), live.end(), [key](const auto& p) { return p.first == key; });
-        if (still && entry.second) entry.second(dt);
+        bool still = std::any_of(live.begin(), live.end(), [key](const auto& p) { return p.key == key; });
+        if (still && entry.tick) entry.tick(dt);
     }
 }
 
-bool UiRuntime::HasTickers() { return !g_state.tickers.empty(); }
+bool UiRuntime::HasTickers() {
+    return std::any_of(g_state.tickers.begin(), g_state.tickers.end(),
+                       [](const auto& t) { return !t.wantsFrames || t.wantsFrames(); });
+}
 
-void UiRuntime::AddTicker(void* key, std::function<void(float)> tick) {
+uint64_t UiRuntime::DrawListCount() { return g_state.drawLists; }
+
+void UiRuntime::AddTicker(void* key, std::function<void(float)> tick, std::function<bool()> wantsFrames) {
     RemoveTicker(key);
-    g_state.tickers.emplace_back(key, std::move(tick));
+    g_state.tickers.push_back({key, std::move(tick), std::move(wantsFrames)});
 }
 
 void UiRuntime::RemoveTicker(void* key) {
-    std::erase_if(g_state.tickers, [&](const auto& p) { return p.first == key; });
+    std::erase_if(g_state.tickers, [&](const auto& p) { return p.key == key; });
 }
 
 void UiRuntime::Dispatch(const InputEvent& event) { EventSystem::Dispatch(event); }
@@ -243,6 +254,7 @@ const std::vector<UiRuntime::DrawItem>& UiRuntime::HitTestOrder() {
 uint64_t UiRuntime::DrawOrderBuilds() { return g_state.builds; }
 
 void UiRuntime::BuildDrawList(DrawList& list) {
+    ++g_state.drawLists;
     const auto& items = DrawOrder();
     bool clipOpen = false;
     Rect openClip;

@@ -11,6 +11,7 @@
 // without one an estimate is used (0.55 × size per Latin character, 1 × size per CJK one).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,10 +75,15 @@ public:
     // and ResolvePath as the input script's path resolver (the caller resets that one).
     static void Install(Engine& engine);
 
-    // Widgets with per-frame work register here while enabled.
-    static void AddTicker(void* key, std::function<void(float)> tick);
+    // Widgets with per-frame work register here while enabled. `wantsFrames`, when given,
+    // says whether the ticker has work now (a hidden animation has none); without it the
+    // ticker always has. HasTickers: any has work, so the loop keeps its frame rate.
+    static void AddTicker(void* key, std::function<void(float)> tick, std::function<bool()> wantsFrames = nullptr);
     static void RemoveTicker(void* key);
     [[nodiscard]] static bool HasTickers();
+    // Draw lists built so far (BuildDrawList counts them): a graphic that notes the count
+    // when it draws can tell whether the latest list left it out.
+    [[nodiscard]] static uint64_t DrawListCount();
 
     // Scene, event system, sprite cache, font library, template cache, runtime textures,
     // skeleton cache and this system.

@@ -2,10 +2,12 @@
 // window pixels, it advances with scaled game time only while enabled and not frozen, and
 // its fill phase is its own.
 #include <cmath>
+#include <functional>
 
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/assets/Template.h"
+#include "engine/scene/Canvas.h"
 #include "engine/ui/SkeletonGraphic.h"
 #include "engine/ui/UiTestSupport.h"
 #include "skeletal/SkeletonJson.h"
@@ -96,6 +98,42 @@ TEST_F(SkeletonGraphicTest, ItAdvancesWithScaledGameTimeWhileEnabledAndNotFrozen
     graphic->timeScale = 0.5f;
     Tick(0.5f);
     EXPECT_NEAR(rotation(), 67.5f, 1e-3f);
+}
+
+// A skeleton the latest draw list left out (a screen faded out, its tint at alpha 0) does
+// not advance and keeps no frame busy; drawn again, it moves on from where it stopped.
+TEST_F(SkeletonGraphicTest, ItStandsStillAndAsksForNoFrameWhileTheDrawListLeavesItOut) {
+    graphic->State()->SetAnimation(0, "turn", true);
+    auto rotation = [&] { return graphic->Skeleton()->Bones()[1].rotation; };
+    auto* group = node->Parent()->AddComponent<CanvasGroup>();
+    EXPECT_TRUE(UiRuntime::HasTickers()) << "not drawn yet: not known to be hidden";
+    Draw();
+    Tick(0.25f);
+    EXPECT_NEAR(rotation(), 22.5f, 1e-3f);
+    struct Case {
+        const char* what;
+        std::function<void(bool hide)> apply;
+    };
+    const Case cases[] = {
+        {"group at alpha 0", [&](bool hide) { group->alpha = hide ? 0.f : 1.f; }},
+        {"tint at alpha 0", [&](bool hide) { graphic->color.a = hide ? 0.f : 1.f; }},
+    };
+    float expected = 22.5f;
+    for (const Case& c : cases) {
+        c.apply(true);
+        EXPECT_TRUE(Draw().commands.empty()) << c.what;
+        EXPECT_FALSE(UiRuntime::HasTickers()) << c.what;
+        Tick(0.25f);
+        EXPECT_NEAR(rotation(), expected, 1e-3f) << c.what;
+        c.apply(false);
+        EXPECT_EQ(Draw().commands.size(), 1u) << c.what;
+        EXPECT_TRUE(UiRuntime::HasTickers()) << c.what;
+        Tick(0.25f);
+        expected += 22.5f;
+        EXPECT_NEAR(rotation(), expected, 1e-3f) << c.what;
+    }
+    graphic->freeze = true;
+    EXPECT_FALSE(UiRuntime::HasTickers()) << "a frozen skeleton has nothing to animate";
 }
 
 TEST_F(SkeletonGraphicTest, EachGraphicHasItsOwnFillPhaseAndInstance) {
