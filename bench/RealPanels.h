@@ -30,12 +30,14 @@
 #include "engine/Settings.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/events/EventSystem.h"
 #include "engine/ui/UiRuntime.h"
 #include "game/app/App.h"
 #include "game/app/GameReset.h"
 #include "game/data/DataMgr.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/screens/UIGamePanel.h"
+#include "game/services/SdkManager.h"
 #include "game/ui/UISystem.h"
 
 namespace benchsupport {
@@ -64,6 +66,7 @@ public:
         engine::Resources::SetRoot(assets);
         engine::Platform::SetDataFolder(_data);
         (void)engine::Settings::Load(assets + "/settings.json", _data + "/settings.json");
+        engine::Settings::Set("ads.videoSeconds", "600");  // an advert row plays through a whole run
         std::unique_ptr<engine::IBackend> backend;
         if (driver == Driver::Software) {
             auto sdl = std::make_unique<engine::SdlBackend>();
@@ -116,6 +119,13 @@ public:
     void SettleArt() {
         if (_sdl != nullptr) (void)_sdl->ReadPixel({0, 0});
         Frames(2);
+    }
+    // The pointer moved to `at` (window pixels, y up), delivered in the next frame.
+    void Move(engine::Vec2 at) {
+        engine::InputEvent move;
+        move.type = engine::InputEventType::PointerMove;
+        move.position = at;
+        _queued.push_back(move);
     }
     // A tap at the centre of the object whose scene path ends with `path`; false if none.
     bool Press(const std::string& path) {
@@ -246,6 +256,44 @@ inline const std::vector<Screen>& Screens() {
              return true;
          },
          nullptr},
+        // The skin screen from the play screen's button, both grids filled, at rest.
+        {"skin",
+         [](GameSession& s) {
+             s.OpenGame();
+             auto* panel = s.GamePanel();
+             if (panel == nullptr) return false;
+             panel->OnClickSkinBtn();
+             s.Frames(60);
+             return game::UISystem::Ins()->IsShowing(game::UIPanelType::Skin);
+         },
+         nullptr},
+        // The pointer sweeping over the skin screen's grids: a hit test and hover states
+        // every frame (what the 500-widget scene of the old UI benchmark measured).
+        {"skin_pointer_moving",
+         [](GameSession& s) {
+             s.OpenGame();
+             auto* panel = s.GamePanel();
+             if (panel == nullptr) return false;
+             panel->OnClickSkinBtn();
+             s.Frames(60);
+             return game::UISystem::Ins()->IsShowing(game::UIPanelType::Skin);
+         },
+         [](GameSession& s, int frame) {
+             const engine::Vec2i size = engine::UiRuntime::ScreenSize();
+             const float x = static_cast<float>((frame * 37) % std::max(1, size.x));
+             const float y = static_cast<float>(size.y) * (0.2f + 0.6f * static_cast<float>(frame % 100) / 100.f);
+             s.Move({x, y});
+         }},
+        // A rewarded advert playing over the play screen: its moving picture, countdown and
+        // progress bar change every frame.
+        {"advert_overlay",
+         [](GameSession& s) {
+             s.OpenGame();
+             game::SdkManager::Ins().PlayExpressRewardVideoAd([](int) {});
+             s.Frames(90);  // the advert loads (its latency), then shows
+             return game::SdkManager::isPlayingAd;
+         },
+         [](GameSession&, int) {}},
     };
     return screens;
 }
@@ -294,6 +342,61 @@ inline void RunScreen(benchmark::State& state, size_t index, Driver driver, engi
     if (auto* panel = session.GamePanel())
         state.counters["texts_in_flight"] = static_cast<double>(panel->HudTextsInFlight());
     SetCounters(state, bare, total);
+    // PB_BENCH_SHOT=<folder>: each software case's last frame as a PNG there, to compare
+    // two builds of the renderer picture by picture.
+    if (const char* shots = std::getenv("PB_BENCH_SHOT"); shots != nullptr && session.Sdl() != nullptr) {
+        session.Sdl()->ExposeWindow();
+        session.Frames(1);
+        (void)session.Sdl()->SaveScreenshot(std::string(shots) + "/" + screen.name + "_" + std::to_string(size.x) +
+                                            "x" + std::to_string(size.y) + ".png");
+    }
+}
+
+// The first switch to each other bracelet from the play screen (the right arrow, three
+// times): its background must come at once (it was preloaded after the first frame) and
+// no frame may take over 33 ms. Timed: the switch frame and the five after it, one by one;
+// `max_frame_ms` is the slowest of them over the three switches, `switch_frame_ms` the
+// mean of the switch frames themselves.
+inline void RunFirstSwitch(benchmark::State& state, Driver driver, engine::Vec2i size) {
+    engine::Log::SetStderrLevel(engine::LogLevel::Error);
+    double worst = 0, switches = 0, switchTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto owned = std::make_unique<GameSession>(driver, size);
+        GameSession& session = *owned;
+        if (!session.Ok()) {
+            state.SkipWithError("the game did not start (run from the source tree or set PB_ASSETS)");
+            return;
+        }
+        session.OpenGame();
+        session.SettleArt();  // the preloads have arrived, as a second after the first frame
+        auto* panel = session.GamePanel();
+        if (panel == nullptr) {
+            state.SkipWithError("the play screen did not open");
+            return;
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < 3; ++i) {
+            engine::PointerEventData tap;
+            panel->OnClickChangeRightBracelet(tap);
+            for (int f = 0; f < 6; ++f) {
+                const auto t0 = std::chrono::steady_clock::now();
+                session.Frames(1);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                worst = std::max(worst, ms);
+                if (f == 0) {
+                    switchTotal += ms;
+                    ++switches;
+                }
+            }
+        }
+        state.PauseTiming();
+        owned.reset();
+        state.ResumeTiming();
+    }
+    state.counters["max_frame_ms"] = worst;
+    state.counters["switch_frame_ms"] = switches > 0 ? switchTotal / switches : 0;
 }
 
 // Registers every screen on every driver and size.
@@ -316,6 +419,14 @@ inline void RegisterScreens() {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+    }
+    for (const auto& t : targets) {
+        if (t.driver != Driver::Software) continue;
+        const std::string name = std::string("BM_FirstBraceletSwitch/") + t.name;
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [t](benchmark::State& state) { RunFirstSwitch(state, t.driver, t.size); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
 }
 

@@ -1,9 +1,12 @@
 // The game's real screens frame by frame (see RealPanels.h): login, main menu, the play
-// screen still, turning with ten floating texts and with about a hundred, and the
-// settings view; headless and software-rendered, at 540 x 960 and 1080 x 1920. Each case
-// prints `frame_fraction` (its share of a 16.7 ms frame) and `vs_bare` (its ratio to a
-// bare clear + present on the same renderer, measured in the same run).
-// Run from the source tree, or point PB_ASSETS at the assets folder.
+// screen still, turning with ten floating texts and with about a hundred, the settings
+// view, the skin screen (at rest, and with the pointer sweeping over it), and a rewarded
+// advert playing over the play screen; headless and software-rendered, at 540 x 960 and
+// 1080 x 1920. Each case prints `frame_fraction` (its share of a 16.7 ms frame) and
+// `vs_bare` (its ratio to a bare clear + present on the same renderer, measured in the
+// same run). Then the first switch to each other bracelet, software-rendered: its slowest
+// frame. Run from the source tree, or point PB_ASSETS at the assets folder; PB_BENCH_SHOT
+// names a folder for the last frame of each software case.
 #include "RealPanels.h"
 
 namespace {
