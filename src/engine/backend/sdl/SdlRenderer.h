@@ -189,7 +189,7 @@ private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        bool opaque = false;  // every pixel has alpha 255
+        bool opaque = false;     // every pixel has alpha 255
         bool streaming = false;  // its pixels can be written over (see ExpandCompact)
         Uint32 format = 0;       // SDL_PixelFormatEnum, when streaming
         Uint32 lastUsed = 0;     // frame number (sized rasters)
