@@ -7,6 +7,7 @@
 //   BM_KeyedTweenAmong/N  a keyed tween started (killing the older one of its key)
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -89,7 +90,16 @@ void BM_KeyedTweenAmong(benchmark::State& state) {
     std::vector<int> targets(static_cast<size_t>(others));
     for (int& t : targets) tween::TweenManager::To(0.f, 1.f, 1e6f, [](float) {}, {&t, 1});
     int mine = 0;
-    for (auto _ : state) tween::TweenManager::To(0.f, 1.f, 1e6f, [](float) {}, {&mine, 1});
+    int64_t started = 0;
+    for (auto _ : state) {
+        tween::TweenManager::To(0.f, 1.f, 1e6f, [](float) {}, {&mine, 1});
+        // A frame's update (untimed) clears the killed ones away, as in the game.
+        if (++started % 1024 == 0) {
+            state.PauseTiming();
+            tween::TweenManager::Update(0);
+            state.ResumeTiming();
+        }
+    }
     state.SetItemsProcessed(state.iterations());
     tween::TweenManager::Reset();
 }
