@@ -39,6 +39,24 @@ TEST(CompactRaster, ComesBackPixelForPixelAndItsOpacityWithIt) {
     SDL_FreeSurface(s);
 }
 
+// Noise does not compress: the first, small buffer is too small, and it is kept anyway.
+TEST(CompactRaster, PixelsThatDoNotCompressAreKeptToo) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ABGR8888);
+    Uint32 x = 12345;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int i = 0; i < s->w; ++i) row[i] = x = x * 1664525u + 1013904223u;
+    }
+    auto c = CompactRaster::Of(s, false);
+    ASSERT_TRUE(c);
+    EXPECT_GT(c->bytes.size(), size_t{64 * 64 * 4} / 8);
+    SDL_Surface* back = c->Expand();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(SamePixels(s, back));
+    SDL_FreeSurface(back);
+    SDL_FreeSurface(s);
+}
+
 TEST(CompactRaster, DamagedOrMismatchedBytesGiveNothing) {
     SDL_Surface* s = Pattern();
     auto good = CompactRaster::Of(s, false);

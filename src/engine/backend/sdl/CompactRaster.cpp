@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/CompactRaster.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <cstring>
 
@@ -27,8 +28,14 @@ std::optional<CompactRaster> CompactRaster::Of(SDL_Surface* surface, bool opaque
     c.h = surface->h;
     c.format = surface->format->format;
     c.opaque = opaque;
-    c.bytes.resize(ZSTD_compressBound(size));
-    const size_t n = ZSTD_compress(c.bytes.data(), c.bytes.size(), source, size, 1);
+    // Art compresses twenty to fifty times: a buffer of an eighth is tried first, so that
+    // compressing a full-screen raster does not hold a second one's worth of memory.
+    c.bytes.resize(size / 8 + 4096);
+    size_t n = ZSTD_compress(c.bytes.data(), c.bytes.size(), source, size, 1);
+    if (ZSTD_isError(n) && ZSTD_getErrorCode(n) == ZSTD_error_dstSize_tooSmall) {
+        c.bytes.resize(ZSTD_compressBound(size));
+        n = ZSTD_compress(c.bytes.data(), c.bytes.size(), source, size, 1);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (ZSTD_isError(n)) return std::nullopt;
     c.bytes.resize(n);
