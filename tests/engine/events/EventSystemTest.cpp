@@ -263,6 +263,20 @@ TEST_F(EventSystemTest, ChangesBetweenTapsOfOneFrameAreHitAsTheSceneNowStands) {
              button("Inner", label);
          },
          "Inner"},
+        {"floating texts changed, destroyed and released between the taps",
+         [&](GameObject* c, GameObject*, GameObject*) {
+             auto* gone = Box("Gone", c, {0, 0}, {300, 80});
+             auto* text = gone->AddComponent<Text>();
+             auto* released = Box("Released", c, {0, 0}, {300, 80});
+             released->AddComponent<Text>();
+             TapInTheSameFrame({540, 960});
+             GameObject::Destroy(gone);
+             text->SetEnabled(false);  // on a destroyed object: no change the scene keeps
+             released->SetAsLastSibling();
+             GameObject::DestroyImmediate(released);
+             Scene::FlushDestroyed();
+         },
+         "Top"},
         {"an inactive button shown after a tap",
          [&](GameObject* c, GameObject*, GameObject*) {
              auto* late = button("Late", c);

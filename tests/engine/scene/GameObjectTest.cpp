@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 #include "engine/scene/GameObject.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,65 @@ TEST_F(GameObjectTest, AComponentClonedDisabledIsAwokenBeforeItsFirstEnable) {
     EXPECT_TRUE(log.empty()) << "a disabled component is not enabled";
     copy->GetComponent<Staged>()->SetEnabled(true);
     EXPECT_EQ(log, (std::vector<std::string>{"awake", "enable"}));
+}
+
+}  // namespace
+
+namespace {
+
+// What a cache of the scene learns of the changes since it looked: the subtrees touched,
+// or that it must look again.
+TEST_F(GameObjectTest, ChangesSinceAVersionNameTheirSubtreesOrSayToLookAgain) {
+    std::vector<std::string> hooks;
+    Hooks::log = &hooks;
+    auto* root = Scene::Create("Root");
+    auto* a = Scene::Create("A", root);
+    auto* b = Scene::Create("B", root);
+    auto changedSince = [](uint64_t v) {
+        std::vector<GameObject*> out;
+        const bool known = Scene::ChangedSince(v, out);
+        return std::make_pair(known, out);
+    };
+    uint64_t v = Scene::Version();
+    EXPECT_EQ(changedSince(v), std::make_pair(true, std::vector<GameObject*>{}));
+    a->SetActive(false);
+    b->SetAsFirstSibling();
+    auto* c = Scene::Create("C", a);
+    c->AddComponent<Hooks>()->SetEnabled(false);
+    EXPECT_EQ(changedSince(v), std::make_pair(true, std::vector<GameObject*>{a, b, c, c, c}));
+
+    // A template's prototype tree is no part of the scene; moving out into one is a change
+    // the log cannot follow.
+    v = Scene::Version();
+    auto proto = std::make_shared<GameObject>("Proto");
+    Scene::Create("Part", proto.get());
+    EXPECT_EQ(changedSince(v), std::make_pair(true, std::vector<GameObject*>{}));
+    b->SetParent(proto.get());
+    EXPECT_FALSE(changedSince(v).first);
+    b->SetParent(root);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case lookAgain[] = {
+        {"a destroy", [&] { GameObject::Destroy(c); }},
+        {"objects released",
+         [&] {
+             GameObject::Destroy(Scene::Create("Gone", root));
+             Scene::FlushDestroyed();
+         }},
+        {"an immediate destroy", [&] { GameObject::DestroyImmediate(Scene::Create("Now", root)); }},
+        {"a removed component", [&] { a->RemoveComponent(a->AddComponent<Hooks>()); }},
+    };
+    for (const auto& k : lookAgain) {
+        SCOPED_TRACE(k.name);
+        v = Scene::Version();
+        Scene::Create("Before", root);
+        k.change();
+        EXPECT_FALSE(changedSince(v).first);
+        EXPECT_TRUE(changedSince(Scene::Version()).first) << "from now on it is known again";
+    }
 }
 
 }  // namespace
