@@ -209,6 +209,16 @@ inline void CountBead(GameSession& s) {
     if (auto* panel = s.GamePanel(); panel && panel->rotationImage()) panel->rotationImage()->Change(-1);
 }
 
+// The skin screen from the play screen's button, both grids filled, at rest.
+inline bool OpenSkinScreen(GameSession& s) {
+    s.OpenGame();
+    auto* panel = s.GamePanel();
+    if (panel == nullptr) return false;
+    panel->OnClickSkinBtn();
+    s.Frames(60);
+    return game::UISystem::Ins()->IsShowing(game::UIPanelType::Skin);
+}
+
 inline const std::vector<Screen>& Screens() {
     static const std::vector<Screen> screens = {
         {"login",
@@ -257,27 +267,10 @@ inline const std::vector<Screen>& Screens() {
          },
          nullptr},
         // The skin screen from the play screen's button, both grids filled, at rest.
-        {"skin",
-         [](GameSession& s) {
-             s.OpenGame();
-             auto* panel = s.GamePanel();
-             if (panel == nullptr) return false;
-             panel->OnClickSkinBtn();
-             s.Frames(60);
-             return game::UISystem::Ins()->IsShowing(game::UIPanelType::Skin);
-         },
-         nullptr},
+        {"skin", OpenSkinScreen, nullptr},
         // The pointer sweeping over the skin screen's grids: a hit test and hover states
         // every frame (what the 500-widget scene of the old UI benchmark measured).
-        {"skin_pointer_moving",
-         [](GameSession& s) {
-             s.OpenGame();
-             auto* panel = s.GamePanel();
-             if (panel == nullptr) return false;
-             panel->OnClickSkinBtn();
-             s.Frames(60);
-             return game::UISystem::Ins()->IsShowing(game::UIPanelType::Skin);
-         },
+        {"skin_pointer_moving", OpenSkinScreen,
          [](GameSession& s, int frame) {
              const engine::Vec2i size = engine::UiRuntime::ScreenSize();
              const float x = static_cast<float>((frame * 37) % std::max(1, size.x));

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "RatioReporter.h"
 #include "engine/Log.h"
 #include "store/HttpBackend.h"
 #include "store/HttpClient.h"
@@ -191,21 +192,6 @@ BENCHMARK(BM_BareGetFresh)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benc
 BENCHMARK(BM_Download)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Upload)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-// Collects each run's real time per iteration to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One time per benchmark: the run itself, or the median of its repetitions.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,7 +200,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_store: the store emulator did not start (%s)\n", PB_STORE_EMULATOR);
         return 1;
     }
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"4096", "65536", "1048576"}) {
         auto base = reporter.times.find(std::string("BM_BareGet/") + size);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "engine/Input.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
@@ -105,25 +106,11 @@ void BM_KeyedTweenAmong(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyedTweenAmong)->Arg(0)->Arg(1000)->Arg(10000);
 
-// Collects each run's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [name, time] : reporter.times) {
         const auto slash = name.rfind('/');
