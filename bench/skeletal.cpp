@@ -177,8 +177,9 @@ BENCHMARK(BM_Repack20)->Unit(benchmark::kMicrosecond);
 
 void BM_Pack20(benchmark::State& state) {
     std::vector<std::pair<int, int>> sizes;
-    for (const auto& [key, a] : TwentyAttachments().Attachments())
-        sizes.emplace_back(a->region.width, a->region.height);
+    // Named: a range over a member of a temporary skin would read it after it is gone.
+    const skeletal::Skin skin = TwentyAttachments();
+    for (const auto& [key, a] : skin.Attachments()) sizes.emplace_back(a->region.width, a->region.height);
     for (auto _ : state) {
         auto r = skeletal::PackRects(sizes, 1024, 2);
         benchmark::DoNotOptimize(r.ok);
