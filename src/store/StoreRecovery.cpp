@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "store/StoreFiles.h"
 
 namespace store::recovery {
 namespace {
@@ -44,27 +45,6 @@ std::optional<std::string> TempName(const std::string& path) {
     ::close(fd);
     ::unlink(name.c_str());
     return name;
-}
-
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 struct IndexLine {
@@ -157,7 +137,7 @@ void IndexName(const std::string& indexPath, const std::string& name, const std:
     for (const auto& line : ReadIndex(indexPath))
         if (line.name != name) text += line.uid + "\t" + line.name + "\n";
     text += uid + "\t" + name + "\n";
-    if (!WriteAtomically(indexPath, text))
+    if (!WriteFileAtomically(indexPath, text))
         engine::Log::Warning("store: the name index " + indexPath + " could not be written: " + std::strerror(errno));
 }
 

@@ -2,17 +2,35 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <string>
 
 #include "support/TestSupport.h"
 
 namespace e2e {
+
+// Playing as `nobody` shows what a player without rights sees; it needs root, that user
+// and setpriv. The reason it cannot be done here, or nothing.
+inline std::optional<std::string> CannotRunAsNobody() {
+    if (geteuid() != 0) return "needs root to run the game as another user (nobody)";
+    if (getpwnam("nobody") == nullptr) return "no user 'nobody' to run the game as";
+    if (std::system("command -v setpriv > /dev/null") != 0) return "setpriv (util-linux) is missing";
+    return std::nullopt;
+}
+
+// The command prefix that runs what follows as `nobody`.
+inline std::string AsNobody(const passwd& nobody) {
+    return "setpriv --reuid=" + std::to_string(nobody.pw_uid) + " --regid=" + std::to_string(nobody.pw_gid) +
+           " --clear-groups";
+}
 
 struct RunResult {
     int code = -1;

@@ -143,18 +143,15 @@ TEST(PracticeRun, AKillLosesAtMostTheLastMinuteOfBeads) {
 }
 
 TEST(PracticeRun, ASaveThatCannotBeReadIsKeptAsideAndNeverWrittenOver) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user (nobody)";
+    if (auto why = e2e::CannotRunAsNobody()) GTEST_SKIP() << *why;
     const passwd* nobody = getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "no user 'nobody' to run the game as";
-    if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
     pbtest::TempDir dir;
     const std::string data = dir.File("data");
     fs::create_directories(data);
     // The temporary folder and everything in it belong to nobody, who plays.
     ASSERT_EQ(chown(dir.Path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ASSERT_EQ(chown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const std::string asNobody = "setpriv --reuid=" + std::to_string(nobody->pw_uid) +
-                                 " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    const std::string asNobody = e2e::AsNobody(*nobody);
     pbtest::WriteFile(dir.File("first.txt"), std::string(kSignUp) + Beads(8.0, 30, 0.12) + "13 quit\n");
     ASSERT_EQ(chown(dir.File("first.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     ASSERT_EQ(RunGame("--headless --data-dir '" + data + "' --input '" + dir.File("first.txt") + "'",

@@ -105,10 +105,8 @@ TEST(ShareCardRun, TheShareButtonWritesA1080By1350PngAndTheTipNamesIt) {
 }
 
 TEST(ShareCardRun, APicturesFolderThePlayerMayNotWriteInIsToldInTheTip) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user (nobody)";
+    if (auto why = e2e::CannotRunAsNobody()) GTEST_SKIP() << *why;
     const passwd* nobody = getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "no user 'nobody' to run the game as";
-    if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
     pbtest::TempDir dir;
     const std::string data = dir.File("data");
     const std::string locked = dir.File("locked");  // root's, 0755: nobody may look, not write
@@ -119,9 +117,8 @@ TEST(ShareCardRun, APicturesFolderThePlayerMayNotWriteInIsToldInTheTip) {
     ASSERT_EQ(chown(data.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     pbtest::WriteFile(dir.File("share.txt"), std::string(kSignUpAndShare) + "8.0 quit\n");
     ASSERT_EQ(chown(dir.File("share.txt").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const std::string asNobody = "HOME='" + dir.Path() + "' XDG_PICTURES_DIR='" + locked +
-                                 "' setpriv --reuid=" + std::to_string(nobody->pw_uid) +
-                                 " --regid=" + std::to_string(nobody->pw_gid) + " --clear-groups";
+    const std::string asNobody =
+        "HOME='" + dir.Path() + "' XDG_PICTURES_DIR='" + locked + "' " + e2e::AsNobody(*nobody);
     e2e::RunResult run = e2e::RunBinary(
         "--headless --lang zh --seed 3 --data-dir '" + data + "' --input '" + dir.File("share.txt") + "'",
         dir.File("run.log"), asNobody);
