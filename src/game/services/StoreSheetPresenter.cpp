@@ -32,6 +32,15 @@ size_t CodePoints(const std::string& text) {
     return n;
 }
 
+// The age sheet shows one step at a time: the question, or its confirmation, which fits its
+// own text and so is shorter than the question it stands in for.
+void ShowAgeStep(engine::GameObject* sheet, bool confirming) {
+    for (engine::GameObject* child : sheet->Children()) {
+        if (child->Name() == "Backdrop") continue;
+        child->SetActive(child->Name() == "Confirm" ? confirming : !confirming);
+    }
+}
+
 engine::InputField* NameField(engine::GameObject* root) {
     engine::GameObject* object = root->Find("Name");
     return object ? object->GetComponent<engine::InputField>() : nullptr;
@@ -212,7 +221,7 @@ void StoreSheetPresenter::ShowRealName(std::function<void(store::RealNameChoice)
         for (const char* path : {"AdultText", "MinorText"})
             if (engine::GameObject* text = step->Find(path))
                 text->SetActive((choice == store::RealNameChoice::Adult) == (path[0] == 'A'));
-        step->SetActive(true);
+        ShowAgeStep(sheet, true);
     };
     adult->onClick.AddListener([ask] { ask(store::RealNameChoice::Adult); });
     minor->onClick.AddListener([ask] { ask(store::RealNameChoice::Minor); });
@@ -224,7 +233,7 @@ void StoreSheetPresenter::ShowRealName(std::function<void(store::RealNameChoice)
         engine::GameObject* sheet = s ? s->root.Get() : nullptr;
         if (!sheet || s->answered) return;
         s->pending.reset();
-        if (engine::GameObject* step = sheet->Find("Confirm")) step->SetActive(false);
+        ShowAgeStep(sheet, false);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRuntime.h"
 #include "game/core/FrameStages.h"
@@ -271,4 +272,57 @@ TEST_F(StoreSheetLanguageTest, TheStoresPlayLimitNoticeIsPhrasedByTheGame) {
     Press("NoticeSheet/OkBtn");
     queue.Drain();
     EXPECT_TRUE(engine.QuitRequested());
+}
+
+// The confirmation is a sheet of its own height: its title, the chosen text (never cut), the
+// two buttons right under it, and the question it stands in for out of sight, in both
+// languages and at the sizes the game runs at.
+TEST_F(StoreSheetLanguageTest, TheAgeConfirmationFitsItsTextWithTheButtonsRightUnderIt) {
+    struct Step {
+        const char* button;
+        const char* text;
+    };
+    const Step steps[] = {{"RealNameSheet/AdultBtn", "Confirm/AdultText"},
+                          {"RealNameSheet/MinorBtn", "Confirm/MinorText"}};
+    for (engine::Vec2i size : {engine::Vec2i{540, 960}, engine::Vec2i{1080, 1920}, engine::Vec2i{1366, 768}}) {
+        headless->SetScreenSize(size);
+        Frame();
+        for (LanguageType language : {LanguageType::Chinese, LanguageType::English}) {
+            LanguageManager::ChangeLanguage(language);
+            for (const Step& step : steps) {
+                SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " " +
+                             (language == LanguageType::English ? "English " : "Chinese ") + step.text);
+                StoreSheetPresenter sheets;
+                sheets.ShowRealName([](store::RealNameChoice) {});
+                Frame();
+                Press(step.button);
+                auto rect = [](const std::string& path) {
+                    engine::GameObject* object = engine::Scene::FindByPathSuffix(path);
+                    return object && object->ActiveInHierarchy() ? object->rectTransform()->WorldRect()
+                                                                 : engine::Rect{};
+                };
+                const engine::Rect sheet = rect("RealNameSheet/Confirm");
+                ASSERT_GT(sheet.w, 0) << "the confirmation is shown";
+                const float unit = sheet.w / 900;  // window pixels per UI unit
+                EXPECT_GE(sheet.y, 0);
+                EXPECT_LE(sheet.y + sheet.h, static_cast<float>(size.y));
+                EXPECT_EQ(rect("RealNameSheet/Sheet").w, 0) << "the question's own sheet would show around it";
+                EXPECT_EQ(rect("RealNameSheet/AdultBtn").w, 0);
+
+                const auto* text = engine::Scene::FindByPathSuffix(step.text)->GetComponent<engine::Text>();
+                const engine::Rect shown = rect(step.text);
+                const float needed = text->PreferredSize().y * unit;
+                EXPECT_GE(shown.h + 0.5f, needed) << "the text is cut";
+                const engine::Rect confirm = rect("Confirm/ConfirmBtn");
+                const engine::Rect back = rect("Confirm/BackBtn");
+                const float lastLine = shown.y + shown.h - needed;
+                EXPECT_LE((lastLine - (confirm.y + confirm.h)) / unit, 64) << "a gap above the buttons";
+                EXPECT_GE(lastLine, confirm.y + confirm.h);
+                EXPECT_GT(confirm.y, back.y + back.h) << "the buttons one above the other, apart";
+                EXPECT_NEAR((back.y - sheet.y) / unit, 80, 1) << "the same margin under the buttons as the question";
+                EXPECT_LE((sheet.y + sheet.h - (rect("Confirm/Title").y + rect("Confirm/Title").h)) / unit, 70);
+            }
+            Frame();
+        }
+    }
 }
