@@ -27,7 +27,7 @@ struct HttpBackend::State {
     std::string sessionFile;
     HttpTimeouts timeouts;
     const std::atomic<bool>* cancelled = nullptr;
-    std::unique_ptr<HttpSession> connection = std::make_unique<HttpSession>();  // kept open between calls
+    std::unique_ptr<HttpSession> connection;  // kept open between calls; made by the first one
 
     // The live session (worker thread only).
     std::string token;        // secret
@@ -46,6 +46,7 @@ struct HttpBackend::State {
         request.headers.push_back("Accept: application/json");
         if (!body.empty()) request.headers.push_back("Content-Type: application/json");
         if (!bearer.empty()) request.headers.push_back("Authorization: Bearer " + bearer);
+        if (!connection) connection = std::make_unique<HttpSession>();
         return connection->Perform(request, cancelled);
     }
 

@@ -4,21 +4,77 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "engine/SharedLibrary.h"
 
 namespace store {
 namespace {
 
 namespace fs = std::filesystem;
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions, looked up when the first transfer is made: the library and the two
+// dozen it pulls in (TLS, LDAP, SSH, …) cost every start-up their loading otherwise, and
+// most runs never make a request.
+struct Curl {
+    explicit Curl(std::string soname) : library(std::move(soname)) {
+        library.Bind(globalInit, "curl_global_init");
+        library.Bind(easyInit, "curl_easy_init");
+        library.Bind(easyCleanup, "curl_easy_cleanup");
+        library.Bind(easyReset, "curl_easy_reset");
+        library.Bind(easySetopt, "curl_easy_setopt");
+        library.Bind(easyPerform, "curl_easy_perform");
+        library.Bind(easyGetinfo, "curl_easy_getinfo");
+        library.Bind(easyStrerror, "curl_easy_strerror");
+        library.Bind(slistAppend, "curl_slist_append");
+        library.Bind(slistFreeAll, "curl_slist_free_all");
+        if (library.Ok()) globalInit(CURL_GLOBAL_DEFAULT);
+    }
+
+    engine::SharedLibrary library;
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_reset) easyReset = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+struct CurlLoader {
+    std::mutex mutex;
+    std::string soname = kHttpLibrary;
+    const Curl* current = nullptr;
+    // Every library opened stays: a session keeps the functions it started with.
+    std::deque<std::unique_ptr<Curl>> opened;
+};
+
+// Never destroyed: sessions held by other statics close after it would have been.
+CurlLoader& Loader() {
+    static auto* loader = new CurlLoader;
+    return *loader;
+}
+
+// The library, opened by the first caller; its error when it cannot be (logged once).
+const Curl& OpenCurl() {
+    CurlLoader& loader = Loader();
+    std::lock_guard lock(loader.mutex);
+    if (loader.current == nullptr) {
+        loader.current = loader.opened.emplace_back(std::make_unique<Curl>(loader.soname)).get();
+        if (!loader.current->library.Ok())
+            engine::Log::Error("network unavailable: the HTTP library cannot be loaded (" +
+                               loader.current->library.Error() + ")");
+    }
+    return *loader.current;
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
@@ -95,13 +151,25 @@ HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* ca
     return session.Perform(request, cancelled);
 }
 
+void SetHttpLibraryForTesting(std::string soname) {
+    CurlLoader& loader = Loader();
+    std::lock_guard lock(loader.mutex);
+    loader.soname = std::move(soname);
+    loader.current = nullptr;  // the next session opens it; those alive keep theirs
+}
+
 HttpSession::HttpSession() {
-    InitCurlOnce();
-    _curl = curl_easy_init();
+    const Curl& curl = OpenCurl();
+    if (!curl.library.Ok()) {
+        _unavailable = "network unavailable: " + curl.library.Error();
+        return;
+    }
+    _api = &curl;
+    _curl = curl.easyInit();
 }
 
 HttpSession::~HttpSession() {
-    if (_curl) curl_easy_cleanup(static_cast<CURL*>(_curl));
+    if (_curl) static_cast<const Curl*>(_api)->easyCleanup(static_cast<CURL*>(_curl));
 }
 
 HttpResponse HttpSession::Perform(const HttpRequest& request, const std::atomic<bool>* cancelled) {
@@ -115,52 +183,57 @@ HttpResponse HttpSession::Perform(const HttpRequest& request, const std::atomic<
         response.error = "only http and https URLs are fetched";
         return response;
     }
+    if (!_unavailable.empty()) {
+        response.error = _unavailable;
+        return response;
+    }
     CURL* curl = static_cast<CURL*>(_curl);
     if (!curl) {
         response.error = "libcurl could not start a transfer";
         return response;
     }
-    curl_easy_reset(curl);  // the connection cache stays; every option is set again below
+    const Curl& api = *static_cast<const Curl*>(_api);
+    api.easyReset(curl);  // the connection cache stays; every option is set again below
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
-    for (const std::string& header : request.headers) headers = curl_slist_append(headers, header.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, isFile ? "file" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.timeouts.connectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.timeouts.totalMs);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    for (const std::string& header : request.headers) headers = api.slistAppend(headers, header.c_str());
+    api.easySetopt(curl, CURLOPT_URL, request.url.c_str());
+    api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, isFile ? "file" : "http,https");
+    api.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.timeouts.connectMs);
+    api.easySetopt(curl, CURLOPT_TIMEOUT_MS, request.timeouts.totalMs);
+    api.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    api.easySetopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    api.easySetopt(curl, CURLOPT_WRITEDATA, &response.body);
     // Loopback never goes through a proxy taken from the environment.
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    api.easySetopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     if (cancelled) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+        api.easySetopt(curl, CURLOPT_XFERINFODATA, cancelled);
+        api.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (headers) api.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        api.easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            api.easySetopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            api.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         }
     }
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = api.easyPerform(curl);
     if (rc == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         response.done = true;
         response.status = isFile ? 200 : static_cast<int>(status);
     } else {
         response.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
-        response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+        response.error = errorText[0] ? errorText : api.easyStrerror(rc);
         response.body.clear();  // never hand on half a body
     }
-    curl_slist_free_all(headers);
+    api.slistFreeAll(headers);
     return response;
 }
 

@@ -8,6 +8,10 @@
 // it; a response with a status outside 200…299 is still done, so callers check `status`.
 // A body shorter than its announced length is a transport error (PARTIAL_FILE).
 //
+// libcurl is opened by the first session (kHttpLibrary), not when the process starts; when
+// it cannot be, one error is logged naming it and every transfer fails with "network
+// unavailable: <why>", as a network that is down does.
+//
 // HttpWorker runs queued jobs one after another on its own thread. Its destructor lets the
 // jobs already queued finish for up to `drainSeconds` (0: none), so that a write the
 // player asked for just before quitting still reaches the service; then it cancels the
@@ -24,6 +28,11 @@
 #include <vector>
 
 namespace store {
+
+// The soname of the libcurl the sessions open.
+inline constexpr const char* kHttpLibrary = "libcurl.so.4";
+// Tests: the library the next session opens instead (sessions alive keep theirs).
+void SetHttpLibraryForTesting(std::string soname);
 
 struct HttpTimeouts {
     long connectMs = 5000;
@@ -67,7 +76,9 @@ public:
     [[nodiscard]] HttpResponse Perform(const HttpRequest& request, const std::atomic<bool>* cancelled = nullptr);
 
 private:
+    const void* _api = nullptr;  // the library's functions (HttpClient.cpp)
     void* _curl = nullptr;
+    std::string _unavailable;  // why there is no library
 };
 
 // Percent-encodes `text` for a URL's query or path segment.

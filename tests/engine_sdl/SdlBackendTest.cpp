@@ -1,5 +1,7 @@
 // The SDL driver on the offscreen software renderer (no display needed) and on the dummy
 // video driver. Pixels are read back and compared by value, never PNG bytes.
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "support/SignalQuit.h"
 #include "support/TestSupport.h"
@@ -217,6 +220,44 @@ TEST(SdlOffscreen, ScreenshotWithoutAFrameOrToABadPathFails) {
     EXPECT_EQ(log.CountContaining(LogLevel::Error, "cannot write"), 1);
     EXPECT_TRUE(o.backend.SaveScreenshot(dir.File("shot.png")));
     EXPECT_GT(std::filesystem::file_size(dir.File("shot.png")), 0u);
+}
+
+// Offscreen runs have no sound: SDL_mixer and the decoders it pulls in are never loaded.
+TEST(SdlOffscreen, LoadsNoMixer) {
+    if (dlopen(kMixerLibrary, RTLD_LAZY | RTLD_NOLOAD) != nullptr)
+        GTEST_SKIP() << "an earlier test of this process loaded it";
+    Offscreen o;
+    EXPECT_TRUE(o.backend.Audio().IsSilent());
+    EXPECT_EQ(dlopen(kMixerLibrary, RTLD_LAZY | RTLD_NOLOAD), nullptr);
+}
+
+TEST(SdlAudio, AMixerThatCannotBeLoadedGivesASilentDeviceNamingIt) {
+    pbtest::TempDir dir;
+    pbtest::WriteFile(dir.File("tick.wav"), Wav(0.05));
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    {
+        SdlAudioDevice audio("libSDL2_mixer-missing.so.0");
+        LogCapture log;
+        EXPECT_FALSE(audio.Open(false));
+        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "audio device unavailable: libSDL2_mixer-missing.so.0"), 1);
+        EXPECT_EQ(log.CountContaining(LogLevel::Warning, "; running muted"), 1);
+        EXPECT_TRUE(audio.IsSilent());
+        ClipId clip = audio.LoadClip(dir.File("tick.wav"));
+        EXPECT_NE(clip, 0u);
+        EXPECT_NEAR(audio.ClipLength(clip), 0.05f, 0.001f);
+        EXPECT_EQ(audio.Play(clip, 1, false), 0u);
+        audio.UnloadClip(clip);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no audio subsystem is left started";
+    }
+    SDL_Quit();
+    if (old) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 TEST(SdlAudio, BogusDriverGivesASilentDeviceThatStillWorks) {

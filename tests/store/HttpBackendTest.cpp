@@ -236,6 +236,40 @@ TEST_F(HttpBackendTest, AnUnreachableServiceResumesTheRememberedAccountOfflineAn
     EXPECT_TRUE(std::filesystem::exists(device + "/store-session.json")) << "nothing is forgotten while offline";
 }
 
+// A machine without libcurl: the game goes on as with a service it cannot reach, and the
+// log names the library once.
+TEST_F(HttpBackendTest, AnHttpLibraryThatCannotBeLoadedIsAnUnreachableServiceNamedInTheLog) {
+    const std::string device = dir.File("device");
+    pbtest::EmulatorProcess emulator(dir.File("server.db"));
+    {
+        HttpSdk sdk(device, emulator.Url());
+        ASSERT_TRUE(sdk.LoginAs("Ann").user);
+    }
+    struct Restore {
+        ~Restore() { SetHttpLibraryForTesting(kHttpLibrary); }
+    } restore;
+    SetHttpLibraryForTesting("libcurl-missing.so.4");
+    engine::LogCapture log;
+    HttpSdk again(device, emulator.Url());
+    UserResult resumed = again.Current();
+    ASSERT_TRUE(resumed.user);
+    const StoreValue* offline = resumed.user->Get("offline");
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(std::get<bool>(*offline), true);
+    auto list = again.List();
+    ASSERT_TRUE(list.error);
+    EXPECT_EQ(list.error->code, StoreErrorCode::Unreachable);
+    HttpResponse direct = Raw("GET", emulator.Url() + "/v1/me/archives");
+    EXPECT_FALSE(direct.done);
+    EXPECT_EQ(direct.error.rfind("network unavailable: libcurl-missing.so.4", 0), 0u) << direct.error;
+    EXPECT_EQ(log.CountContaining(engine::LogLevel::Error, "the HTTP library cannot be loaded (libcurl-missing.so.4"),
+              1);
+
+    // Once it can be loaded again, transfers work.
+    SetHttpLibraryForTesting(kHttpLibrary);
+    EXPECT_TRUE(Raw("GET", emulator.Url() + "/v1/me/archives").done);
+}
+
 TEST_F(HttpBackendTest, EmulatorNamesTheBadFieldAndCapsBodies) {
     pbtest::EmulatorProcess emulator(dir.File("server.db"), {"--max-archive-bytes", "1024"});
     ASSERT_TRUE(emulator.Started());

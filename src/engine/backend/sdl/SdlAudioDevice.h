@@ -5,11 +5,17 @@
 // so a stale id answers IsPlaying false and ignores Stop/SetVolume. The silent device
 // still loads clips it can read (so callers see the same ids and lengths) and starts no
 // voice. Open and Close own SDL's audio subsystem.
+//
+// SDL_mixer (kMixerLibrary, with its dozen decoders) is opened by the first Open that
+// wants a device, not when the process starts: offscreen runs never load it. When it
+// cannot be loaded the device is silent ("audio device unavailable: <the library and
+// why>; running muted").
 #pragma once
 
 #include <SDL_mixer.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +23,13 @@
 
 namespace engine {
 
+inline constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
 class SdlAudioDevice final : public IAudioDevice {
 public:
-    SdlAudioDevice() = default;
-    ~SdlAudioDevice() override { Close(); }
+    // `mixerLibrary`: the soname Open loads (tests name one that is missing).
+    explicit SdlAudioDevice(std::string mixerLibrary = kMixerLibrary);
+    ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
@@ -40,6 +49,7 @@ public:
     [[nodiscard]] bool IsPlaying(VoiceId voice) const override;
 
 private:
+    struct Mixer;
     struct Clip {
         Mix_Chunk* chunk = nullptr;  // null on the silent device
         float length = 0;
@@ -47,6 +57,9 @@ private:
     [[nodiscard]] int ChannelOf(VoiceId voice) const;
 
     static constexpr int kChannels = 32;
+    std::string _mixerLibrary;
+    std::unique_ptr<Mixer> _mixer;  // loaded by the first Open that wants a device
+    const Mixer* _mix = nullptr;    // _mixer while the device is open
     bool _open = false;
     std::map<ClipId, Clip> _clips;
     std::vector<VoiceId> _channelVoice = std::vector<VoiceId>(kChannels, 0);
