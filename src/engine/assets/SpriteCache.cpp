@@ -1,8 +1,9 @@
 #include "engine/assets/SpriteCache.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <string_view>
 
 #include "engine/BoundedJson.h"
 #include "engine/Log.h"
@@ -30,10 +31,24 @@ std::optional<Vec2> ParseSvgSize(const std::string& text) {
     if (open == std::string::npos) return std::nullopt;
     size_t close = text.find('>', open);
     std::string tag = text.substr(open, close == std::string::npos ? std::string::npos : close - open);
-    auto attr = [&](const char* name) -> std::optional<std::string> {
-        std::regex re(std::string("\\s") + name + "\\s*=\\s*[\"']([^\"']*)[\"']");
-        std::smatch m;
-        if (std::regex_search(tag, m, re)) return m[1].str();
+    // The first ` name = "value"` (either quote) after a space: every sprite of a screen
+    // is sized by this on the main thread, so it is a plain scan, not a regular expression
+    // compiled per call.
+    auto attr = [&](std::string_view name) -> std::optional<std::string> {
+        auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+        auto quote = [](char c) { return c == '"' || c == '\''; };
+        for (size_t i = 0; i + 1 + name.size() < tag.size(); ++i) {
+            if (!space(tag[i]) || tag.compare(i + 1, name.size(), name) != 0) continue;
+            size_t at = i + 1 + name.size();
+            while (at < tag.size() && space(tag[at])) ++at;
+            if (at >= tag.size() || tag[at] != '=') continue;
+            ++at;
+            while (at < tag.size() && space(tag[at])) ++at;
+            if (at >= tag.size() || !quote(tag[at])) continue;
+            const size_t begin = ++at;
+            while (at < tag.size() && !quote(tag[at])) ++at;
+            if (at < tag.size()) return tag.substr(begin, at - begin);
+        }
         return std::nullopt;
     };
     auto number = [](const std::string& s) -> std::optional<float> {

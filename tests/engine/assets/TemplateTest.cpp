@@ -1,6 +1,10 @@
 #include "engine/assets/Template.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -215,6 +219,66 @@ TEST(ImageSizeTest, ReadsPngHeaderAndSvgSize) {
     EXPECT_EQ(ParseSvgSize(R"(<svg xmlns="x" width="128" height="64px">)"), (Vec2{128, 64}));
     EXPECT_EQ(ParseSvgSize(R"(<svg viewBox="0 0 200 100" width="100%">)"), (Vec2{200, 100}));
     EXPECT_FALSE(ParseSvgSize("<svg>").has_value());
+}
+
+// The size is read by a plain scan; it takes the attributes the regular expression
+// `\s NAME \s*=\s*["']([^"']*)["']` took, first match first, in every form below.
+TEST(ImageSizeTest, SvgAttributesAreReadAsTheRegularExpressionReadThem) {
+    auto oracle = [](const std::string& text) -> std::optional<Vec2> {
+        size_t open = text.find("<svg");
+        if (open == std::string::npos) return std::nullopt;
+        size_t close = text.find('>', open);
+        std::string tag = text.substr(open, close == std::string::npos ? std::string::npos : close - open);
+        auto attr = [&](const char* name) -> std::optional<float> {
+            std::smatch m;
+            if (!std::regex_search(tag, m, std::regex(std::string("\\s") + name + "\\s*=\\s*[\"']([^\"']*)[\"']")))
+                return std::nullopt;
+            const std::string v = m[1].str();
+            char* end = nullptr;
+            float f = std::strtof(v.c_str(), &end);
+            if (v.find('%') != std::string::npos || end == v.c_str() || !(f > 0)) return std::nullopt;
+            return f;
+        };
+        if (auto w = attr("width"), h = attr("height"); w && h) return Vec2{*w, *h};
+        std::smatch m;
+        if (std::regex_search(tag, m, std::regex("\\sviewBox\\s*=\\s*[\"']([^\"']*)[\"']"))) {
+            std::string vb = m[1].str();
+            for (char& c : vb)
+                if (c == ',') c = ' ';
+            float x, y, vw, vh;
+            if (std::sscanf(vb.c_str(), "%f %f %f %f", &x, &y, &vw, &vh) == 4 && vw > 0 && vh > 0) return Vec2{vw, vh};
+        }
+        return std::nullopt;
+    };
+    const char* cases[] = {
+        R"(<svg width="10" height="20">)",
+        R"(<svg width='10' height='20'>)",
+        R"(<svg width="10' height='20">)",
+        "<svg\twidth = \"10\"\n height=\r\"20\">",
+        R"(<svg stroke-width="3" width="10" height="20">)",
+        R"(<svg stroke-width="3" height="20">)",
+        R"(<svg width="10" width="30" height="20">)",
+        R"(<svg width="" height="20" viewBox="0 0 5 6">)",
+        R"(<svg width="10%" height="20" viewBox="0,0,5,6">)",
+        R"(<svg viewBox = '1 2 30 40'>)",
+        R"(<svg viewbox="0 0 5 6">)",
+        R"(<svg width="10 height="20">)",
+        R"(<svg width="10" height="20)",
+        R"(<svg width=10 height=20 viewBox="0 0 7 8">)",
+        R"(<svgwidth="10" height="20">)",
+        R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="1080" height="1920"><rect width="5"/>)",
+        R"(<svg height="20" width="10")",
+        R"(<svg width="-1" height="20" viewBox="0 0 9 9">)",
+        R"(<svg xwidth="4" width="12" height="14">)",
+        "<svg width",
+        "<svg width=",
+        "<svg width=\"",
+        "",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseSvgSize(text), oracle(text));
+    }
 }
 
 }  // namespace

@@ -1106,6 +1106,10 @@ void SdlRenderer::RunFrame() {
             MatchItems(_lastFrameOps.items, _frameOps.items, [this](size_t i, size_t j) { return SameAsLast(i, j); });
         if (!sameSize) std::fill(_changes.begin(), _changes.end(), 0xffff);
         end = _underlayFormat == SDL_PIXELFORMAT_RGB888 && _targets ? UnderlayEnd(match) : 0;
+        // The first frames of a run are what the player waits for at start-up: making the
+        // underlay in them would draw them twice (and allocate a target-sized texture)
+        // before anything shows. It is made from the next frame on; the pixels are the same.
+        if (_underlay.texture == nullptr && _framesRun < kFramesWithoutUnderlay) end = 0;
         if (!whole) {
             dirty = DirtyRectsOf(match, _lastFrameOps.items, _frameOps.items, target);
             long area = 0;
@@ -1140,6 +1144,7 @@ void SdlRenderer::RunFrame() {
         }
     }
     SDL_RenderSetClipRect(_renderer, nullptr);
+    ++_framesRun;
     _frameKept = true;
     _lastOutput = out;
     std::swap(_frameOps, _lastFrameOps);

@@ -52,7 +52,8 @@
 // redrawn only where those calls changed, so the same blitters give the same pixels
 // there; each redrawn rectangle of the target starts with one unblended copy from it and
 // draws only the later calls, and a whole frame (after an exposure) is that copy and the
-// later calls. A texture it drew that is freed has it drawn anew.
+// later calls. A texture it drew that is freed has it drawn anew. It is not made in the
+// first two frames of a run (the start-up's, which would draw everything twice).
 //
 // Sliced images: the nine pieces are placed on whole-pixel edges (x0, x0 + left,
 // x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
@@ -444,6 +445,8 @@ private:
     Uint32 _underlayFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<uint16_t> _changes;  // per op place: the frames it changed in, newest lowest
     size_t _underlayFrames = 0, _underlayPixels = 0;
+    static constexpr size_t kFramesWithoutUnderlay = 2;  // the first frames of a run, see RunFrame
+    size_t _framesRun = 0;
 };
 
 }  // namespace engine
