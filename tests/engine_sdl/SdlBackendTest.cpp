@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlImage.h"
 #include "support/SignalQuit.h"
 #include "support/TestSupport.h"
 
@@ -220,6 +221,38 @@ TEST(SdlOffscreen, ScreenshotWithoutAFrameOrToABadPathFails) {
     EXPECT_EQ(log.CountContaining(LogLevel::Error, "cannot write"), 1);
     EXPECT_TRUE(o.backend.SaveScreenshot(dir.File("shot.png")));
     EXPECT_GT(std::filesystem::file_size(dir.File("shot.png")), 0u);
+}
+
+// Without SDL_image the driver still runs: a picture is a file that does not load (its
+// warning says why), the rest of the frame is drawn, a screenshot fails with the reason,
+// and one error names the library.
+TEST(SdlOffscreen, WithoutSdlImagePicturesAreMissingAndTheLogNamesTheLibrary) {
+    pbtest::TempDir dir;
+    {
+        Offscreen o;
+        o.backend.Present(DrawList{});
+        ASSERT_TRUE(o.backend.SaveScreenshot(dir.File("picture.png")));  // with the library
+    }
+    struct Restore {
+        ~Restore() { SetSdlImageLibraryForTesting(kSdlImageLibrary); }
+    } restore;
+    SetSdlImageLibraryForTesting("libSDL2_image-missing.so.0");
+    LogCapture log;
+    Offscreen o;
+    DrawList list;
+    list.clearColor = Color::Black();
+    DrawCommand picture = Quad({0, 0, 32, 64}, Color::White());
+    picture.texture = dir.File("picture.png");
+    list.commands = {picture, Quad({32, 0, 32, 64}, Color::Hex(0x0000ff))};
+    o.backend.Present(list);
+    o.backend.Present(list);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "SDL_image cannot be loaded (libSDL2_image-missing.so.0"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "texture not loaded: " + dir.File("picture.png")), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "SDL_image unavailable: libSDL2_image-missing.so.0"), 1);
+    EXPECT_TRUE(Near(o.backend.ReadPixel({10, 10}), Color::Black()));
+    EXPECT_TRUE(Near(o.backend.ReadPixel({40, 10}), Color::Hex(0x0000ff)));
+    EXPECT_FALSE(o.backend.SaveScreenshot(dir.File("shot.png")));
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "cannot write: SDL_image unavailable"), 1);
 }
 
 // Offscreen runs have no sound: SDL_mixer and the decoders it pulls in are never loaded.

@@ -7,7 +7,6 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/TerminationSignals.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlImage.h"
 #include "engine/backend/sdl/SdlPicture.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 
@@ -248,6 +248,8 @@ bool SdlBackend::IsOffscreen() const { return _impl->offscreen; }
 bool SdlBackend::Init(const BackendConfig& config) {
     Impl& im = *_impl;
     if (im.initialised) Shutdown();
+    // Opened while the rest of the driver and the first scene are made (see SdlImage.h).
+    StartLoadingSdlImage();
     im.config = config;
     im.offscreen = config.renderOffscreen;
     if (config.size.x <= 0 || config.size.y <= 0) {
@@ -269,7 +271,6 @@ bool SdlBackend::Init(const BackendConfig& config) {
         Shutdown();
         return false;
     }
-    IMG_Init(IMG_INIT_PNG);
 
     if (im.offscreen) {
         im.surface = SDL_CreateRGBSurfaceWithFormat(0, config.size.x, config.size.y, 32, SDL_PIXELFORMAT_RGB888);
@@ -351,7 +352,6 @@ void SdlBackend::Shutdown() {
     if (im.window != nullptr) SDL_DestroyWindow(im.window);
     im.window = nullptr;
     im.hasFrame = false;
-    IMG_Quit();
     if (TTF_WasInit() != 0) TTF_Quit();
     SDL_Quit();
     if (im.config.quitOnSignals) TerminationSignals::Uninstall();

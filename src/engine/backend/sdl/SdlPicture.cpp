@@ -1,11 +1,11 @@
 #include "engine/backend/sdl/SdlPicture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <memory>
 
+#include "engine/backend/sdl/SdlImage.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 
 namespace engine {
@@ -83,7 +83,7 @@ std::optional<std::string> RenderPictureWithSdl(const DrawList& list, Vec2i size
                 out->read = NoRead;
                 out->write = AppendToString;
                 out->close = CloseStringRw;
-                if (IMG_SavePNG_RW(rgb.get(), out, 1) != 0) {
+                if (ImgSavePngRw(rgb.get(), out, 1) != 0) {
                     error = std::string("cannot encode the picture as PNG: ") + IMG_GetError();
                     png.clear();
                 }

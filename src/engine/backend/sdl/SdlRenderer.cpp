@@ -8,8 +8,6 @@
 // through ToSdl, and angles change sign (counter-clockwise up = clockwise down).
 #include "engine/backend/sdl/SdlRenderer.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include "engine/backend/BackendUtil.h"
 #include "engine/backend/SvgResize.h"
 #include "engine/backend/sdl/CompactRaster.h"
+#include "engine/backend/sdl/SdlImage.h"
 #include "tasks/Worker.h"
 
 namespace engine {
@@ -224,7 +223,7 @@ SDL_Surface* RasteriseSvg(const std::string& text, int w, int h) {
     const std::string& doc = sized ? *sized : text;
     SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()));
     if (rw == nullptr) return nullptr;
-    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
+    SDL_Surface* surface = ImgLoadSizedSvg(rw, w, h);
     SDL_RWclose(rw);
     return surface;
 }
@@ -245,7 +244,7 @@ SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
                 WarnOnce("texture", file, "cannot read the file");
             } else if (std::optional<Vec2i> root = SvgNaturalSize(*text)) {
                 size = *root;
-            } else if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+            } else if (SDL_Surface* surface = ImgLoad(file.c_str())) {
                 // A root without pixel sizes: the rasteriser's own idea of the size, once.
                 size = Vec2i{surface->w, surface->h};
                 SDL_FreeSurface(surface);
@@ -257,7 +256,7 @@ SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
                 f.h = size.y;
                 f.svgText = std::make_shared<const std::string>(std::move(*text));
             }
-        } else if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+        } else if (SDL_Surface* surface = ImgLoad(file.c_str())) {
             f.natural = MakeTexture(surface);
             SDL_FreeSurface(surface);
             if (f.natural.texture == nullptr) {
@@ -1790,7 +1789,7 @@ SdlRenderer::GeometryTexture* SdlRenderer::GeometryTextureFor(const std::string&
             for (const auto& copy : recipe->copies) {
                 auto [src, fresh] = sources.emplace(copy.file, nullptr);
                 if (fresh) {
-                    src->second = IMG_Load(copy.file.c_str());
+                    src->second = ImgLoad(copy.file.c_str());
                     if (src->second == nullptr) WarnOnce("texture", copy.file, IMG_GetError());
                     else SDL_SetSurfaceBlendMode(src->second, SDL_BLENDMODE_NONE);
                 }
@@ -1803,7 +1802,7 @@ SdlRenderer::GeometryTexture* SdlRenderer::GeometryTextureFor(const std::string&
                 if (surface != nullptr) SDL_FreeSurface(surface);
         }
     } else {
-        SDL_Surface* loaded = IMG_Load(name.c_str());
+        SDL_Surface* loaded = ImgLoad(name.c_str());
         if (loaded == nullptr) {
             WarnOnce("texture", name, IMG_GetError());
         } else {
@@ -1888,7 +1887,7 @@ bool SdlRenderer::SavePng(const std::string& pngPath) {
     bool ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGB24, surface->pixels, surface->pitch) == 0;
     if (!ok) {
         Log::Error("screenshot " + pngPath + ": cannot read the frame: " + SDL_GetError());
-    } else if (IMG_SavePNG(surface, pngPath.c_str()) != 0) {
+    } else if (ImgSavePng(surface, pngPath.c_str()) != 0) {
         Log::Error("screenshot " + pngPath + ": cannot write: " + IMG_GetError());
         ok = false;
     }
