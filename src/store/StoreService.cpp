@@ -217,6 +217,8 @@ bool StoreService::OpenDatabase() {
 bool StoreService::TryOpen(bool* damaged) {
     const std::string& path = _options.path;
     *damaged = false;
+    std::error_code ec;
+    const bool fresh = !fs::exists(path, ec) || fs::file_size(path, ec) == 0;
     int rc =
         sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -239,7 +241,7 @@ bool StoreService::TryOpen(bool* damaged) {
                              "; nobody can sign in this run");
         return false;
     }
-    return CreateSchema(damaged);
+    return CreateSchema(damaged, fresh);
 }
 
 // The one step that deals with a damaged database file.
@@ -264,7 +266,7 @@ bool StoreService::RecoverDamaged() {
     return true;
 }
 
-bool StoreService::CreateSchema(bool* corrupt) {
+bool StoreService::CreateSchema(bool* corrupt, bool fresh) {
     const std::string& path = _options.path;
     int current = 0;
     {
@@ -283,10 +285,15 @@ bool StoreService::CreateSchema(bool* corrupt) {
                              "); it is left untouched and nobody can sign in this run");
         return false;
     }
-    // The journal mode cannot change inside a transaction; it is kept by the file.
+    // The journal mode cannot change inside a transaction; it is kept by the file. A file
+    // that was empty holds nothing to lose: it is made without waiting for the disk (a
+    // first start's seven syncs), and a crash meanwhile leaves a damaged file that the
+    // next start sets aside and makes again.
     StoreServiceExec exec{_db};
-    if (!exec.Exec("PRAGMA journal_mode=WAL") ||
-        !exec.Exec(_options.syncEveryCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) {
+    const char* const sync = _options.syncEveryCommit ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+    const bool making = fresh && current == 0;
+    if ((making && !exec.Exec("PRAGMA synchronous=OFF")) || !exec.Exec("PRAGMA journal_mode=WAL") ||
+        (!making && !exec.Exec(sync))) {
         *corrupt = IsCorruption(sqlite3_errcode(_db));
         engine::Log::Warning("store.db: cannot prepare " + path + ": " + sqlite3_errmsg(_db));
         return false;
@@ -325,13 +332,24 @@ bool StoreService::CreateSchema(bool* corrupt) {
             return false;
         }
     }
-    if (!exec.Exec("COMMIT")) {
+    if (!exec.Exec("COMMIT") || (making && !exec.Exec(sync))) {
         *corrupt = IsCorruption(sqlite3_errcode(_db));
         engine::Log::Warning("store.db: cannot prepare " + path + ": " + sqlite3_errmsg(_db));
         (void)exec.Exec("ROLLBACK");
         return false;
     }
     return true;
+}
+
+int StoreService::SynchronousMode() const {
+    std::lock_guard lock(_mutex);
+    sqlite3_stmt* stmt = nullptr;
+    int mode = -1;
+    if (sqlite3_prepare_v2(_db, "PRAGMA synchronous", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        mode = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return mode;
 }
 
 ServiceError StoreService::Storage(const char* what) {

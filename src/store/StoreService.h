@@ -112,6 +112,8 @@ public:
     StoreService& operator=(const StoreService&) = delete;
 
     [[nodiscard]] const std::string& Path() const { return _options.path; }
+    // The connection's PRAGMA synchronous (1 NORMAL, 2 FULL; -1 unreadable), for tests.
+    [[nodiscard]] int SynchronousMode() const;
     [[nodiscard]] size_t MaxArchiveBytes() const { return _options.maxArchiveBytes; }
     [[nodiscard]] StatisticRule RuleOf(const std::string& statistic) const;
 
@@ -161,7 +163,8 @@ private:
     [[nodiscard]] bool OpenDatabase();
     [[nodiscard]] bool TryOpen(bool* damaged);
     [[nodiscard]] bool RecoverDamaged();
-    [[nodiscard]] bool CreateSchema(bool* corrupt);
+    // `fresh`: the file was empty or missing before it was opened.
+    [[nodiscard]] bool CreateSchema(bool* corrupt, bool fresh);
     void Close();
     [[nodiscard]] sqlite3_stmt* Prepare(const char* sql);
     [[nodiscard]] int64_t Now() const;

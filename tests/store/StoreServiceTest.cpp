@@ -237,3 +237,44 @@ TEST_F(StoreServiceTest, Base64RoundTripsAndRefusesMalformedText) {
     }
     for (const char* bad : {"abc", "ab=c", "a===", "YWJj\n", "YW*j"}) EXPECT_FALSE(Base64Decode(bad)) << bad;
 }
+
+// A first start makes the database without waiting for the disk; the connection then
+// keeps the durability its options ask for, on a new file and on one opened again, and
+// what the new file holds is all there the next time.
+TEST_F(StoreServiceTest, ANewDatabaseIsMadeWholeAndThenKeepsItsDurability) {
+    for (bool everyCommit : {true, false}) {
+        SCOPED_TRACE(everyCommit ? "synchronous FULL" : "synchronous NORMAL");
+        const std::string path = dir.File(everyCommit ? "full.db" : "normal.db");
+        StoreService::Options options;
+        options.path = path;
+        options.syncEveryCommit = everyCommit;
+        options.now = [this] { return clock; };
+        std::string token;
+        {
+            auto fresh = StoreService::Open(options);
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_EQ(fresh->SynchronousMode(), everyCommit ? 2 : 1);
+            token = Token(*fresh, "Ann");
+        }
+        {
+            auto again = StoreService::Open(options);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->SynchronousMode(), everyCommit ? 2 : 1);
+            EXPECT_TRUE(again->ListArchives(token).Ok()) << "the session made on the new file is there";
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        auto single = [db](const char* sql) {
+            sqlite3_stmt* stmt = nullptr;
+            std::string value;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            sqlite3_finalize(stmt);
+            return value;
+        };
+        EXPECT_EQ(single("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(single("PRAGMA user_version"), "2");
+        EXPECT_EQ(single("PRAGMA integrity_check"), "ok");
+        sqlite3_close(db);
+    }
+}
