@@ -1,7 +1,5 @@
 #include "store/StoreCrypto.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "engine/Crypto.h"
 
 #include <vector>
 
@@ -24,21 +22,27 @@ std::string ToHex(const unsigned char* data, size_t size) {
 std::optional<std::string> RandomHex(int bytes) {
     if (bytes <= 0) return std::nullopt;
     std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
-    if (RAND_bytes(buffer.data(), bytes) != 1) return std::nullopt;
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr || crypto->randBytes(buffer.data(), bytes) != 1) return std::nullopt;
     return ToHex(buffer.data(), buffer.size());
 }
 
 std::string Sha256Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr || crypto->digest(text.data(), text.size(), digest, &length, crypto->sha256(), nullptr) != 1)
+        return {};
     return ToHex(digest, length);
 }
 
 std::string Base64Encode(const std::string& bytes) {
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr) return {};
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n =
+        crypto->encodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
@@ -56,8 +60,11 @@ std::optional<std::string> Base64Decode(const std::string& text) {
     if (text.find('=') < text.size() - padding) return std::nullopt;
     std::string out(text.size() / 4 * 3, '\0');
     if (text.empty()) return out;
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr) return std::nullopt;
+    const int n =
+        crypto->decodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0 || static_cast<size_t>(n) < padding) return std::nullopt;
     out.resize(static_cast<size_t>(n) - padding);
     return out;

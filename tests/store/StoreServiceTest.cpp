@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/Crypto.h"
 #include "engine/Log.h"
 #include "store/EmbeddedBackend.h"
 #include "store/StoreCrypto.h"
@@ -277,4 +278,25 @@ TEST_F(StoreServiceTest, ANewDatabaseIsMadeWholeAndThenKeepsItsDurability) {
         EXPECT_EQ(single("PRAGMA integrity_check"), "ok");
         sqlite3_close(db);
     }
+}
+
+// Without libcrypto no session can be made: signing in fails as with no randomness, and
+// works again once the library can be loaded.
+TEST_F(StoreServiceTest, WithoutLibcryptoSigningInFailsAsWithoutRandomness) {
+    auto service = Open();
+    ASSERT_NE(service, nullptr);
+    {
+        struct Restore {
+            ~Restore() { engine::SetCryptoLibraryForTesting(engine::kCryptoLibrary); }
+        } restore;
+        engine::SetCryptoLibraryForTesting("libcrypto-missing.so.3");
+        engine::LogCapture log;
+        auto grant = service->SignIn("Ann");
+        ASSERT_FALSE(grant.Ok());
+        ASSERT_TRUE(grant.error);
+        EXPECT_EQ(grant.error->status, 503);
+        EXPECT_EQ(log.CountContaining(engine::LogLevel::Error, "libcrypto cannot be loaded (libcrypto-missing.so.3"),
+                  1);
+    }
+    EXPECT_TRUE(service->SignIn("Ann").Ok());
 }

@@ -1,6 +1,5 @@
 #include "game/data/JsonSaver.h"
-
-#include <openssl/evp.h>
+#include "engine/Crypto.h"
 
 #include <cctype>
 #include <cstdint>
@@ -78,27 +77,28 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 struct CipherCtxDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-
-struct CipherDeleter {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+    const engine::CryptoFunctions* crypto;
+    void operator()(EVP_CIPHER_CTX* ctx) const { crypto->cipherCtxFree(ctx); }
 };
 
 // Fetched once: EVP_aes_128_ecb() makes every initialisation look the algorithm up again
-// in the provider tables, which costs about as much as enciphering a whole save.
-const EVP_CIPHER* Aes128Ecb() {
-    static const std::unique_ptr<EVP_CIPHER, CipherDeleter> fetched(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
-    return fetched ? fetched.get() : EVP_aes_128_ecb();
+// in the provider tables, which costs about as much as enciphering a whole save. Kept for
+// the life of the process (like the library it comes from).
+const EVP_CIPHER* Aes128Ecb(const engine::CryptoFunctions& crypto) {
+    static const EVP_CIPHER* const fetched = crypto.cipherFetch(nullptr, "AES-128-ECB", nullptr);
+    return fetched != nullptr ? fetched : crypto.aes128Ecb();
 }
 
 // AES-128-ECB with PKCS#7 of `input` into `out` (replaced); false on any failure (bad
-// padding on decryption included). `input` may be `out` itself.
+// padding on decryption included, and no libcrypto). `input` may be `out` itself.
 bool Aes(std::string_view input, std::string_view key, bool encrypt, std::string& out) {
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr) return false;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(crypto->cipherCtxNew(), CipherCtxDeleter{crypto});
     if (!ctx) return false;
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (EVP_CipherInit_ex(ctx.get(), Aes128Ecb(), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1) return false;
+    if (crypto->cipherInit(ctx.get(), Aes128Ecb(*crypto), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
+        return false;
     const size_t size = input.size();
     const bool inPlace = input.data() == out.data();
     out.resize(size + 16);  // keeps the bytes of an in-place input (they may move)
@@ -106,8 +106,8 @@ bool Aes(std::string_view input, std::string_view key, bool encrypt, std::string
                                   : reinterpret_cast<const unsigned char*>(input.data());
     auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     int len1 = 0, len2 = 0;
-    if (EVP_CipherUpdate(ctx.get(), outBytes, &len1, inBytes, static_cast<int>(size)) != 1) return false;
-    if (EVP_CipherFinal_ex(ctx.get(), outBytes + len1, &len2) != 1) return false;
+    if (crypto->cipherUpdate(ctx.get(), outBytes, &len1, inBytes, static_cast<int>(size)) != 1) return false;
+    if (crypto->cipherFinal(ctx.get(), outBytes + len1, &len2) != 1) return false;
     out.resize(static_cast<size_t>(len1 + len2));
     return true;
 }

@@ -1,6 +1,5 @@
 #include "game/util/StringHelper.h"
-
-#include <openssl/evp.h>
+#include "engine/Crypto.h"
 
 #include <algorithm>
 #include <charconv>
@@ -337,7 +336,9 @@ std::string StringHelper::ReplaceLine(const std::string& str) { return Replace(s
 std::string StringHelper::sha256(const std::string& randomString) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(randomString.data(), randomString.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+    const engine::CryptoFunctions* crypto = engine::Crypto();
+    if (crypto == nullptr ||
+        crypto->digest(randomString.data(), randomString.size(), digest, &length, crypto->sha256(), nullptr) != 1) {
         engine::Log::Error("StringHelper.sha256: the digest failed");
         return {};
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "DataFixture.h"
+#include "engine/Crypto.h"
 #include "game/data/ByteHelper.h"
 
 namespace {
@@ -101,6 +102,27 @@ TEST_F(JsonSaverTest, ReadDecryptFileTellsMissingFromUndecryptable) {
     EXPECT_FALSE(JsonSaver::ReadDecryptFile("plain", pbtest::kTestKey).has_value());
     ASSERT_TRUE(JsonSaver::WriteDecryptFile("ab1", pbtest::kTestKey, kKnownDoc));
     EXPECT_EQ(pbtest::ReadFile(dir.File("616231")), kKnownCipher);
+    EXPECT_EQ(JsonSaver::ReadDecryptFile("ab1", pbtest::kTestKey), kKnownDoc);
+}
+
+// libcrypto is opened at the first save read or written: on a machine without it the
+// save neither encrypts nor decrypts, a write fails and leaves the last save as it was,
+// and one error names the library.
+TEST_F(JsonSaverTest, WithoutLibcryptoNoSaveIsWrittenAndTheLastOneStays) {
+    ASSERT_TRUE(JsonSaver::WriteDecryptFile("ab1", pbtest::kTestKey, kKnownDoc));
+    struct Restore {
+        ~Restore() { engine::SetCryptoLibraryForTesting(engine::kCryptoLibrary); }
+    } restore;
+    engine::SetCryptoLibraryForTesting("libcrypto-missing.so.3");
+    LogCapture log;
+    EXPECT_FALSE(JsonSaver::EncryptStr(kKnownDoc, pbtest::kTestKey).has_value());
+    EXPECT_FALSE(JsonSaver::DecryptStr(kKnownCipher, pbtest::kTestKey).has_value());
+    EXPECT_FALSE(JsonSaver::WriteDecryptFile("ab1", pbtest::kTestKey, "[]"));
+    EXPECT_FALSE(JsonSaver::ReadDecryptFile("ab1", pbtest::kTestKey).has_value());
+    EXPECT_EQ(pbtest::ReadFile(dir.File("616231")), kKnownCipher) << "the last save is untouched";
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "libcrypto cannot be loaded (libcrypto-missing.so.3"), 1);
+
+    engine::SetCryptoLibraryForTesting(engine::kCryptoLibrary);
     EXPECT_EQ(JsonSaver::ReadDecryptFile("ab1", pbtest::kTestKey), kKnownDoc);
 }
 
