@@ -209,13 +209,6 @@ inline void CountBead(GameSession& s) {
     if (auto* panel = s.GamePanel(); panel && panel->rotationImage()) panel->rotationImage()->Change(-1);
 }
 
-// A floating text of its own: quick beads share one, so rows that measure many texts in
-// flight start them directly.
-inline void RaiseText(GameSession& s) {
-    if (auto* panel = s.GamePanel(); panel && panel->rotationImage())
-        panel->Show("功德+1", &panel->rotationImage()->node()->transform());
-}
-
 // The skin screen from the play screen's button, both grids filled, at rest.
 inline bool OpenSkinScreen(GameSession& s) {
     s.OpenGame();
@@ -244,8 +237,7 @@ inline const std::vector<Screen>& Screens() {
              return s.GamePanel() != nullptr;
          },
          nullptr},
-        // A bead every ninth frame: the ring never rests and about ten texts are rising
-        // (the beads' own few and one more started every eleventh frame).
+        // A bead every ninth frame: the ring never rests and about ten texts are rising.
         {"game_turning_10_texts",
          [](GameSession& s) {
              s.OpenGame();
@@ -253,9 +245,8 @@ inline const std::vector<Screen>& Screens() {
          },
          [](GameSession& s, int frame) {
              if (frame % 9 == 0) CountBead(s);
-             if (frame % 11 == 5) RaiseText(s);
          }},
-        // Beads faster than a hand can count, and about a hundred texts in flight.
+        // Beads faster than a hand can count: about a hundred texts in flight.
         {"game_100_texts",
          [](GameSession& s) {
              s.OpenGame();
@@ -263,11 +254,7 @@ inline const std::vector<Screen>& Screens() {
          },
          [](GameSession& s, int frame) {
              CountBead(s);
-             RaiseText(s);
-             if (frame % 7 == 0) {
-                 CountBead(s);
-                 RaiseText(s);
-             }
+             if (frame % 7 == 0) CountBead(s);
          }},
         {"settings",
          [](GameSession& s) {

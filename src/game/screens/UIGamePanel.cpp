@@ -154,7 +154,7 @@ void UIGamePanel::Destroy() {
     _arrowKeys = 0;
     _owner.CancelAll();
     // Texts still rising live under this panel's object; give them back before it goes.
-    for (const HudInFlight& text : _hudTexts) UIItemPool::Put(HudText::kItemPath, text.hud);
+    for (HudText* hud : _hudTexts) UIItemPool::Put(HudText::kItemPath, hud);
     _hudTexts.clear();
     UIBasePanel<>::Destroy();
 }
@@ -253,7 +253,7 @@ void UIGamePanel::OnRefreshBead(const Bead& data) {
     auto name = _dicTipsName.find(index);
     const std::string fortune = name != _dicTipsName.end() ? LanguageManager::GetLanguageText(name->second) : "";
     engine::GameObject* ring = _rotationImage ? _rotationImage->node() : nullptr;
-    ShowBeadText(fortune, gain, ring ? &ring->transform() : nullptr);
+    Show(LanguageExtension::ToLanguage("{0}+{1}", fortune, gain), ring ? &ring->transform() : nullptr);
 
     // A need of 0 or less (a bad table row) would hold the bracelet at that level for
     // good: such a level passes on the next bead, carrying all the experience over.
@@ -333,35 +333,15 @@ void UIGamePanel::ChangeProficiency(const Bead& data, int num) {
 }
 
 void UIGamePanel::Show(const std::string& dmgInfo, const engine::Transform* unitTransform) {
-    tasks::Start(ShowTask(dmgInfo, unitTransform, {}), _owner);
+    tasks::Start(ShowTask(dmgInfo, unitTransform), _owner);
 }
 
-void UIGamePanel::ShowBeadText(const std::string& fortune, int gain, const engine::Transform* unitTransform) {
-    const double now = engine::Time::Now();
-    // The newest bead's text (a text shown for anything else takes in no beads).
-    auto newest =
-        std::find_if(_hudTexts.rbegin(), _hudTexts.rend(), [](const HudInFlight& t) { return !t.fortune.empty(); });
-    if (newest != _hudTexts.rend() && newest->fortune == fortune && now - newest->startedAt < kHudJoinSeconds) {
-        newest->gain = SaturatingAdd(newest->gain, gain);
-        if (UITextComp* text = newest->hud->text())
-            text->SetText(LanguageExtension::ToLanguage("{0}+{1}", fortune, newest->gain));
-        return;
-    }
-    HudInFlight entry;
-    entry.startedAt = now;
-    entry.fortune = fortune;
-    entry.gain = gain;
-    tasks::Start(ShowTask(LanguageExtension::ToLanguage("{0}+{1}", fortune, gain), unitTransform, std::move(entry)),
-                 _owner);
-}
-
-tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform* unitTransform, HudInFlight entry) {
+tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform* unitTransform) {
     engine::GameObject* parent = node();
     if (!parent) co_return;
     auto* hud = UIItemPool::Get<HudText>(HudText::kItemPath, parent);
     if (!hud) co_return;
-    entry.hud = hud;
-    _hudTexts.push_back(std::move(entry));
+    _hudTexts.push_back(hud);
     if (auto* n = hud->node()) n->SetAsLastSibling();
     // Over the panel's content but under the settings view when that is open.
     if (auto* settings = _settingPanel ? _settingPanel->node() : nullptr)
@@ -369,7 +349,7 @@ tasks::Task<> UIGamePanel::ShowTask(std::string dmgInfo, const engine::Transform
     hud->SetColor(AccentColor(PrayerBeadsInterface::GetBraceletIndex()));
     co_await hud->PlayTween(std::move(dmgInfo), unitTransform);
     // Reached only while this panel lives (the task is bound to it).
-    auto it = std::find_if(_hudTexts.begin(), _hudTexts.end(), [hud](const HudInFlight& t) { return t.hud == hud; });
+    auto it = std::find(_hudTexts.begin(), _hudTexts.end(), hud);
     if (it != _hudTexts.end()) {
         _hudTexts.erase(it);
         UIItemPool::Put(HudText::kItemPath, hud);

@@ -5,9 +5,7 @@
 // while the panel is shown) and becomes, in OnRefreshBead:
 //   gain = skin.exp + skin.gain × stars, + savvy[1] when a draw 0..99 (Common's seeded
 //   generator) is ≤ savvy[0]; one proficiency point for the skin (a star when the points
-//   reach skin.proficiency); the skin's click sound; the floating text "<fortune>+<gain>"
-//   (a bead counted while the newest text is younger than kHudJoinSeconds adds its gain to
-//   that text instead, see below);
+//   reach skin.proficiency); the skin's click sound; the floating text "<fortune>+<gain>";
 //   at most one level per bead while the level is below 30 (the tip "达成境界：" + the
 //   completed realm, surplus carried over, the level-up sound); experience and level
 //   written to the data store at once.
@@ -22,13 +20,6 @@
 // the answer ("上传云存档成功" on success, "上传云存档失败" on failure, "云存档暂不可用"
 // when not available), and the button is locked for 60 s of game time from the click; a
 // press meanwhile shows "云存档冷却中，{0}秒后可再次上传" with the seconds left.
-//
-// Floating texts at quick taps: each text rises from the same place, and in its first half
-// second it has not yet risen its own height, so texts started closer together would pile
-// into one unreadable stack. A bead counted while the newest text is still that young (same
-// bracelet, same language) adds its gain to it: one rising "功德+5" for five quick beads. So
-// at most about 1.5 / 0.5 + 1 texts are ever in flight, however fast the taps come (even
-// many in one frame), and no two readable ones cover each other.
 //
 // Lifetime: the lock, the floating texts and the answer of the upload are bound to this
 // panel (tasks::Owner / weak tokens); when the panel is destroyed they do nothing more,
@@ -76,8 +67,6 @@ class BraceletView;
 class UIGamePanel : public UIBasePanel<> {
 public:
     static constexpr int kMaxLevel = 30;
-    // Game seconds during which the newest floating text takes in the next beads' gains.
-    static constexpr double kHudJoinSeconds = 0.5;
     static constexpr float kTipSeconds = 2;
     static constexpr double kSaveLockMilliseconds = 60000;
     static constexpr const char* kLevelUpSkeleton = "Skeleton/Lotus/lotus";
@@ -167,17 +156,7 @@ private:
         static inline const std::string _noKey;
     };
 
-    // A floating text in flight; `fortune` is empty for one not shown for a bead, which
-    // takes in no further beads.
-    struct HudInFlight {
-        HudText* hud = nullptr;
-        double startedAt = 0;  // game seconds
-        std::string fortune;
-        int gain = 0;
-    };
-    // The counted bead's text: added to the newest one while that is young, else a new one.
-    void ShowBeadText(const std::string& fortune, int gain, const engine::Transform* unitTransform);
-    tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform, HudInFlight entry);
+    tasks::Task<> ShowTask(std::string dmgInfo, const engine::Transform* unitTransform);
     tasks::Task<> CountdownTask();
     tasks::Task<> RoundVibrationTask();
     void ChangeBracelet(int step);
@@ -206,7 +185,7 @@ private:
     UIButtonComp* _saveBtn = nullptr;
     RotationImage2D* _rotationImage = nullptr;
     std::map<int, std::string> _dicTipsName;
-    std::vector<HudInFlight> _hudTexts;  // floating texts in flight, oldest first (lent by the item pool)
+    std::vector<HudText*> _hudTexts;  // floating texts in flight (lent by the item pool)
     LanguageFollower _languageFollower{this};
     tasks::Owner _owner;
 };

@@ -504,9 +504,8 @@ TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
     UIGamePanel* panel = OpenAt(1, 0);
     ASSERT_NE(panel, nullptr);
     const float ringY = Child(panel, "Ring/RotationImage2D")->transform().LocalPosition().y;
-    constexpr double kApart = UIGamePanel::kHudJoinSeconds;  // far enough apart for a text each
     Count(201);
-    Run(kApart);
+    Run(0.2);
     Count(201);
     ASSERT_EQ(panel->HudTextsInFlight(), 2u);
     std::vector<engine::GameObject*> huds;
@@ -519,7 +518,7 @@ TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
     auto* first = huds[0]->Find("Hp")->GetComponent<engine::Text>();
     EXPECT_EQ(first->color.r, UIGamePanel::AccentColor(0).r);
 
-    Run(1.2 - kApart);  // the first has risen for 1.2 s
+    Run(1.0);  // the first has risen for 1.2 s
     EXPECT_NEAR(huds[0]->transform().LocalPosition().y, ringY + HudText::kRise, 1e-3);
     EXPECT_LT(huds[1]->transform().LocalPosition().y, ringY + HudText::kRise - 1);
     EXPECT_GT(first->color.a, 0.f);
@@ -538,83 +537,6 @@ TEST_F(GamePanelTest, FloatingTextsRiseFadeAndAreRecycled) {
     EXPECT_EQ(UIItemPool::IdleCount(HudText::kItemPath), 2);
 }
 
-// Quick beads: the texts in flight stay few, no two that can still be read cover each
-// other, and together they show every bead's gain.
-TEST_F(GamePanelTest, QuickBeadsJoinTheNewestTextSoTheTextsStayFewAndApart) {
-    struct Case {
-        double perSecond;  // none a whole multiple of two, so no bead comes just as a text closes
-        int beads;
-        size_t texts;  // texts started for the burst's beads
-    } cases[] = {{1.5, 3, 3}, {3, 5, 3}, {7, 10, 3}, {11, 16, 3}, {45, 63, 3}};
-    constexpr double kBurst = 1.4;  // no text has ended yet when the burst ends
-    constexpr int kGain = 10;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.perSecond) + " beads a second");
-        UIGamePanel* panel = OpenAt(1, 0);
-        ASSERT_NE(panel, nullptr);
-        auto texts = [&] {
-            std::vector<std::pair<engine::GameObject*, engine::Text*>> out;
-            for (auto* t : panel->node()->GetComponentsInChildren<engine::Text>())
-                if (t->gameObject()->Name() == "Hp") out.emplace_back(t->gameObject()->Parent(), t);
-            return out;
-        };
-        // Two texts both still clearly visible are at least a line of text apart.
-        auto checkApart = [&] {
-            auto shown = texts();
-            EXPECT_LE(shown.size(), 4u);
-            for (size_t i = 0; i < shown.size(); ++i)
-                for (size_t j = i + 1; j < shown.size(); ++j) {
-                    if (shown[i].second->color.a < 0.25f || shown[j].second->color.a < 0.25f) continue;
-                    const float apart = std::abs(shown[i].first->transform().LocalPosition().y -
-                                                 shown[j].first->transform().LocalPosition().y);
-                    EXPECT_GE(apart, shown[i].second->fontSize)
-                        << shown[i].second->GetText() << " and " << shown[j].second->GetText();
-                }
-        };
-        const double step = 1.0 / c.perSecond;
-        int beads = 0;
-        for (double t = 0; t < kBurst - 1e-9; t += step) {
-            if (t > 0) {
-                Run(step, 1.0 / 60);
-                checkApart();
-            }
-            Count(201);
-            ++beads;
-            checkApart();
-        }
-        int shownGain = 0;
-        for (auto [hud, text] : texts()) {
-            const std::string label = text->GetText();
-            ASSERT_EQ(label.rfind("功德+", 0), 0u) << label;
-            shownGain += std::stoi(label.substr(std::string("功德+").size()));
-        }
-        EXPECT_EQ(shownGain, beads * kGain) << "a bead's gain is shown once, in one text";
-        EXPECT_EQ(beads, c.beads);
-        EXPECT_EQ(texts().size(), c.texts);
-        for (int frame = 0; frame < 120; ++frame) {
-            Run(1.0 / 60);
-            checkApart();
-        }
-        EXPECT_EQ(panel->HudTextsInFlight(), 0u);
-        ui->ClosePanel(UIPanelType::Game, true);
-    }
-}
-
-TEST_F(GamePanelTest, ABeadOfAnotherBraceletOrLanguageStartsATextOfItsOwn) {
-    LanguageManager::Create(std::string("Key\tChinese\tEnglish\n功德\t功德\tMerit\n事业\t事业\tCareer\n"));
-    UIGamePanel* panel = OpenAt(1, 0);
-    ASSERT_NE(panel, nullptr);
-    Count(201);
-    Count(201);
-    EXPECT_EQ(Floating(panel), std::vector<std::string>{"功德+20"});
-    Tap(Centre(Child(panel, "RightArrow")));
-    Count(201);
-    LanguageManager::ChangeLanguage(LanguageType::English);
-    Count(201);
-    Count(201);
-    EXPECT_EQ(Floating(panel), (std::vector<std::string>{"功德+20", "事业+10", "Career+20"}));
-}
-
 TEST_F(GamePanelTest, HundredsOfTapsInOneFrameAreEachCountedWithoutABuildOfTheHitListForEach) {
     UIGamePanel* panel = OpenAt(1, 0);
     ASSERT_NE(panel, nullptr);
@@ -622,8 +544,8 @@ TEST_F(GamePanelTest, HundredsOfTapsInOneFrameAreEachCountedWithoutABuildOfTheHi
     Tap(ring);
     const int before = PracticeInterface::Lifetime(0);
     const uint64_t builds = engine::UiRuntime::DrawOrderBuilds();
-    // What a script (or a very quick player) sends within one frame: every tap's gain goes
-    // into the one floating text over the ring.
+    // What a script (or a very quick player) sends within one frame: each tap leaves a
+    // floating text over the ring and moves the settings view above it.
     constexpr int kTaps = 300;
     for (int i = 0; i < kTaps; ++i) {
         for (auto type : {engine::InputEventType::PointerDown, engine::InputEventType::PointerUp}) {
@@ -635,7 +557,7 @@ TEST_F(GamePanelTest, HundredsOfTapsInOneFrameAreEachCountedWithoutABuildOfTheHi
     }
     Frame(1.0 / 60);
     EXPECT_EQ(PracticeInterface::Lifetime(0) - before, kTaps);
-    EXPECT_EQ(Floating(panel), std::vector<std::string>{"功德+" + std::to_string(10 * (kTaps + 1))});
+    EXPECT_EQ(panel->HudTextsInFlight(), static_cast<size_t>(kTaps) + 1);
     EXPECT_LT(engine::UiRuntime::DrawOrderBuilds() - builds, 20u) << "a build of the hit list for every tap";
 }
 
