@@ -14,6 +14,7 @@
 
 #include "engine/assets/RuntimeTextures.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "support/SoftwareTarget.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -35,45 +36,8 @@ const char* kPanelSvg =
     "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='30'>"
     "<rect x='1' y='1' width='28' height='28' rx='6' fill='#e0e0e0' stroke='#404040' stroke-width='2'/></svg>";
 
-class Target {
-public:
-    Target(int w, int h) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-        sdl = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (sdl != nullptr) {
-            renderer = std::make_unique<SdlRenderer>(sdl);
-            renderer->SetAsyncLoading(false);
-            renderer->SetTargetFormat(SDL_PIXELFORMAT_RGB888);
-        }
-    }
-    ~Target() {
-        renderer.reset();
-        if (sdl != nullptr) SDL_DestroyRenderer(sdl);
-        if (surface != nullptr) SDL_FreeSurface(surface);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
-};
-
-// The first pixel (x, y from the top) where the two surfaces differ, or "" when none does.
-std::string FirstDifference(SDL_Surface* a, SDL_Surface* b) {
-    for (int y = 0; y < a->h; ++y) {
-        const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
-        const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
-        for (int x = 0; x < a->w; ++x) {
-            if ((ra[x] & 0xffffff) != (rb[x] & 0xffffff)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "(%d, %d): %06x vs %06x", x, y, ra[x] & 0xffffff, rb[x] & 0xffffff);
-                return text;
-            }
-        }
-    }
-    return "";
-}
+using Target = pbtest::SoftwareTarget;
+using pbtest::FirstDifference;
 
 class PartialRedrawTest : public ::testing::Test {
 protected:
@@ -88,9 +52,9 @@ protected:
         pbtest::WriteFile(dir.File("glow.svg"), kGlowSvg);
         pbtest::WriteFile(dir.File("bead.svg"), kBeadSvg);
         pbtest::WriteFile(dir.File("panel.svg"), kPanelSvg);
-        partial = std::make_unique<Target>(kW, kH);
-        exposed = std::make_unique<Target>(kW, kH);
-        whole = std::make_unique<Target>(kW, kH);
+        partial = std::make_unique<Target>(Vec2i{kW, kH});
+        exposed = std::make_unique<Target>(Vec2i{kW, kH});
+        whole = std::make_unique<Target>(Vec2i{kW, kH});
         ASSERT_TRUE(partial->renderer && exposed->renderer && whole->renderer);
         whole->renderer->SetFrameReuse(false);
     }

@@ -17,6 +17,7 @@
 #include "game/screens/GameScreenFixture.h"
 #include "game/screens/RotationImage2D.h"
 #include "game/skeleton/UISkeletonComp.h"
+#include "support/SoftwareTarget.h"
 
 using namespace engine;
 
@@ -34,36 +35,8 @@ std::string Levels(int need) {
     return text;
 }
 
-struct Target {
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<SdlRenderer> renderer;
-    explicit Target(Vec2i size) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGB888);
-        sdl = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (sdl == nullptr) return;
-        renderer = std::make_unique<SdlRenderer>(sdl);
-        renderer->SetAsyncLoading(false);  // both see every raster in the same frame
-        renderer->SetTargetFormat(SDL_PIXELFORMAT_RGB888);
-    }
-    ~Target() {
-        renderer.reset();
-        if (sdl != nullptr) SDL_DestroyRenderer(sdl);
-        if (surface != nullptr) SDL_FreeSurface(surface);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-};
-
-long DifferingPixels(SDL_Surface* a, SDL_Surface* b) {
-    long n = 0;
-    for (int y = 0; y < a->h; ++y) {
-        const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
-        const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
-        for (int x = 0; x < a->w; ++x) n += (ra[x] & 0xffffff) != (rb[x] & 0xffffff);
-    }
-    return n;
-}
+using Target = pbtest::SoftwareTarget;
+using pbtest::DifferingPixels;
 
 class RealScreensRedrawTest : public gamescreen::GameScreenTest {
 protected:
