@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/Template.h"
+#include "engine/ui/Graphic.h"
 #include "game/audio/AudioHelper.h"
 #include "game/config/CfgLevel.h"
 #include "game/config/CfgSkin.h"
@@ -47,6 +48,10 @@ BraceletView::Tab PracticeTab() {
             }};
 }
 
+// The selected tab's label: dark and without outline on its bright fill, as on the game's
+// other filled buttons (the template's light, outlined label is for the outlined tabs).
+constexpr engine::Color kSelectedTabLabel = engine::Color::Hex(0x2b1c08);
+
 }  // namespace
 
 const std::vector<BraceletView::Tab>& BraceletView::Tabs() {
@@ -85,7 +90,10 @@ void BraceletView::InitProperties() {
     _tabs = AddComp<UIToggleGroupComp>("Tabs");
     _views = AddComp<UIToggleViewComp>("Views");
     if (!_tabs || !_views) return;
-    _views->Init(_tabs, nullptr, [](int) { AudioHelper::PlaySoundEffectAudio("Click"); });
+    _views->Init(_tabs, nullptr, [this](int index) {
+        PaintTabLabels(index);
+        AudioHelper::PlaySoundEffectAudio("Click");
+    });
     std::vector<std::string> labels;
     for (const Tab& tab : Tabs()) {
         tab.addPage(*this, *_views);
@@ -112,6 +120,25 @@ void BraceletView::Show(int tab) {
         }
     } else {
         _tabs->SetIndex(index);
+    }
+}
+
+void BraceletView::PaintTabLabels(int selected) {
+    engine::GameObject* tabs = FindNode("Tabs");
+    if (!tabs) return;
+    const std::vector<engine::GameObject*> children = tabs->Children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        engine::GameObject* label = children[i]->Find("Text");
+        auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+        if (!text) continue;
+        if (!_tabLabelKept) {
+            _tabLabel = text->color;
+            _tabOutline = text->outlineColor;
+            _tabLabelKept = true;
+        }
+        const bool on = static_cast<int>(i) == selected;
+        text->SetColor(on ? kSelectedTabLabel : _tabLabel);
+        text->outlineColor = on ? engine::Color::Clear() : _tabOutline;
     }
 }
 

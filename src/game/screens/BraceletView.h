@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/scene/GameObject.h"
 #include "game/ui/UIPanel.h"
 
@@ -52,8 +53,14 @@ public:
     [[nodiscard]] UIToggleViewComp* Views() const { return _views; }
 
 private:
+    // The selected tab's label dark on its fill, the others light.
+    void PaintTabLabels(int selected);
+
     UIToggleGroupComp* _tabs = nullptr;
     UIToggleViewComp* _views = nullptr;
+    bool _tabLabelKept = false;  // the template's label style, read before the first paint
+    engine::Color _tabLabel;
+    engine::Color _tabOutline;
     std::vector<engine::ObjectRef> _pages;
 };
 

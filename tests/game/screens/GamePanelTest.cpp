@@ -3,6 +3,8 @@
 #include "game/skeleton/UISkeletonComp.h"
 #include "game/ui/UIToggleGroupComp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -675,6 +677,39 @@ TEST_F(GamePanelTest, TheAttributeButtonOpensOneTabPerBraceletOnTheCurrentOne) {
     EXPECT_EQ(Child(panel, "BraceletView/Tabs/4/Text")->GetComponent<engine::Text>()->GetText(), "Practice");
     EXPECT_EQ(Child(panel, "BraceletView/Title")->GetComponent<engine::Text>()->GetText(), "Bracelets");
     LanguageManager::ChangeLanguage(LanguageType::Chinese);
+}
+
+// Each tab's label reads on what is under it: dark on the selected tab's bright fill, light
+// with its outline on the dark card (contrast as the web's accessibility guide counts it).
+TEST_F(GamePanelTest, EachTabsLabelReadsOnItsFillWhenSelectedAndOnTheCardOtherwise) {
+    auto luminance = [](engine::Color c) {
+        auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+    };
+    auto contrast = [&](engine::Color a, engine::Color b) {
+        const float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    const engine::Color card = engine::Color::Hex(0x241c16);  // the card's middle
+    UIGamePanel* panel = OpenAt(1, 0);
+    ASSERT_NE(panel, nullptr);
+    Tap(Centre(Child(panel, "Button/AttributeBtn")));
+    for (int selected = 0; selected < 5; ++selected) {
+        Tap(Centre(Child(panel, "BraceletView/Tabs/" + std::to_string(selected))));
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE("tab " + std::to_string(i) + ", tab " + std::to_string(selected) + " selected");
+            const std::string tab = "BraceletView/Tabs/" + std::to_string(i);
+            ASSERT_EQ(Child(panel, tab + "/Select")->ActiveSelf(), i == selected);
+            const auto* label = Child(panel, tab + "/Text")->GetComponent<engine::Text>();
+            if (i == selected) {
+                const engine::Color fill = Child(panel, tab + "/Select")->GetComponent<engine::Image>()->color;
+                EXPECT_GE(contrast(label->color, fill), 4.5f);
+            } else {
+                EXPECT_GE(contrast(label->color, card), 4.5f);
+                EXPECT_GT(label->outlineColor.a, 0.f);
+            }
+        }
+    }
 }
 
 TEST_F(GamePanelTest, APressOnTheLockedCloudSaveButtonSaysHowLongIsLeft) {
