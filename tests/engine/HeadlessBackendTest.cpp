@@ -60,6 +60,11 @@ TEST(WrapLines, BreaksAtSpacesBetweenCjkAndInsideLongWords) {
         {"功德 +1234", 5, {"功德", "+1234"}},
         {"功德 +1234", 4, {"功德", "+123", "4"}},
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+        // Closing marks stay with the text before them, opening marks with the text after.
+        {"请仔细阅读《隐私政策》，了解", 5, {"请仔细阅读", "《隐私政", "策》，了解"}},
+        {"您选择了“我已成年”：您已", 6, {"您选择了“我", "已成年”：您", "已"}},
+        {"确认后，这个账号", 3, {"确认", "后，这", "个账号"}},
+        {"好。。。。。", 3, {"好。。", "。。。"}},
         {"one\ntwo three", 0, {"one", "two three"}},
         {"a\n\nb", 10, {"a", "", "b"}},
         {"", 10, {""}},

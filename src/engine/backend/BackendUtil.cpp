@@ -40,8 +40,86 @@ bool IsCjk(char32_t cp) {
 
 namespace {
 
+// Closing marks never start a line and opening marks never end one, as in any Chinese or
+// Japanese book: "，" stays on the line of the word before it, "《" goes down with the
+// title after it.
+bool NoLineStart(char32_t cp) {
+    switch (cp) {
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF3D:
+        case 0xFF5D:
+        case 0xFF05:
+        case 0x3009:
+        case 0x300B:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x3015:
+        case 0x3017:
+        case 0x2019:
+        case 0x201D:
+        case 0x2026:
+        case 0x30FC: return true;
+        default: return false;
+    }
+}
+
+bool NoLineEnd(char32_t cp) {
+    switch (cp) {
+        case 0xFF08:
+        case 0xFF3B:
+        case 0xFF5B:
+        case 0x3008:
+        case 0x300A:
+        case 0x300C:
+        case 0x300E:
+        case 0x3010:
+        case 0x3014:
+        case 0x3016:
+        case 0x2018:
+        case 0x201C: return true;
+        default: return false;
+    }
+}
+
+// The last code point of text[begin, end).
+char32_t LastCodePoint(std::string_view text, size_t begin, size_t end) {
+    size_t at = end;
+    while (at > begin + 1 && (static_cast<unsigned char>(text[at - 1]) & 0xC0) == 0x80) --at;
+    if (at > begin) --at;
+    return DecodeUtf8(text.substr(0, end), at);
+}
+
+// Joins a segment that starts with a closing mark to the one before it, and one that
+// follows an opening mark to that mark's segment.
+std::vector<std::pair<size_t, size_t>> KeepPunctuationWithItsText(
+    std::string_view text, const std::vector<std::pair<size_t, size_t>>& segments) {
+    std::vector<std::pair<size_t, size_t>> out;
+    out.reserve(segments.size());
+    for (auto [begin, end] : segments) {
+        if (!out.empty()) {
+            size_t at = begin;
+            const char32_t first = DecodeUtf8(text.substr(0, end), at);
+            if (NoLineStart(first) || NoLineEnd(LastCodePoint(text, out.back().first, out.back().second))) {
+                out.back().second = end;
+                continue;
+            }
+        }
+        out.emplace_back(begin, end);
+    }
+    return out;
+}
+
 // Pieces of one paragraph that must stay together: a word with its trailing spaces, or a
-// single CJK character.
+// single CJK character, with the punctuation that may not be parted from it.
 std::vector<std::pair<size_t, size_t>> Segments(std::string_view text, size_t begin, size_t end) {
     std::vector<std::pair<size_t, size_t>> out;
     size_t pos = begin;
@@ -70,7 +148,7 @@ std::vector<std::pair<size_t, size_t>> Segments(std::string_view text, size_t be
         }
     }
     if (end > segStart) out.emplace_back(segStart, end);
-    return out;
+    return KeepPunctuationWithItsText(text, out);
 }
 
 size_t TrimTrailingSpaces(std::string_view text, size_t begin, size_t end) {

@@ -3,7 +3,8 @@
 //
 // Line breaking follows the rules both drivers need: explicit "\n" always breaks; a line
 // may break after a space or between any two CJK characters (CJK text has no spaces);
-// a word wider than the line breaks between characters. No allocation of SDL types: the
+// a word wider than the line breaks between characters; a closing mark ("，", "。", "》",
+// "”", …) never starts a line and an opening mark ("《", "“", …) never ends one. No allocation of SDL types: the
 // width of a piece comes from the caller's `measure`, in pixels.
 #pragma once
 
