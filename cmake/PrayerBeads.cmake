@@ -14,6 +14,11 @@ if(PB_SANITIZE)
   target_compile_options(pb_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(pb_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(PB_BUILD_FUZZ)
+  # Coverage feedback for our own code only (the list says what is left out and why).
+  target_compile_options(pb_options INTERFACE
+    "-fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt")
+endif()
 
 # pb_add_library(NAME DIRS dir... [FLAT] [EXCLUDE regex...])
 # A static library built from every .cpp under the DIRS (their subfolders too, unless

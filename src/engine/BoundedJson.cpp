@@ -1,10 +1,15 @@
 #include "engine/BoundedJson.h"
 
+#include <algorithm>
+
 namespace engine {
 
 int JsonReadError::Line(std::string_view text) const {
+    // find() jumps from newline to newline (memchr) rather than looking at every byte: a
+    // refused text is often long and its error may stand at its end.
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
     int line = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+    for (size_t at = before.find('\n'); at != std::string_view::npos; at = before.find('\n', at + 1)) ++line;
     return line;
 }
 
