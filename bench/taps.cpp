@@ -5,22 +5,34 @@
 // cost that grows with N shows as a ratio that grows with it).
 //   BM_TapsOverLabels/N   200 taps of one frame through the event system, after its first
 //   BM_KeyedTweenAmong/N  a keyed tween started (killing the older one of its key)
+//   BM_PlayAmongBusy/N    a click played while N earlier clicks still sound, as in a burst
+//                         of taps within one frame
+//   BM_ItemPutAmongIdle/N an item given back to the item pool (and taken again) while N
+//                         others wait there idle, as the floating texts of earlier taps
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "RatioReporter.h"
 #include "engine/Input.h"
+#include "engine/Resources.h"
+#include "engine/backend/headless/HeadlessAudioDevice.h"
 #include "engine/events/EventSystem.h"
 #include "engine/scene/Canvas.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiRuntime.h"
+#include "game/audio/SoundManager.h"
+#include "game/ui/NodePool.h"
+#include "game/ui/UIItemPool.h"
 #include "tween/TweenManager.h"
 
 namespace {
@@ -105,6 +117,65 @@ void BM_KeyedTweenAmong(benchmark::State& state) {
     tween::TweenManager::Reset();
 }
 BENCHMARK(BM_KeyedTweenAmong)->Arg(0)->Arg(1000)->Arg(10000);
+
+void BM_PlayAmongBusy(benchmark::State& state) {
+    using game::SoundManager;
+    // The clock stands still, so no voice ends by itself: every earlier click stays busy.
+    const double now = 0;
+    HeadlessAudioDevice device([&now] { return now; });
+    const std::string file = (std::filesystem::temp_directory_path() / "pb_bench_taps_click.wav").string();
+    std::ofstream(file) << "not a WAV header: the device takes it for 0.1 s";
+    SoundManager::Reset();
+    SoundManager::SetClock([&now] { return now; });
+    SoundManager::Create(&device);
+    SoundManager::AddSound(device.LoadClip(file), "Click", game::soundTrack::EffectSound, "All", false);
+    for (int64_t i = 0; i < state.range(0); ++i) (void)SoundManager::Play("Click");
+    int64_t plays = 0;
+    for (auto _ : state) {
+        // Stopped at once, as its end would, so the pool does not grow over the iterations.
+        SoundManager::Play("Click")->Stop();
+        // A frame's step (untimed) drops the ended ones from the playing list, as in the game.
+        if (++plays % 1024 == 0) {
+            state.PauseTiming();
+            SoundManager::LateUpdate();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    SoundManager::Reset();
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_PlayAmongBusy)->Arg(0)->Arg(1000)->Arg(10000);
+
+class PooledItem : public game::UIBaseComp {};
+
+void BM_ItemPutAmongIdle(benchmark::State& state) {
+    constexpr const char* kItem = "Prefab/UI/Test/Item";
+    const char* assets = std::getenv("PB_ASSETS");
+    Resources::SetRoot(assets ? assets : "assets");
+    UiRuntime::ResetAll();
+    game::UIItemPool::Reset();
+    game::NodePool::Reset();
+    auto* canvas = Scene::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    std::vector<PooledItem*> idle;
+    for (int64_t i = 0; i < state.range(0); ++i) idle.push_back(game::UIItemPool::Get<PooledItem>(kItem, canvas));
+    PooledItem* mine = game::UIItemPool::Get<PooledItem>(kItem, canvas);
+    if (!mine) {
+        state.SkipWithError("the item template did not load (run from the source tree or set PB_ASSETS)");
+        return;
+    }
+    for (PooledItem* item : idle) game::UIItemPool::Put(kItem, item);
+    for (auto _ : state) {
+        game::UIItemPool::Put(kItem, mine);
+        mine = game::UIItemPool::Get<PooledItem>(kItem, canvas);  // the oldest idle one
+    }
+    state.SetItemsProcessed(state.iterations());
+    game::UIItemPool::Reset();
+    game::NodePool::Reset();
+    UiRuntime::ResetAll();
+}
+BENCHMARK(BM_ItemPutAmongIdle)->Arg(0)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

@@ -166,18 +166,16 @@ SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, 
         }
     }
 
-    int index = -1;
-    for (size_t i = 0; i < _s.pool.size(); ++i) {
-        if (!IsBusy(_s.pool[i])) {
-            index = static_cast<int>(i);
-            break;
-        }
+    if (const double now = Now(); now != _s.freeFromAt) {
+        _s.freeFrom = 0;
+        _s.freeFromAt = now;
     }
-    if (index < 0) {
-        _s.pool.emplace_back();
-        index = static_cast<int>(_s.pool.size()) - 1;
-    }
-    Player& player = _s.pool[static_cast<size_t>(index)];
+    size_t free = _s.freeFrom;
+    while (free < _s.pool.size() && IsBusy(_s.pool[free])) ++free;
+    if (free == _s.pool.size()) _s.pool.emplace_back();
+    _s.freeFrom = free + 1;  // back to `free` below if this play leaves it idle after all
+    const int index = static_cast<int>(free);
+    Player& player = _s.pool[free];
     player.volume = Muted(sound->track) ? 0.f : Hold(sound->track);
     if (sound->fadeIn) player.volume = 0.f;
 
@@ -203,6 +201,7 @@ SoundPtr SoundManager::Play(const std::string& name, float delay, float playAt, 
     player.startAt = Now() + std::max(0.f, delay);
     player.pending = true;
     if (delay <= 0.f) StartPlayer(player);
+    if (!IsBusy(player)) _s.freeFrom = free;  // no voice (no device or clip): free at once
     return sound;
 }
 
@@ -223,6 +222,7 @@ void SoundManager::StopPlayer(int index) {
     player.pending = false;
     if (player.voice != 0 && _s.device) _s.device->Stop(player.voice);
     player.voice = 0;
+    _s.freeFrom = std::min(_s.freeFrom, static_cast<size_t>(index));
 }
 
 void SoundManager::Stop(const std::string& name) {
@@ -378,6 +378,7 @@ void SoundManager::LateUpdate() {
         kept.push_back(s);
     }
     _s.allPlaying = std::move(kept);
+    _s.freeFrom = 0;  // the frame's starts and stops may have freed any player
 
     // One check per frame at most: a long frame never runs it twice.
     if (_s.ownUnloadTimer && now >= _s.nextUnloadCheck) {

@@ -14,7 +14,11 @@
 // Players: a player is busy from its play until its voice ends (or its delayed start is
 // still pending). Two plays in quick succession get two players; the pool grows without
 // limit and never shrinks. A record restarted while it plays points at the newer player
-// and stands twice in the playing list; the earlier player plays out on its own.
+// and stands twice in the playing list; the earlier player plays out on its own. A play
+// takes the first free player; within one moment of game time it looks only past the
+// players the previous play found busy (a burst of taps in one frame would otherwise look
+// at every busy player each time), so a voice that the device ends in the middle of a
+// frame is reused from the next frame on.
 //
 // Device: null or silent (IsSilent) → one warning at Create and the game plays on; every
 // call still runs its bookkeeping. Failure to load a clip by path plays nothing and logs
@@ -238,6 +242,9 @@ private:
         std::vector<SoundPtr> allSounds;
         std::vector<SoundPtr> allPlaying;
         std::vector<Player> pool;
+        // Every player before freeFrom was busy at game time freeFromAt (see Players).
+        size_t freeFrom = 0;
+        double freeFromAt = -1;
         float bkgVolumeHold = 1, efxVolumeHold = 1, voiceVolumeHold = 1, allVolumeHold = 1;
         bool bkgMuted = false, efxMuted = false, voiceMuted = false, allMuted = false;
         int currentPlaying = -1;

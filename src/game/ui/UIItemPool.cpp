@@ -1,6 +1,5 @@
 #include "game/ui/UIItemPool.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@ UIBaseComp* UIItemPool::TakeIdle(const Key& key, engine::GameObject* parent) {
     while (!queue.empty()) {
         UIBaseComp* item = queue.front();
         queue.pop_front();
+        _s.queued.erase(item);
         engine::GameObject* node = item->node();
         if (!node) {
             // Its scene object was destroyed while parked: it can never show again.
@@ -42,7 +42,7 @@ void UIItemPool::Put(const std::string& type, UIBaseComp* comp) {
     }
     auto& queue = ItemPool[Key{type, typeid(*comp)}];
     comp->Disable();
-    if (std::find(queue.begin(), queue.end(), comp) == queue.end()) queue.push_back(comp);
+    if (_s.queued.insert(comp).second) queue.push_back(comp);
     if (engine::GameObject* node = comp->node()) node->SetParent(NodePool::Root(), true);
 }
 
@@ -55,6 +55,7 @@ void UIItemPool::Clear(const std::string& itemName) {
         }
         any = true;
         for (UIBaseComp* item : it->second) {
+            _s.queued.erase(item);
             item->Destroy();
             if (engine::GameObject* node = item->node()) NodePool::Put(itemName, node);
             auto owned = _s.owned.find(item);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/scene/GameObject.h"
@@ -41,6 +42,9 @@ private:
     struct State {
         std::map<Key, std::deque<UIBaseComp*>> itemPool;
         std::map<UIBaseComp*, std::unique_ptr<UIBaseComp>> owned;
+        // The items standing in a queue of itemPool: a second Put of one finds it here
+        // instead of searching a queue that may hold thousands.
+        std::unordered_set<UIBaseComp*> queued;
     };
     static State _s;
 

@@ -25,6 +25,7 @@ public:
     std::map<engine::ClipId, std::string> clips;  // loaded, not yet unloaded
     std::map<engine::VoiceId, Voice> voices;
     int loads = 0;
+    mutable int isPlayingCalls = 0;
 
     bool IsSilent() const override { return silent; }
     engine::ClipId LoadClip(const std::string& file) override {
@@ -52,6 +53,7 @@ public:
         if (auto it = voices.find(voice); it != voices.end()) it->second.paused = paused;
     }
     bool IsPlaying(engine::VoiceId voice) const override {
+        ++isPlayingCalls;
         auto it = voices.find(voice);
         return it != voices.end() && it->second.playing;
     }

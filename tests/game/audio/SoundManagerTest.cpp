@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "engine/Log.h"
@@ -65,6 +66,49 @@ TEST_F(SoundManagerTest, QuickClicksOverlapOnTwoPlayersAndFreedPlayersAreReused)
     AudioHelper::PlaySoundEffectAudio("Click");
     EXPECT_EQ(SoundManager::PoolSize(), 2u) << "a stopped player is free again; the pool never shrinks";
     EXPECT_EQ(SoundManager::CurrentPlaying(), 0);
+}
+
+TEST_F(SoundManagerTest, APlayerFreedWithinAFrameIsReusedThere) {
+    const struct {
+        const char* what;
+        std::function<void()> free;
+    } cases[] = {
+        {"stopped", [] { SoundManager::Stop("Sound/Click/Click"); }},
+        {"ended, then the frame step",
+         [this] {
+             device.FinishAll();
+             SoundManager::LateUpdate();
+         }},
+        {"ended, then time moved on",
+         [this] {
+             device.FinishAll();
+             _now += 0.25;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device.FinishAll();
+        RunUntil(_now + 1);
+        AudioHelper::PlaySoundEffectAudio("Click");
+        AudioHelper::PlaySoundEffectAudio("Click");
+        ASSERT_EQ(device.PlayingCount(), 2);
+        c.free();
+        AudioHelper::PlaySoundEffectAudio("Click");
+        EXPECT_EQ(SoundManager::PoolSize(), 2u);
+    }
+}
+
+TEST_F(SoundManagerTest, ABurstOfPlaysInOneFrameAsksAboutEachBusyPlayerOnce) {
+    constexpr int kPlays = 2000;
+    for (int i = 0; i < kPlays; ++i) AudioHelper::PlaySoundEffectAudio("Click");
+    EXPECT_EQ(SoundManager::PoolSize(), static_cast<size_t>(kPlays));
+    EXPECT_LT(device.isPlayingCalls, 3 * kPlays) << "each play looked at every busy player again";
+}
+
+TEST_F(SoundManagerTest, PlaysThatGetNoVoiceShareOnePlayer) {
+    device.silent = true;
+    for (int i = 0; i < 3; ++i) AudioHelper::PlaySoundEffectAudio("Click");
+    EXPECT_EQ(SoundManager::PoolSize(), 1u);
 }
 
 TEST_F(SoundManagerTest, StoredSwitchesDecideTheVolumeOfNewSounds) {

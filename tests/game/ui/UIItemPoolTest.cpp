@@ -128,6 +128,21 @@ TEST_F(UIItemPoolTest, PutThenGetReturnsTheSameItemWholeUnderTheNewParent) {
     EXPECT_EQ(UIItemPool::IdleCount(kItem), 0);
 }
 
+TEST_F(UIItemPoolTest, AnIdleItemStandsInOneQueueOnlyAndIsQueuedAgainAfterEachGet) {
+    constexpr const char* kOther = "Prefab/UI/Test/Other";
+    ItemA* item = UIItemPool::Get<ItemA>(kItem, a);
+    UIItemPool::Put(kItem, item);
+    UIItemPool::Put(kOther, item);  // one item in two queues would be handed out twice
+    EXPECT_EQ(UIItemPool::IdleCount(kItem) + UIItemPool::IdleCount(kOther), 1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(UIItemPool::Get<ItemA>(kItem, b), item);
+        EXPECT_EQ(UIItemPool::IdleCount(kItem), 0);
+        UIItemPool::Put(kItem, item);
+        EXPECT_EQ(UIItemPool::IdleCount(kItem), 1);
+    }
+}
+
 TEST_F(UIItemPoolTest, ItemsOfTwoClassesFromOneTemplateNeverSwap) {
     ItemA* itemA = UIItemPool::Get<ItemA>(kItem, a);
     ItemB* itemB = UIItemPool::Get<ItemB>(kItem, b);
