@@ -108,6 +108,29 @@ TEST_F(SdlGeometryTest, TheFillPhaseMixesTowardWhiteAndAdditiveAdds) {
     EXPECT_EQ(Pixel({32, 32}), "255,0,255");
 }
 
+// Most skeletons never flash: the white copy for the fill phase is made the first time one
+// is drawn, from the texture's own pixels, and goes again once no flash has been drawn for
+// a while, while the texture stays. Made again, it flashes the same.
+TEST_F(SdlGeometryTest, TheWhiteCopyIsMadeForTheFirstFlashAndReleasedWhenNoneIsDrawn) {
+    const DrawCommand plain = Quad(halves, 0, 0.5f);
+    DrawCommand flash = plain;
+    flash.fillPhase = 0.5f;
+    for (int i = 0; i < 3; ++i) Frame({plain});
+    EXPECT_EQ(renderer->GetStats().geometryTextures, 1u);
+    EXPECT_EQ(renderer->GetStats().geometryWhites, 0u);
+    EXPECT_EQ(Pixel({32, 32}), "255,0,0");
+    Frame({flash});
+    EXPECT_EQ(renderer->GetStats().geometryWhites, 1u);
+    EXPECT_EQ(Pixel({32, 32}), "255,128,128");
+    for (Uint32 i = 0; i < SdlRenderer::kUnusedDraws + SdlRenderer::kSweepEvery; ++i) Frame({plain});
+    EXPECT_EQ(renderer->GetStats().geometryTextures, 1u);
+    EXPECT_EQ(renderer->GetStats().geometryWhites, 0u);
+    EXPECT_EQ(Pixel({32, 32}), "255,0,0");
+    Frame({flash});
+    EXPECT_EQ(renderer->GetStats().geometryWhites, 1u);
+    EXPECT_EQ(Pixel({32, 32}), "255,128,128");
+}
+
 TEST_F(SdlGeometryTest, ReleasedRuntimeTexturesAreFreedSoTheCountStaysFlat) {
     RuntimeTexture page{"", 8, 4, {{halves, 0, 0, 8, 4, 0, 0}}};
     std::string previous;

@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/backend/sdl/SdlRenderer.h"
@@ -399,6 +401,95 @@ TEST_F(SoftwareTarget, ArtNotDrawnForAWhileIsReleasedAndComesBackWithoutARaster)
     EXPECT_EQ(Pixel({10, 10}), "255,0,0");  // at once: no frame without it
     EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
     EXPECT_EQ(renderer->GetStats().expandedRasters, 1u);
+}
+
+// A sliced SVG is composed from the file's own-size raster once it settles; that raster is
+// then released within a few frames, and the composed image keeps drawing the same
+// picture without it. A new size draws its pieces at once from the raster made again.
+TEST_F(SoftwareTarget, ASlicedSvgKeepsNoOwnSizeRasterOnceComposed) {
+    DrawCommand sliced = Svg({10, 10, 100, 60});
+    sliced.imageType = ImageType::Sliced;
+    sliced.border[0] = sliced.border[1] = sliced.border[2] = sliced.border[3] = 2;
+    sliced.borderScale = 4;
+    auto picture = [&] {
+        std::string s;
+        for (int y = 0; y < 128; y += 3)
+            for (int x = 0; x < 128; x += 3) s += Pixel({x, y}) + ";";
+        return s;
+    };
+    Frame({sliced});
+    EXPECT_EQ(renderer->GetStats().ownSizeRasters, 1u);
+    const std::string pieces = picture();
+    EXPECT_NE(pieces.find("255,0,0"), std::string::npos);
+    EXPECT_NE(pieces.find("0,0,255"), std::string::npos);
+    for (Uint32 i = 1; i < SdlRenderer::kSettledFrames; ++i) Frame({sliced});
+    ASSERT_EQ(renderer->GetStats().slicedComposes, 1u);
+    for (Uint32 i = 0; i < SdlRenderer::kOwnSizeUnusedDraws + 2 * SdlRenderer::kSettledFrames; ++i) Frame({sliced});
+    EXPECT_EQ(renderer->GetStats().ownSizeRasters, 0u);
+    EXPECT_EQ(renderer->GetStats().slicedTextures, 1u);
+    renderer->Invalidate();  // drawn whole, from the composed texture alone
+    Frame({sliced});
+    EXPECT_EQ(picture(), pieces);
+    EXPECT_EQ(renderer->GetStats().ownSizeRasters, 0u);
+
+    DrawCommand wider = sliced;
+    wider.rect.w = 110;
+    Frame({wider});
+    EXPECT_EQ(renderer->GetStats().ownSizeRasters, 1u);
+    EXPECT_EQ(Pixel({115, 40}), "0,0,255");
+    EXPECT_EQ(Pixel({122, 40}), "0,0,0");
+}
+
+// A large raster is held compressed as well, so it goes a few frames after its last draw
+// and comes back from that copy at once; a small one (no copy) stays for kUnusedDraws.
+TEST_F(SoftwareTarget, ARasterHeldCompressedGoesSoonAfterItsLastDraw) {
+    const DrawCommand large = Svg({0, 0, 300, 400});
+    const DrawCommand small = Svg({0, 0, 64, 64});
+    Frame({large, small});
+    ASSERT_TRUE(renderer->FinishLoads());
+    Frame({large, small});
+    ASSERT_EQ(renderer->GetStats().sizedTextures, 2u);
+    ASSERT_EQ(renderer->GetStats().compactRasters, 1u);
+    for (Uint32 i = 0; i < SdlRenderer::kOwnSizeUnusedDraws + SdlRenderer::kSettledFrames; ++i) Frame({small});
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 1u);
+    EXPECT_EQ(renderer->GetStats().sizedBytes, size_t{64 * 64 * 4});
+    for (Uint32 i = 0; i < SdlRenderer::kOwnSizeUnusedDraws + SdlRenderer::kSettledFrames; ++i) Frame({});
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 1u) << "the small raster goes only after kUnusedDraws";
+    Frame({large});
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");  // at once
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().expandedRasters, 1u);
+}
+
+// A preload waits while a frame's own raster is on the worker and until the screen has made
+// no art for kPreloadQuietFrames, so that its whole raster does not add to a screen still
+// arriving; FinishLoads starts it at once.
+TEST_F(SoftwareTarget, PreloadsWaitUntilTheScreenHasStoppedMakingArt) {
+    const DrawCommand art = Svg({0, 0, 304, 400});  // on the 16 px steps: one raster
+    Frame({art});
+    ASSERT_EQ(renderer->GetStats().asyncRasters, 1u);
+    renderer->Preload(art.texture, {304, 416});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    for (int i = 0; i < 10000 && renderer->LoadsInFlight() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(renderer->LoadsInFlight(), 0u);
+    Frame({art});  // takes the raster: art made in this frame
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+    for (Uint32 i = 1; i < SdlRenderer::kPreloadQuietFrames; ++i) Frame({art});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    Frame({art});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 2u);
+    EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->GetStats().compactRasters, 2u);
+
+    // Queued behind a screen that is still making art, FinishLoads starts it anyway.
+    Frame({Svg({0, 0, 320, 400})});
+    renderer->Preload(art.texture, {304, 432});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 3u);
+    EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 4u);
+    EXPECT_EQ(renderer->GetStats().compactRasters, 4u);
+    EXPECT_EQ(renderer->LoadsInFlight(), 0u);
 }
 
 // A file that is not a font left the screen with no text at all: the default font draws

@@ -102,6 +102,8 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.slicedTextures = _slicedTextures.size();
     s.slicedBytes = _slicedBytes;
     s.geometryTextures = _geometryTextures.size();
+    for (const auto& [name, t] : _geometryTextures) s.geometryWhites += t.white != nullptr ? 1 : 0;
+    for (const auto& [path, f] : _files) s.ownSizeRasters += f.svg && f.natural.texture != nullptr ? 1 : 0;
     s.asyncRasters = _asyncRasters;
     s.sizeMismatches = _sizeMismatches;
     s.coveredCommands = _coveredCommands;
@@ -294,8 +296,9 @@ SdlRenderer::Texture* SdlRenderer::NaturalTexture(FileEntry& file) {
         file.svg = false;  // never again: the file has no picture
         return nullptr;
     }
-    NoteRasterSize(file, file.w, file.h, surface);
+    NoteRasterSize(file, file.w, file.h, surface->w, surface->h);
     ++_svgRasters;
+    NoteNewArt();
     file.natural = MakeTexture(surface);
     file.natural.lastUsed = _frame;
     SDL_FreeSurface(surface);
@@ -377,11 +380,12 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
     }
     SDL_Surface* surface = RasteriseSvg(*file.svgText, w, h);
     if (surface == nullptr) return nullptr;
-    NoteRasterSize(file, w, h, surface);
+    NoteRasterSize(file, w, h, surface->w, surface->h);
     Texture t = MakeTexture(surface);
     SDL_FreeSurface(surface);
     if (t.texture == nullptr) return nullptr;
     ++_svgRasters;
+    NoteNewArt();
     t.lastUsed = _frame;
     _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
     return &_sizedTextures.emplace(key, t).first->second;
@@ -400,6 +404,10 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural, bool 
         Texture pending;
         pending.lastUsed = _frame;
         _sizedTextures.emplace(SizedKey{&file, w, h}, pending);
+    }
+    if (!preload) {
+        ++_drawnRastersInFlight;
+        NoteNewArt();
     }
     {
         std::lock_guard lock(_loads->mutex);
@@ -425,9 +433,11 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural, bool 
             a.surface = RasteriseSvg(*text, w, h);
             a.opaque = software && a.surface != nullptr && IsOpaque(a.surface);
             // The compressed copy outlives the texture: drawn again after eviction, or
-            // first drawn after a preload, it is expanded instead of rasterised again.
+            // first drawn after a preload, it is expanded instead of rasterised again. The
+            // first texture is made from it too, so the raster is freed here: no
+            // full-size surface waits in the queue, nor beside its texture.
             if (a.surface != nullptr) a.compact = CompactRaster::Of(a.surface, a.opaque);
-            if (preload && a.surface != nullptr) {
+            if (a.compact && a.surface != nullptr) {
                 SDL_FreeSurface(a.surface);
                 a.surface = nullptr;
             }
@@ -460,6 +470,16 @@ void SdlRenderer::TakeArrivals() {
         // The files outlive every job (entries are never erased), so `a.file` is ours.
         auto& file = const_cast<FileEntry&>(*a.file);
         const SizedKey key{&file, a.w, a.h};
+        Texture t;
+        if (!a.preload && a.compact) {
+            // Streaming: a later raster of the same size can be expanded over its pixels.
+            t.texture = a.compact->ExpandToTexture(_renderer);
+            t.streaming = t.texture != nullptr;
+            t.format = a.compact->format;
+            t.w = a.compact->w;
+            t.h = a.compact->h;
+            NoteRasterSize(file, a.w, a.h, t.w, t.h);
+        }
         if (a.compact) {
             _compactBytes += a.compact->bytes.size();
             auto& held = _compact[key];
@@ -474,17 +494,14 @@ void SdlRenderer::TakeArrivals() {
                 ++_svgRasters;
                 _newArt = true;  // a frame that wanted it meanwhile is worth drawing again
             }
-            while (_compactPending.empty() && !_preloadQueue.empty()) {
-                const SizedKey next = _preloadQueue.front();
-                _preloadQueue.erase(_preloadQueue.begin());
-                if (_sizedTextures.count(next) == 0 && _compact.count(next) == 0)
-                    StartRaster(const_cast<FileEntry&>(*next.file), next.w, next.h, false, true);
-            }
             continue;
         }
-        Texture t;
-        if (a.surface != nullptr) {
-            NoteRasterSize(file, a.w, a.h, a.surface);
+        --_drawnRastersInFlight;
+        NoteNewArt();
+        if (a.compact) {
+            if (t.texture == nullptr) WarnOnce("texture", file.path, SDL_GetError());
+        } else if (a.surface != nullptr) {
+            NoteRasterSize(file, a.w, a.h, a.surface->w, a.surface->h);
             // Streaming: a later raster of the same size can be expanded over its pixels.
             t.texture =
                 a.surface->format->BytesPerPixel == 4 ? CompactRaster::StreamingCopy(_renderer, a.surface) : nullptr;
@@ -526,12 +543,12 @@ void SdlRenderer::TakeArrivals() {
     }
 }
 
-void SdlRenderer::NoteRasterSize(const FileEntry& file, int w, int h, SDL_Surface* surface) {
-    if (surface->w == w && surface->h == h) return;
+void SdlRenderer::NoteRasterSize(const FileEntry& file, int w, int h, int madeW, int madeH) {
+    if (madeW == w && madeH == h) return;
     ++_sizeMismatches;
     if (_warned.insert("raster size " + file.path).second) {
-        Log::Warning("SVG " + file.path + ": rasterised at " + std::to_string(surface->w) + "x" +
-                     std::to_string(surface->h) + " for a request of " + std::to_string(w) + "x" + std::to_string(h));
+        Log::Warning("SVG " + file.path + ": rasterised at " + std::to_string(madeW) + "x" + std::to_string(madeH) +
+                     " for a request of " + std::to_string(w) + "x" + std::to_string(h));
     }
 }
 
@@ -542,14 +559,36 @@ void SdlRenderer::Preload(const std::string& file, Vec2i size) {
     const SizedKey key{f, size.x, size.y};
     if (_sizedTextures.count(key) != 0 || _compact.count(key) != 0 || _compactPending.count(key) != 0) return;
     if (_async && size.x * size.y >= kAsyncPixels) {
-        if (!_compactPending.empty()) {
-            if (std::find(_preloadQueue.begin(), _preloadQueue.end(), key) == _preloadQueue.end())
-                _preloadQueue.push_back(key);
-            return;
+        if (std::find(_preloadQueue.begin(), _preloadQueue.end(), key) == _preloadQueue.end()) {
+            if (_preloadQueue.empty()) _preloadsWaitingSince = _frame;
+            _preloadQueue.push_back(key);
         }
-        StartRaster(*f, size.x, size.y, false, true);  // kept compressed until drawn
+        StartPreloads(false);  // kept compressed until drawn
     } else {
         (void)Raster(*f, size.x, size.y);
+    }
+}
+
+void SdlRenderer::NoteNewArt() {
+    _newArtFrame = _frame;
+    _anyNewArt = true;
+}
+
+void SdlRenderer::StartPreloads(bool now) {
+    // One at a time, and only once the screen has stopped making art: a screen that is
+    // still arriving holds its own-size rasters and the rasters it waits for, and a
+    // preload's whole raster on the worker would add to that moment.
+    auto quiet = [this] {
+        if (_drawnRastersInFlight > 0) return false;
+        if (!_anyNewArt || _frame >= _newArtFrame + kPreloadQuietFrames) return true;
+        return _frame >= _preloadsWaitingSince + kPreloadMaxWait;  // a screen that keeps making art
+    };
+    while (_compactPending.empty() && !_preloadQueue.empty() && (now || quiet())) {
+        const SizedKey next = _preloadQueue.front();
+        _preloadQueue.erase(_preloadQueue.begin());
+        _preloadsWaitingSince = _frame;
+        if (_sizedTextures.count(next) == 0 && _compact.count(next) == 0)
+            StartRaster(const_cast<FileEntry&>(*next.file), next.w, next.h, false, true);
     }
 }
 
@@ -561,14 +600,16 @@ bool SdlRenderer::HasNewArt() const {
 }
 
 bool SdlRenderer::FinishLoads() {
-    // Taking the arrivals may start the next queued preload: until none is on the worker.
+    // Until no preload is queued and none is on the worker.
     for (;;) {
+        StartPreloads(true);
         if (_loads) {
             std::unique_lock lock(_loads->mutex);
             _loads->arrived.wait(lock, [this] { return _loads->inFlight == 0; });
         }
         TakeArrivals();
         if (!_loads) break;
+        if (!_preloadQueue.empty()) continue;
         std::lock_guard lock(_loads->mutex);
         if (_loads->inFlight == 0) break;
     }
@@ -1161,6 +1202,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     _outputHeight = OutputSize().y;
     ++_frame;
     TakeArrivals();
+    StartPreloads(false);
     _newArt = false;  // this frame shows what has arrived
     if (_exactRequests.size() > 1024) {
         std::erase_if(_exactRequests, [this](const auto& entry) { return entry.second.last + 1 < _frame; });
@@ -1172,6 +1214,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clipEmpty = false;
     SweepRuntimeTextures();
     if (_frame % kSweepEvery == 0) SweepUnused();
+    if (_frame % kSettledFrames == 0) SweepOwnSizeRasters();
     _frameOps.Clear();
     _recording = true;
     // The clear waits for the first command: an opaque image covering the whole target
@@ -1212,6 +1255,22 @@ void SdlRenderer::Draw(const DrawList& list) {
     FlushClear();
     _recording = false;
     RunFrame();
+    ReleaseComposedFrom();
+}
+
+void SdlRenderer::ReleaseComposedFrom() {
+    // The frame that composed a sliced SVG is the last that needs its own-size raster,
+    // unless another size of it is still settling (drawn in pieces this frame or the last).
+    for (FileEntry* file : _composedFrom) {
+        if (file->natural.texture == nullptr) continue;
+        const bool settling = std::any_of(_sliceRequests.begin(), _sliceRequests.end(), [&](const auto& entry) {
+            return entry.first.base == &file->natural && entry.second.last + 1 >= _frame;
+        });
+        if (settling) continue;
+        ReleaseTexture(file->natural.texture);
+        file->natural = Texture{};
+    }
+    _composedFrom.clear();
 }
 
 size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
@@ -1307,6 +1366,10 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     // An unrotated simple image is drawn at the whole-pixel size the renderer blits to
     // (it truncates), so a raster of exactly that size is copied unscaled.
     const bool exact = sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
+    if (cmd.imageType == ImageType::Sliced) {
+        DrawSliced(cmd, *file, whole);
+        return;
+    }
     const Vec2i drawSize =
         exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
               : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
@@ -1369,7 +1432,7 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
             Copy(tex->texture, s, ToSdl(dst), cmd, cmd.color, tex);
             break;
         }
-        case ImageType::Sliced: DrawSliced(cmd, tex, src, scaleX, scaleY); break;
+        case ImageType::Sliced: break;  // drawn above
     }
 }
 
@@ -1409,7 +1472,17 @@ void MatchEmptyPieces(const int (&src)[4], int (&dst)[4]) {
 
 }  // namespace
 
-void SdlRenderer::DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src, float scaleX, float scaleY) {
+void SdlRenderer::DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole) {
+    // The pieces come from the file at its own pixels. Once composed at this size, the
+    // image is drawn without that raster (an SVG's may have been released since), so the
+    // source is known from the file: its raster, when made, has the file's size.
+    const Texture& base = file.natural;
+    const Vec2i size = base.texture != nullptr ? Vec2i{base.w, base.h} : Vec2i{file.w, file.h};
+    const float scaleX = static_cast<float>(size.x) / static_cast<float>(std::max(1, file.w));
+    const float scaleY = static_cast<float>(size.y) / static_cast<float>(std::max(1, file.h));
+    const SDL_FRect src =
+        whole ? SDL_FRect{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}
+              : SDL_FRect{cmd.source.x * scaleX, cmd.source.y * scaleY, cmd.source.w * scaleX, cmd.source.h * scaleY};
     // Borders: left, bottom, right, top; in the texture's pixels, then the destination's.
     const SliceEdges sx = SnapSliceAxis(src.x, src.w, cmd.border[0] * scaleX, cmd.border[2] * scaleX);
     const SliceEdges sy = SnapSliceAxis(src.y, src.h, cmd.border[3] * scaleY, cmd.border[1] * scaleY);
@@ -1422,7 +1495,7 @@ void SdlRenderer::DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src
     if (dx.e[3] <= dx.e[0] || dy.e[3] <= dy.e[0]) return;
 
     SliceKey key;
-    key.base = tex;
+    key.base = &base;
     for (int i = 0; i < 4; ++i) {
         key.sx[i] = sx.e[i];
         key.sy[i] = sy.e[i];
@@ -1431,10 +1504,23 @@ void SdlRenderer::DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src
         key.dx[i] = dx.e[i + 1] - dx.e[0];
         key.dy[i] = dy.e[i + 1] - dy.e[0];
     }
-    if (Texture* composed = SlicedTexture(key, tex)) {
+    auto drawComposed = [&](Texture* composed) {
         const float w = static_cast<float>(composed->w), h = static_cast<float>(composed->h);
         Copy(composed->texture, {0, 0, w, h}, {static_cast<float>(dx.e[0]), static_cast<float>(dy.e[0]), w, h}, cmd,
              cmd.color, composed);
+    };
+    if (auto found = _slicedTextures.find(key); found != _slicedTextures.end() && found->second.texture != nullptr) {
+        found->second.lastUsed = _frame;
+        drawComposed(&found->second);
+        return;
+    }
+    // Settling starts once the pieces can be drawn.
+    Texture* tex = NaturalTexture(file);
+    if (tex == nullptr || tex->texture == nullptr) return;
+    const size_t composes = _slicedComposes;
+    if (Texture* composed = SlicedTexture(key, tex)) {
+        if (file.svg && _slicedComposes != composes) _composedFrom.push_back(&file);
+        drawComposed(composed);
         return;
     }
     for (int row = 0; row < 3; ++row) {
@@ -1495,6 +1581,7 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         t.opaque = tex->opaque;  // the pieces tile the texture exactly
         ++_slicedComposes;
+        NoteNewArt();
         _slicedBytes += static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     } else {
         // Not composable here (too large for the driver, or no target): draw the pieces,
@@ -1717,14 +1804,6 @@ void SdlRenderer::SweepUnused() {
             ++it;
         }
     }
-    for (auto& [path, file] : _files) {
-        // An SVG's own-size raster (sliced art) comes back the same way; a bitmap's is kept.
-        if (file.svg && file.natural.texture != nullptr && stale(file.natural.lastUsed)) {
-            DropSlicesOf(&file.natural);
-            ReleaseTexture(file.natural.texture);
-            file.natural = Texture{};
-        }
-    }
     for (auto it = _textLru.begin(); it != _textLru.end();) {
         if (stale(it->lastUsed)) {
             _textBytes -= static_cast<size_t>(it->w) * static_cast<size_t>(it->h) * 4;
@@ -1752,6 +1831,34 @@ void SdlRenderer::SweepUnused() {
             if (it->second.white != nullptr) ReleaseTexture(it->second.white);
             it = _geometryTextures.erase(it);
         } else {
+            if (it->second.readable && it->second.white != nullptr && stale(it->second.whiteUsed)) {
+                ReleaseTexture(it->second.white);  // made again from the texture when wanted
+                it->second.white = nullptr;
+            }
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::SweepOwnSizeRasters() {
+    // An SVG's own-size raster is drawn only while its sliced images settle (then they
+    // are composed) or for parts of the file: not drawn for a few frames, it goes. It
+    // comes back from its compressed copy (large) or the rasteriser (small, a fraction of
+    // a millisecond), the same pixels, so what was composed from it stays. A bitmap's is
+    // kept.
+    auto stale = [this](Uint32 lastUsed) { return lastUsed + kOwnSizeUnusedDraws < _frame; };
+    for (auto& [path, file] : _files) {
+        if (file.svg && file.natural.texture != nullptr && stale(file.natural.lastUsed)) {
+            ReleaseTexture(file.natural.texture);
+            file.natural = Texture{};
+        }
+    }
+    // Likewise a sized raster held compressed too (the large ones): a size passed in a
+    // tween, or what a closed screen drew, comes back from that copy in milliseconds.
+    for (auto it = _sizedTextures.begin(); it != _sizedTextures.end();) {
+        if (it->second.texture != nullptr && stale(it->second.lastUsed) && _compact.count(it->first) != 0) {
+            it = DropSized(it);
+        } else {
             ++it;
         }
     }
@@ -1770,6 +1877,20 @@ void SdlRenderer::SweepRuntimeTextures() {
         }
     }
 }
+
+namespace {
+
+// Keeps every pixel's alpha and sets its colour to white (RGBA32 pages).
+void WhitenPage(SDL_Surface* page) {
+    if (SDL_MUSTLOCK(page)) SDL_LockSurface(page);
+    for (int y = 0; y < page->h; ++y) {
+        auto* row = static_cast<Uint8*>(page->pixels) + y * page->pitch;
+        for (int x = 0; x < page->w; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
+    }
+    if (SDL_MUSTLOCK(page)) SDL_UnlockSurface(page);
+}
+
+}  // namespace
 
 SdlRenderer::GeometryTexture* SdlRenderer::GeometryTextureFor(const std::string& name) {
     auto it = _geometryTextures.find(name);
@@ -1811,18 +1932,42 @@ SdlRenderer::GeometryTexture* SdlRenderer::GeometryTextureFor(const std::string&
         }
     }
     if (page != nullptr) {
-        entry.texture = SDL_CreateTextureFromSurface(_renderer, page);
-        // The white copy keeps every pixel's alpha and sets its colour to white.
-        if (SDL_MUSTLOCK(page)) SDL_LockSurface(page);
-        for (int y = 0; y < page->h; ++y) {
-            auto* row = static_cast<Uint8*>(page->pixels) + y * page->pitch;
-            for (int x = 0; x < page->w; ++x) row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
+        // The same format either way (the page's own), so the same pixels are drawn.
+        if (_software) entry.texture = CompactRaster::StreamingCopy(_renderer, page);
+        entry.readable = entry.texture != nullptr;
+        if (entry.texture == nullptr) entry.texture = SDL_CreateTextureFromSurface(_renderer, page);
+        if (!entry.readable) {
+            WhitenPage(page);
+            entry.white = SDL_CreateTextureFromSurface(_renderer, page);
         }
-        if (SDL_MUSTLOCK(page)) SDL_UnlockSurface(page);
-        entry.white = SDL_CreateTextureFromSurface(_renderer, page);
         SDL_FreeSurface(page);
     }
     return &_geometryTextures.emplace(name, entry).first->second;
+}
+
+SDL_Texture* SdlRenderer::WhiteCopy(GeometryTexture& entry) {
+    entry.whiteUsed = _frame;
+    if (entry.white != nullptr || !entry.readable) return entry.white;
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_QueryTexture(entry.texture, &format, nullptr, &w, &h) != 0 ||
+        SDL_LockTexture(entry.texture, nullptr, &pixels, &pitch) != 0)
+        return nullptr;
+    SDL_Surface* page = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    if (page != nullptr) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<Uint8*>(page->pixels) + static_cast<ptrdiff_t>(page->pitch) * y,
+                        static_cast<const Uint8*>(pixels) + static_cast<ptrdiff_t>(pitch) * y,
+                        static_cast<size_t>(w) * 4);
+    }
+    SDL_UnlockTexture(entry.texture);  // unchanged
+    if (page == nullptr) return nullptr;
+    WhitenPage(page);
+    entry.white = SDL_CreateTextureFromSurface(_renderer, page);
+    SDL_FreeSurface(page);
+    return entry.white;
 }
 
 void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
@@ -1865,7 +2010,12 @@ void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
         SDL_Vertex& out = _geometryVertices[i];
         out.color = {255, 255, 255, Channel(cmd.vertices[i].color.a * phase)};
     }
-    draw(tex != nullptr ? tex->white : nullptr);
+    SDL_Texture* white = nullptr;
+    if (tex != nullptr) {
+        white = WhiteCopy(*tex);
+        if (white == nullptr) return;  // not a plain white batch: no flash rather than a wrong one
+    }
+    draw(white);
 }
 
 std::optional<Color> SdlRenderer::ReadPixel(Vec2i position) {

@@ -152,6 +152,8 @@ public:
         size_t slicedTextures = 0;    // composed sliced images held now
         size_t slicedBytes = 0;       // their pixels, bytes
         size_t geometryTextures = 0;  // textures of triangle batches held now (files and runtime)
+        size_t geometryWhites = 0;    // white copies of those held now (see GeometryTexture)
+        size_t ownSizeRasters = 0;    // SVGs' own-size rasters held now (see SweepOwnSizeRasters)
         size_t asyncRasters = 0;      // rasters made on the worker, ever
         size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
@@ -176,11 +178,17 @@ public:
     // Compressed rasters held (a full-screen background is about 0.2 MB of them).
     static constexpr size_t kMaxCompactBytes = size_t{16} << 20;
     static constexpr int kAsyncPixels = 256 * 256;
-    // Sized rasters, SVGs' own-size rasters, composed sliced images, rendered texts and
+    static constexpr Uint32 kPreloadQuietFrames = 24;
+    static constexpr Uint32 kPreloadMaxWait = 600;
+    // Sized rasters, composed sliced images, rendered texts and
     // skeleton textures not drawn in the last kUnusedDraws frames are released (looked at
     // every kSweepEvery frames): what a closed screen drew does not stay.
     static constexpr Uint32 kUnusedDraws = 300;
     static constexpr Uint32 kSweepEvery = 60;
+    // An SVG's own-size raster (the pieces of its sliced images, composed once settled)
+    // not drawn in this many frames is released, and so is a sized raster also held
+    // compressed (looked at every kSettledFrames frames).
+    static constexpr Uint32 kOwnSizeUnusedDraws = 2 * kSettledFrames;
     // Rendered texts held: at most this many, and at most this many bytes of pixels (the
     // latest one always stays, whatever its size).
     static constexpr size_t kMaxTextEntries = 512;
@@ -266,11 +274,18 @@ private:
     // The raster of `file` at w x h, made now or (large) on the worker: null until it is.
     Texture* Raster(FileEntry& file, int w, int h);
     void StartRaster(FileEntry& file, int w, int h, bool natural, bool preload = false);
+    // Starts the next queued preload when none is on the worker and the screen has made
+    // no art for kPreloadQuietFrames (or its preloads have waited kPreloadMaxWait); `now`:
+    // when none is on the worker.
+    void StartPreloads(bool now);
+    void NoteNewArt();
     void TakeArrivals();
-    void NoteRasterSize(const FileEntry& file, int w, int h, SDL_Surface* surface);
+    void NoteRasterSize(const FileEntry& file, int w, int h, int madeW, int madeH);
     void EvictSized();
     void EvictCompact();
     void SweepUnused();
+    void SweepOwnSizeRasters();
+    void ReleaseComposedFrom();
     // Releases a held sized raster (and what was composed from it); the next entry.
     SizedMap::iterator DropSized(SizedMap::iterator it);
     void DropSlicesOf(const Texture* base);
@@ -290,8 +305,9 @@ private:
 
     void DrawImage(const DrawCommand& cmd);
     void DrawPlain(const DrawCommand& cmd);
-    void DrawSliced(const DrawCommand& cmd, Texture* tex, SDL_FRect src, float scaleX, float scaleY);
-    // The composed texture for `key` once it has settled; null to draw the pieces.
+    // `whole`: the command's source is the whole file.
+    void DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole);
+    // The composed texture for `key` once it has settled; null to draw the pieces of `tex`.
     Texture* SlicedTexture(const SliceKey& key, Texture* tex);
     void EvictSliced();
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
@@ -299,14 +315,21 @@ private:
 
     // Triangle batches (skeletons) keep their own textures: by file or runtime name, each
     // with a white copy (same alpha) drawn over it for the fill phase. Runtime ones are
-    // composed from their recipe on first use and dropped once released.
+    // composed from their recipe on first use and dropped once released. On a software
+    // renderer the white copy is made from the texture's own pixels the first time a fill
+    // phase is drawn (most skeletons never flash), and released when not drawn for
+    // kUnusedDraws frames; elsewhere it is made with the texture.
     struct GeometryTexture {
         SDL_Texture* texture = nullptr;
         SDL_Texture* white = nullptr;
-        Uint32 lastUsed = 0;  // frame number
+        bool readable = false;  // `texture` is streaming: its pixels can be read back
+        Uint32 lastUsed = 0;    // frame number
+        Uint32 whiteUsed = 0;   // frame number
     };
     void DrawTriangles(const DrawCommand& cmd);
     GeometryTexture* GeometryTextureFor(const std::string& name);
+    // The white copy of `entry`, made now when it can be; null when there is none.
+    SDL_Texture* WhiteCopy(GeometryTexture& entry);
     void SweepRuntimeTextures();
     std::unordered_map<std::string, GeometryTexture> _geometryTextures;
     uint64_t _runtimeVersion = 0;
@@ -388,8 +411,14 @@ private:
     std::unordered_map<SizedKey, HeldCompact, SizedKeyHash> _compact;
     size_t _compactBytes = 0;
     std::unordered_set<SizedKey, SizedKeyHash> _compactPending;
-    // Preloads wait here while one is on the worker: one full-screen raster at a time.
+    // Preloads wait here while one is on the worker (one full-screen raster at a time), and
+    // while the screen is still making art (see StartPreloads).
     std::vector<SizedKey> _preloadQueue;
+    Uint32 _preloadsWaitingSince = 0;  // frame the first queued preload began to wait
+    size_t _drawnRastersInFlight = 0;  // rasters a frame asked for, on the worker now
+    Uint32 _newArtFrame = 0;           // the last frame that rasterised or composed art
+    bool _anyNewArt = false;
+    std::vector<FileEntry*> _composedFrom;  // SVGs a sliced image was composed from this frame
     size_t _expandedRasters = 0;
     bool _async = true;
     bool _newArt = false;  // a raster arrived since the last Draw
