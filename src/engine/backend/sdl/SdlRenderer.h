@@ -13,8 +13,10 @@
 // SVG rasters have exactly the requested size: the document's root is stretched to it
 // (SvgResize), so art drawn at another aspect ratio than its own is not rasterised square
 // and stretched on every draw. A raster of at least kAsyncPixels pixels is rasterised on
-// the tasks worker: until it arrives the image draws an already held raster of the same
-// file, or nothing (no frame waits for a background). HasNewArt() tells that a raster has
+// the tasks worker, which compresses it and frees it (CompactRaster): the texture is
+// expanded from that copy, which is kept (so the texture goes a few frames after its last
+// draw and comes back in milliseconds). Until it arrives the image draws an already held
+// raster of the same file, or nothing (no frame waits for a background). HasNewArt() tells that a raster has
 // arrived since the last Draw, so a frame with an unchanged draw list is worth drawing
 // again; the renderer pushes an SDL event (of SDL_RegisterEvents) when one arrives, so a
 // loop asleep in SDL_WaitEvent wakes for it. FinishLoads() waits for every raster in flight
@@ -115,8 +117,8 @@ public:
     // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large,
     // where it is also compressed: a large preload is held compressed only (no texture,
     // no surface) and its first draw expands it in milliseconds. Large preloads go to the
-    // worker one at a time. A bitmap or an unreadable file is ignored here (its draw
-    // reports it).
+    // worker one at a time, once the screen has stopped making art (see StartPreloads). A
+    // bitmap or an unreadable file is ignored here (its draw reports it).
     void Preload(const std::string& file, Vec2i size);
     // A raster arrived from the worker since the last Draw.
     [[nodiscard]] bool HasNewArt() const;
