@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "engine/assets/Template.h"
 #include "engine/scene/Canvas.h"
+#include "engine/scene/Transform.h"
 #include "game/audio/AudioHelper.h"
 #include "game/language/LanguageExtension.h"
 #include "game/language/LanguageText.h"
@@ -86,6 +87,12 @@ void PracticeView::InitProperties() {
             StartRoundsSession(rounds);
             AudioHelper::PlaySoundEffectAudio("Click");
         });
+    if (engine::GameObject* card = _card ? _card->Find("Card") : nullptr) {
+        if (auto* rect = card->rectTransform()) {
+            _cardPos = rect->AnchoredPosition();
+            _cardSize = rect->SizeDelta();
+        }
+    }
     cardButton("StopBtn", [this] {
         StopSession();
         CloseSessionCard();
@@ -170,7 +177,25 @@ void PracticeView::OpenSessionCard() {
     if (!_card) return;
     _card->SetActive(true);
     _card->SetAsLastSibling();
-    if (auto* stop = _card->Find("StopBtn")) stop->SetActive(_session != SessionKind::None);
+    const bool running = _session != SessionKind::None;
+    engine::GameObject* stop = _card->Find("StopBtn");
+    if (stop) stop->SetActive(running);
+    // Without a session to stop, the card ends under the rounds row, as far below it as it
+    // ends below the stop button, rather than keeping the button's place empty.
+    engine::GameObject* card = _card->Find("Card");
+    engine::GameObject* rounds = _card->Find("RoundsRow");
+    auto* cardRect = card ? card->rectTransform() : nullptr;
+    auto* stopRect = stop ? stop->rectTransform() : nullptr;
+    auto* roundsRect = rounds ? rounds->rectTransform() : nullptr;
+    if (!cardRect || !stopRect || !roundsRect || _cardSize.y <= 0) return;
+    const float top = _cardPos.y + _cardSize.y / 2;
+    float bottom = _cardPos.y - _cardSize.y / 2;
+    if (!running) {
+        const float margin = (stopRect->AnchoredPosition().y - stopRect->SizeDelta().y / 2) - bottom;
+        bottom = roundsRect->AnchoredPosition().y - roundsRect->SizeDelta().y / 2 - margin;
+    }
+    cardRect->SetAnchoredPosition({_cardPos.x, (top + bottom) / 2});
+    cardRect->SetSizeDelta({_cardSize.x, top - bottom});
 }
 
 bool PracticeView::IsSessionCardOpen() const { return _card && _card->ActiveSelf(); }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Math.h"
 #include "engine/scene/GameObject.h"
 #include "game/ui/UIPanel.h"
 #include "tasks/Tasks.h"
@@ -97,6 +98,8 @@ private:
     [[nodiscard]] std::string SessionText() const;
 
     engine::GameObject* _card = nullptr;  // "SessionCard", moved to the panel's top
+    engine::Vec2 _cardPos;                // the template's card, room for the stop button included
+    engine::Vec2 _cardSize;
     UITextComp* _count = nullptr;
     UITextComp* _focusCount = nullptr;
     UITextComp* _goalText = nullptr;

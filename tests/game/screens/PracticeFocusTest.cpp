@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/scene/Canvas.h"
+#include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "game/app/App.h"
 #include "game/language/LanguageManager.h"
@@ -229,3 +230,33 @@ TEST_F(PracticeStatsTest, OneDayAndOneRoundLeftAreSingularInEnglish) {
 }
 
 }  // namespace
+
+// The session card ends under its last row when there is no session to stop, as far below
+// it as the title is below the card's top, and makes room for the stop button during one;
+// its close button sits inside the card's border.
+TEST_F(PracticeFocusTest, TheSessionCardEndsUnderItsLastRowAndMakesRoomForStopDuringASession) {
+    auto rect = [&](const char* path) {
+        return Child(panel, std::string("SessionCard/") + path)->rectTransform()->WorldRect();
+    };
+    auto inside = [](const engine::Rect& inner, const engine::Rect& outer, float margin) {
+        return inner.x >= outer.x + margin && inner.y >= outer.y + margin &&
+               inner.x + inner.w <= outer.x + outer.w - margin && inner.y + inner.h <= outer.y + outer.h - margin;
+    };
+    Tap(Centre(Child(panel, "PracticeView/SessionBtn")));
+    ASSERT_TRUE(Child(panel, "SessionCard")->ActiveSelf());
+    ASSERT_FALSE(Child(panel, "SessionCard/StopBtn")->ActiveSelf());
+    const engine::Rect idle = rect("Card");
+    const float above = idle.y + idle.h - (rect("Title").y + rect("Title").h);
+    EXPECT_NEAR(rect("RoundsRow").y - idle.y, above, 1) << "an empty band under the rounds";
+    EXPECT_TRUE(inside(rect("CloseBtn"), idle, 16));
+
+    Run(0.6);
+    Tap(Centre(Child(panel, "SessionCard/TimedRow/M5")));
+    Run(0.6);
+    Tap(Centre(Child(panel, "PracticeView/SessionBtn")));
+    ASSERT_TRUE(Child(panel, "SessionCard/StopBtn")->ActiveSelf());
+    const engine::Rect running = rect("Card");
+    EXPECT_FLOAT_EQ(running.y + running.h, idle.y + idle.h) << "the top stays where it was";
+    EXPECT_NEAR(rect("StopBtn").y - running.y, above, 1);
+    EXPECT_TRUE(inside(rect("RoundsRow"), running, 0));
+}
