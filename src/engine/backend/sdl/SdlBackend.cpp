@@ -331,6 +331,7 @@ bool SdlBackend::Init(const BackendConfig& config) {
     SDL_SetRenderDrawBlendMode(im.renderer, SDL_BLENDMODE_BLEND);
     im.draw = std::make_unique<SdlRenderer>(im.renderer);
     im.draw->SetTargetFormat(im.surface != nullptr ? im.surface->format->format : SDL_GetWindowPixelFormat(im.window));
+    im.draw->SetSoftwareSurface(im.surface);
     im.wakeEvent = SDL_RegisterEvents(1);
     im.audio.Open(im.offscreen);
     return true;

@@ -66,6 +66,7 @@ std::optional<std::string> RenderPictureWithSdl(const DrawList& list, Vec2i size
             {
                 SdlRenderer draw(renderer.get());
                 draw.SetAsyncLoading(false);
+                draw.SetSoftwareSurface(surface.get());
                 draw.Draw(list);
                 SDL_RenderFlush(renderer.get());
             }

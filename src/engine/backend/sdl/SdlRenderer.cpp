@@ -8,13 +8,21 @@
 // through ToSdl, and angles change sign (counter-clockwise up = clockwise down).
 #include "engine/backend/sdl/SdlRenderer.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string_view>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -24,6 +32,7 @@
 #include "engine/backend/SvgResize.h"
 #include "engine/backend/sdl/CompactRaster.h"
 #include "engine/backend/sdl/SdlImage.h"
+#include "engine/backend/sdl/SoftwareBlend.h"
 #include "tasks/Worker.h"
 
 namespace engine {
@@ -688,18 +697,53 @@ float SdlRenderer::TextWidth(TTF_Font* font, std::string_view text) {
     return static_cast<float>(w);
 }
 
+namespace {
+
+// A font file mapped into memory, for the process's life (every face opened from it reads
+// it): FreeType reads a glyph in a few small pieces, and through a file each piece was a
+// seek and a read. Null (and nothing mapped) when the file cannot be opened.
+const std::string_view* MappedFont(const std::string& file) {
+    static std::mutex mutex;
+    static auto* mapped = new std::map<std::string, std::string_view>;
+    std::lock_guard lock(mutex);
+    auto it = mapped->find(file);
+    if (it == mapped->end()) {
+        std::string_view bytes;
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= INT_MAX) {
+            void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) bytes = {static_cast<const char*>(at), static_cast<size_t>(st.st_size)};
+        }
+        if (fd >= 0) close(fd);
+        it = mapped->emplace(file, bytes).first;
+    }
+    return it->second.empty() ? nullptr : &it->second;
+}
+
+TTF_Font* OpenFont(const std::string& file, int pixels) {
+    if (const std::string_view* bytes = MappedFont(file)) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        if (rw != nullptr)
+            if (TTF_Font* font = TTF_OpenFontRW(rw, 1, pixels)) return font;
+    }
+    return TTF_OpenFont(file.c_str(), pixels);  // and its error, when it is no font
+}
+
+}  // namespace
+
 TTF_Font* SdlRenderer::LoadFont(const std::string& file, int pixels, int outline) {
     std::string key = file + "|" + std::to_string(pixels) + "|" + std::to_string(outline);
     auto it = _fonts.find(key);
     if (it != _fonts.end()) return it->second;
-    TTF_Font* font = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixels);
+    TTF_Font* font = file.empty() ? nullptr : OpenFont(file, pixels);
     if (font == nullptr) {
         // A file that is no font must not leave the screen without text: the default
         // font stands in, and the warning names the file refused.
         // Its own handle (the cache closes each entry once).
         const std::string fallback = FontLibrary::DefaultFont();
         const std::string why = file.empty() ? "empty path" : TTF_GetError();
-        if (fallback != file) font = TTF_OpenFont(fallback.c_str(), pixels);
+        if (fallback != file) font = OpenFont(fallback, pixels);
         WarnOnce("font", file.empty() ? std::string("(no font given)") : file,
                  (font != nullptr ? why + "; the default font " + fallback + " is used instead" : why).c_str());
     }
@@ -1104,6 +1148,7 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
             }
             break;
         case Op::Kind::Fill:
+            if (op.blend == SDL_BLENDMODE_BLEND && BlendFillDirectly(op, use)) break;
             SDL_SetRenderDrawBlendMode(_renderer, op.blend);
             SDL_SetRenderDrawColor(_renderer, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
             SDL_RenderFillRectF(_renderer, &op.dst);
@@ -1131,6 +1176,26 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
                                static_cast<int>(op.indexCount));
             break;
     }
+}
+
+bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
+    SDL_Surface* surface = _softwareSurface;
+    if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 ||
+        SDL_GetRenderTarget(_renderer) != nullptr)
+        return false;
+    // SDL truncates the edges to whole pixels and draws at least one; only rectangles it
+    // draws exactly as given are taken here.
+    const SDL_FRect& d = op.dst;
+    if (d.x != std::floor(d.x) || d.y != std::floor(d.y) || d.w != std::floor(d.w) || d.h != std::floor(d.h) ||
+        d.w < 1 || d.h < 1 || std::abs(d.x) > 1e6f || std::abs(d.y) > 1e6f || d.w > 1e6f || d.h > 1e6f)
+        return false;
+    SDL_Rect rect{static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.w), static_cast<int>(d.h)};
+    SDL_Rect bounds{0, 0, surface->w, surface->h};
+    if (clip != nullptr && !SDL_IntersectRect(&bounds, clip, &bounds)) return true;
+    if (!SDL_IntersectRect(&rect, &bounds, &rect)) return true;
+    SDL_RenderFlush(_renderer);  // what was drawn before lies under it
+    BlendFillRgb888(surface, rect, op.colour);
+    return true;
 }
 
 void SdlRenderer::RunFrame() {

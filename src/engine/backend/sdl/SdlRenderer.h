@@ -106,6 +106,10 @@ public:
     // The pixel format of the target; the still part of frames is kept in a texture of it
     // only when it is SDL_PIXELFORMAT_RGB888 (drawn there exactly as on the target).
     void SetTargetFormat(Uint32 format) { _underlayFormat = format; }
+    // The RGB888 surface a software renderer draws on (offscreen): blended fills with
+    // whole-pixel edges that go to it are done there directly (SoftwareBlend.h), with
+    // SDL's own arithmetic and several times faster. Null: all through SDL.
+    void SetSoftwareSurface(SDL_Surface* surface) { _softwareSurface = surface; }
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth);
     // Reads back the current target; window pixels, y up.
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position);
@@ -474,6 +478,9 @@ private:
     Underlay _underlay;
     Frame _underlayNext;
     Uint32 _underlayFormat = SDL_PIXELFORMAT_UNKNOWN;
+    SDL_Surface* _softwareSurface = nullptr;
+    // A blended fill done on _softwareSurface; false when it has to go through SDL.
+    bool BlendFillDirectly(const Op& op, const SDL_Rect* clip);
     std::vector<uint16_t> _changes;  // per op place: the frames it changed in, newest lowest
     size_t _underlayFrames = 0, _underlayPixels = 0;
     static constexpr size_t kFramesWithoutUnderlay = 2;  // the first frames of a run, see RunFrame
