@@ -248,8 +248,6 @@ bool SdlBackend::IsOffscreen() const { return _impl->offscreen; }
 bool SdlBackend::Init(const BackendConfig& config) {
     Impl& im = *_impl;
     if (im.initialised) Shutdown();
-    // Opened while the rest of the driver and the first scene are made (see SdlImage.h).
-    StartLoadingSdlImage();
     im.config = config;
     im.offscreen = config.renderOffscreen;
     if (config.size.x <= 0 || config.size.y <= 0) {
@@ -333,6 +331,9 @@ bool SdlBackend::Init(const BackendConfig& config) {
     im.draw->SetTargetFormat(im.surface != nullptr ? im.surface->format->format : SDL_GetWindowPixelFormat(im.window));
     im.draw->SetSoftwareSurface(im.surface);
     im.wakeEvent = SDL_RegisterEvents(1);
+    // Opened while the game and its first scene are made (see SdlImage.h); not before the
+    // target exists, whose first touch of every page the loading's mappings would slow.
+    StartLoadingSdlImage();
     im.audio.Open(im.offscreen);
     return true;
 }

@@ -2,9 +2,9 @@
 //
 // SDL_image brings eight codec libraries (TIFF, JPEG, WebP, …) whose loading and binding
 // took a sixth of the process start before main. StartLoadingSdlImage (the SDL driver's
-// Init calls it first thing) opens kSdlImageLibrary in the background while the driver,
-// the settings and the first frame's scene are made; the first image loaded or saved
-// waits for it. When it cannot be loaded one error names it, images then fail to load
+// Init calls it once its target is made) opens kSdlImageLibrary in the background while
+// the game and the first frames' scenes are made; the first image loaded or saved waits
+// for it. When it cannot be loaded one error names it, images then fail to load
 // as missing files do (each file warned once by the renderer) and screenshots fail.
 // Any thread.
 #pragma once
