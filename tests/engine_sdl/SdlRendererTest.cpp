@@ -376,8 +376,12 @@ TEST_F(SoftwareTarget, ASwitchBetweenPreloadedRastersOfOneSizeReusesThePixels) {
 // is made), and all of them arrive.
 TEST_F(SoftwareTarget, PreloadsGoToTheWorkerOneAtATime) {
     for (int i = 0; i < 3; ++i) renderer->Preload(dir.File("halves.svg"), {300, 400 + 16 * i});
-    EXPECT_EQ(renderer->LoadsInFlight(), 1u);
+    // Only the first was handed to the worker; it may already be done, so what is still
+    // in flight is at most that one.
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    EXPECT_LE(renderer->LoadsInFlight(), 1u);
     EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 3u);
     EXPECT_EQ(renderer->LoadsInFlight(), 0u);
     EXPECT_EQ(renderer->GetStats().compactRasters, 3u);
     EXPECT_EQ(renderer->GetStats().svgRasters, 3u);
