@@ -552,6 +552,36 @@ TEST_F(SoftwareTarget, OutlinedTextIsOneTextureInBothColours) {
     EXPECT_GT(count("121,92,38") + count("121,92,37") + count("121,92,36"), 20);
 }
 
+// A text not drawn for kTextUnusedDraws frames (a counter's old value) is released while
+// the ones still drawn stay; drawn again, it is made again, the same picture.
+TEST_F(SoftwareTarget, TextsNotDrawnForASecondAreReleased) {
+    auto text = [](const char* s, float y) {
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::Text;
+        c.rect = {0, y, 128, 40};
+        c.font = kFont;
+        c.fontSize = 30;
+        c.wrap = false;
+        c.runs = {{s, Color::White()}};
+        return c;
+    };
+    auto picture = [&] {
+        std::string s;
+        for (int y = 0; y < 128; y += 2)
+            for (int x = 0; x < 128; x += 2) s += Pixel({x, y}) + ";";
+        return s;
+    };
+    Frame({text("+41", 80), text("Faith", 10)});
+    const std::string both = picture();
+    ASSERT_EQ(renderer->CachedTextCount(), 2u);
+    for (Uint32 i = 0; i < SdlRenderer::kTextUnusedDraws + SdlRenderer::kSettledFrames; ++i) Frame({text("Faith", 10)});
+    EXPECT_EQ(renderer->CachedTextCount(), 1u);
+    renderer->Invalidate();
+    Frame({text("+41", 80), text("Faith", 10)});
+    EXPECT_EQ(renderer->CachedTextCount(), 2u);
+    EXPECT_EQ(picture(), both);
+}
+
 // Texts of ever-new strings (a counter) stay within the byte bound of the cache.
 TEST_F(SoftwareTarget, RenderedTextsStayWithinTheirByteBound) {
     DrawCommand text;

@@ -1279,7 +1279,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clipEmpty = false;
     SweepRuntimeTextures();
     if (_frame % kSweepEvery == 0) SweepUnused();
-    if (_frame % kSettledFrames == 0) SweepOwnSizeRasters();
+    if (_frame % kSettledFrames == 0) SweepShortLived();
     _frameOps.Clear();
     _recording = true;
     // The clear waits for the first command: an opaque image covering the whole target
@@ -1869,16 +1869,6 @@ void SdlRenderer::SweepUnused() {
             ++it;
         }
     }
-    for (auto it = _textLru.begin(); it != _textLru.end();) {
-        if (stale(it->lastUsed)) {
-            _textBytes -= static_cast<size_t>(it->w) * static_cast<size_t>(it->h) * 4;
-            ReleaseTexture(it->texture);
-            _textIndex.erase(it->key);
-            it = _textLru.erase(it);
-        } else {
-            ++it;
-        }
-    }
     for (auto it = _slicedTextures.begin(); it != _slicedTextures.end();) {
         if (stale(it->second.lastUsed)) {
             if (it->second.texture != nullptr) {
@@ -1905,7 +1895,7 @@ void SdlRenderer::SweepUnused() {
     }
 }
 
-void SdlRenderer::SweepOwnSizeRasters() {
+void SdlRenderer::SweepShortLived() {
     // An SVG's own-size raster is drawn only while its sliced images settle (then they
     // are composed) or for parts of the file: not drawn for a few frames, it goes. It
     // comes back from its compressed copy (large) or the rasteriser (small, a fraction of
@@ -1923,6 +1913,18 @@ void SdlRenderer::SweepOwnSizeRasters() {
     for (auto it = _sizedTextures.begin(); it != _sizedTextures.end();) {
         if (it->second.texture != nullptr && stale(it->second.lastUsed) && _compact.count(it->first) != 0) {
             it = DropSized(it);
+        } else {
+            ++it;
+        }
+    }
+    // Texts: a counting screen makes a new one per value, and what it showed a second ago
+    // is not shown again.
+    for (auto it = _textLru.begin(); it != _textLru.end();) {
+        if (it->lastUsed + kTextUnusedDraws < _frame) {
+            _textBytes -= static_cast<size_t>(it->w) * static_cast<size_t>(it->h) * 4;
+            ReleaseTexture(it->texture);
+            _textIndex.erase(it->key);
+            it = _textLru.erase(it);
         } else {
             ++it;
         }

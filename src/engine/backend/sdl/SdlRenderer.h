@@ -159,7 +159,7 @@ public:
         size_t slicedBytes = 0;       // their pixels, bytes
         size_t geometryTextures = 0;  // textures of triangle batches held now (files and runtime)
         size_t geometryWhites = 0;    // white copies of those held now (see GeometryTexture)
-        size_t ownSizeRasters = 0;    // SVGs' own-size rasters held now (see SweepOwnSizeRasters)
+        size_t ownSizeRasters = 0;    // SVGs' own-size rasters held now (see SweepShortLived)
         size_t asyncRasters = 0;      // rasters made on the worker, ever
         size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
@@ -186,15 +186,18 @@ public:
     static constexpr int kAsyncPixels = 256 * 256;
     static constexpr Uint32 kPreloadQuietFrames = 24;
     static constexpr Uint32 kPreloadMaxWait = 600;
-    // Sized rasters, composed sliced images, rendered texts and
-    // skeleton textures not drawn in the last kUnusedDraws frames are released (looked at
-    // every kSweepEvery frames): what a closed screen drew does not stay.
+    // Sized rasters, composed sliced images and skeleton textures not drawn in the last
+    // kUnusedDraws frames are released (looked at every kSweepEvery frames): what a closed
+    // screen drew does not stay.
     static constexpr Uint32 kUnusedDraws = 300;
     static constexpr Uint32 kSweepEvery = 60;
     // An SVG's own-size raster (the pieces of its sliced images, composed once settled)
     // not drawn in this many frames is released, and so is a sized raster also held
     // compressed (looked at every kSettledFrames frames).
     static constexpr Uint32 kOwnSizeUnusedDraws = 2 * kSettledFrames;
+    // A rendered text not drawn in this many frames is released (a counter's old values,
+    // a text that rose and faded); made again, it is the same picture.
+    static constexpr Uint32 kTextUnusedDraws = 60;
     // Rendered texts held: at most this many, and at most this many bytes of pixels (the
     // latest one always stays, whatever its size).
     static constexpr size_t kMaxTextEntries = 512;
@@ -290,7 +293,9 @@ private:
     void EvictSized();
     void EvictCompact();
     void SweepUnused();
-    void SweepOwnSizeRasters();
+    // Every kSettledFrames frames: what is made again cheaply and goes soon (own-size and
+    // compressed-backed rasters, rendered texts).
+    void SweepShortLived();
     void ReleaseComposedFrom();
     // Releases a held sized raster (and what was composed from it); the next entry.
     SizedMap::iterator DropSized(SizedMap::iterator it);
