@@ -15,9 +15,11 @@ if(PB_SANITIZE)
   target_link_options(pb_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(PB_BUILD_FUZZ)
-  # Coverage feedback for our own code only (the list says what is left out and why).
-  target_compile_options(pb_options INTERFACE
-    "-fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt")
+  # Coverage feedback for our own code only (the list says what is left out and why). The
+  # depfile entry makes an edit of the list rebuild what it applies to.
+  set(pb_coverage_ignore ${PROJECT_SOURCE_DIR}/fuzz/coverage_ignore.txt)
+  target_compile_options(pb_options INTERFACE "-fsanitize-coverage-ignorelist=${pb_coverage_ignore}"
+    "SHELL:-Xclang -fdepfile-entry=${pb_coverage_ignore}")
 endif()
 
 # pb_add_library(NAME DIRS dir... [FLAT] [EXCLUDE regex...])
