@@ -1,9 +1,5 @@
 #include "engine/Crypto.h"
 
-#include <deque>
-#include <memory>
-#include <mutex>
-
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
 
@@ -31,34 +27,19 @@ struct Opened {
     CryptoFunctions fn;
 };
 
-struct Loader {
-    std::mutex mutex;
-    std::string soname = kCryptoLibrary;
-    const Opened* current = nullptr;
-    std::deque<std::unique_ptr<Opened>> opened;  // every one stays, see the header
-};
-
 // Never destroyed: statics torn down at exit (a fetched cipher) still call into it.
-Loader& TheLoader() {
-    static auto* loader = new Loader;
+OpenedOnce<Opened>& TheLoader() {
+    static auto* loader = new OpenedOnce<Opened>(kCryptoLibrary);
     return *loader;
 }
 
 }  // namespace
 
 const CryptoFunctions* Crypto() {
-    Loader& loader = TheLoader();
-    std::lock_guard lock(loader.mutex);
-    if (loader.current == nullptr)
-        loader.current = loader.opened.emplace_back(std::make_unique<Opened>(loader.soname)).get();
-    return loader.current->library.Ok() ? &loader.current->fn : nullptr;
+    const Opened& opened = TheLoader().Get();
+    return opened.library.Ok() ? &opened.fn : nullptr;
 }
 
-void SetCryptoLibraryForTesting(std::string soname) {
-    Loader& loader = TheLoader();
-    std::lock_guard lock(loader.mutex);
-    loader.soname = std::move(soname);
-    loader.current = nullptr;
-}
+void SetCryptoLibraryForTesting(std::string soname) { TheLoader().SetForTesting(std::move(soname)); }
 
 }  // namespace engine

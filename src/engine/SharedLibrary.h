@@ -11,6 +11,9 @@
 // Any thread; one object is not shared between threads while it binds.
 #pragma once
 
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace engine {
@@ -40,6 +43,35 @@ private:
     std::string _soname;
     void* _handle = nullptr;
     std::string _error;
+};
+
+// A library's function table T (constructed from a soname), opened by the first Get() and
+// kept for the life of the process: a caller may still hold the functions it started with,
+// so a test that points it at another soname opens a second table beside the first.
+// Meant to be a never-destroyed static, since statics torn down at exit may still call in.
+template <class T>
+class OpenedOnce {
+public:
+    explicit OpenedOnce(std::string soname) : _soname(std::move(soname)) {}
+
+    const T& Get() {
+        std::lock_guard lock(_mutex);
+        if (_current == nullptr) _current = _opened.emplace_back(std::make_unique<T>(_soname)).get();
+        return *_current;
+    }
+
+    // The next Get() opens `soname`; tables already handed out stay valid.
+    void SetForTesting(std::string soname) {
+        std::lock_guard lock(_mutex);
+        _soname = std::move(soname);
+        _current = nullptr;
+    }
+
+private:
+    std::mutex _mutex;
+    std::string _soname;
+    const T* _current = nullptr;
+    std::deque<std::unique_ptr<T>> _opened;
 };
 
 }  // namespace engine

@@ -4,9 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -34,7 +32,11 @@ struct Curl {
         library.Bind(easyStrerror, "curl_easy_strerror");
         library.Bind(slistAppend, "curl_slist_append");
         library.Bind(slistFreeAll, "curl_slist_free_all");
-        if (library.Ok()) globalInit(CURL_GLOBAL_DEFAULT);
+        if (library.Ok()) {
+            globalInit(CURL_GLOBAL_DEFAULT);
+        } else {
+            engine::Log::Error("network unavailable: the HTTP library cannot be loaded (" + library.Error() + ")");
+        }
     }
 
     engine::SharedLibrary library;
@@ -50,32 +52,14 @@ struct Curl {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-struct CurlLoader {
-    std::mutex mutex;
-    std::string soname = kHttpLibrary;
-    const Curl* current = nullptr;
-    // Every library opened stays: a session keeps the functions it started with.
-    std::deque<std::unique_ptr<Curl>> opened;
-};
-
 // Never destroyed: sessions held by other statics close after it would have been.
-CurlLoader& Loader() {
-    static auto* loader = new CurlLoader;
+engine::OpenedOnce<Curl>& Loader() {
+    static auto* loader = new engine::OpenedOnce<Curl>(kHttpLibrary);
     return *loader;
 }
 
 // The library, opened by the first caller; its error when it cannot be (logged once).
-const Curl& OpenCurl() {
-    CurlLoader& loader = Loader();
-    std::lock_guard lock(loader.mutex);
-    if (loader.current == nullptr) {
-        loader.current = loader.opened.emplace_back(std::make_unique<Curl>(loader.soname)).get();
-        if (!loader.current->library.Ok())
-            engine::Log::Error("network unavailable: the HTTP library cannot be loaded (" +
-                               loader.current->library.Error() + ")");
-    }
-    return *loader.current;
-}
+const Curl& OpenCurl() { return Loader().Get(); }
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -151,12 +135,7 @@ HttpResponse PerformHttp(const HttpRequest& request, const std::atomic<bool>* ca
     return session.Perform(request, cancelled);
 }
 
-void SetHttpLibraryForTesting(std::string soname) {
-    CurlLoader& loader = Loader();
-    std::lock_guard lock(loader.mutex);
-    loader.soname = std::move(soname);
-    loader.current = nullptr;  // the next session opens it; those alive keep theirs
-}
+void SetHttpLibraryForTesting(std::string soname) { Loader().SetForTesting(std::move(soname)); }
 
 HttpSession::HttpSession() {
     const Curl& curl = OpenCurl();
