@@ -372,6 +372,35 @@ TEST_F(SoftwareTarget, ASwitchBetweenPreloadedRastersOfOneSizeReusesThePixels) {
     EXPECT_EQ(renderer->GetStats().expandedRasters, 4u);
 }
 
+// A frame rasterises one new size of a file at most: its other new sizes go to the worker
+// and the size just made stands in for them meanwhile, so nothing is missing from the
+// frame. The next frame may rasterise a new size again; without the worker every size is
+// made at once, as before.
+TEST_F(SoftwareTarget, OneNewSizeOfAFileAFrameTheOthersArriveFromTheWorker) {
+    const std::vector<DrawCommand> two{Svg({0, 0, 40, 40}), Svg({60, 0, 64, 64})};
+    Frame(two);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    EXPECT_EQ(Pixel({10, 10}), "255,0,0");
+    EXPECT_EQ(Pixel({62, 10}), "255,0,0");  // the 40 x 40 raster, stretched
+    EXPECT_EQ(Pixel({120, 10}), "0,0,255");
+    ASSERT_TRUE(renderer->FinishLoads());
+    Frame(two);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().sizedTextures, 2u);
+    EXPECT_EQ(renderer->GetStats().sizedBytes, size_t{48 * 48 * 4 + 64 * 64 * 4});
+
+    Frame({Svg({0, 0, 96, 96})});  // a later frame's one new size: made at once
+    EXPECT_EQ(renderer->GetStats().svgRasters, 3u);
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+
+    renderer = std::make_unique<SdlRenderer>(sdl);
+    renderer->SetAsyncLoading(false);
+    Frame(two);
+    EXPECT_EQ(renderer->GetStats().svgRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 0u);
+}
+
 // Full-screen preloads go to the worker one at a time (each needs a whole raster while it
 // is made), and all of them arrive.
 TEST_F(SoftwareTarget, PreloadsGoToTheWorkerOneAtATime) {

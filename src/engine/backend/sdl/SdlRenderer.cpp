@@ -387,8 +387,17 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
         StartRaster(file, w, h, false);
         return nullptr;
     }
+    // One size of a file a frame on this thread: its other new sizes are made on the
+    // worker while the nearest one held stands in. A screen that first draws a file at
+    // many sizes (the ring's beads of a bracelet not shown yet, each a few milliseconds)
+    // is spread over the frames after it instead of all waiting in one.
+    if (_async && file.rasterisedInFrame == _frame && HoldsRaster(file)) {
+        StartRaster(file, w, h, false);
+        return nullptr;
+    }
     SDL_Surface* surface = RasteriseSvg(*file.svgText, w, h);
     if (surface == nullptr) return nullptr;
+    file.rasterisedInFrame = _frame;
     NoteRasterSize(file, w, h, surface->w, surface->h);
     Texture t = MakeTexture(surface);
     SDL_FreeSurface(surface);
@@ -398,6 +407,12 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
     t.lastUsed = _frame;
     _sizedBytes += static_cast<size_t>(t.w) * static_cast<size_t>(t.h) * 4;
     return &_sizedTextures.emplace(key, t).first->second;
+}
+
+bool SdlRenderer::HoldsRaster(const FileEntry& file) const {
+    for (const auto& [key, t] : _sizedTextures)
+        if (key.file == &file && t.texture != nullptr) return true;
+    return false;
 }
 
 void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural, bool preload) {

@@ -219,7 +219,8 @@ private:
         Texture natural;
         int w = 0, h = 0;  // natural size; 0 when the file cannot be read
         bool svg = false;
-        bool naturalPending = false;  // the natural raster is on the worker
+        bool naturalPending = false;     // the natural raster is on the worker
+        Uint32 rasterisedInFrame = ~0u;  // the last frame that rasterised it on this thread
         std::shared_ptr<const std::string> svgText;
     };
     // A raster of one file at one size; `file` is stable (files are never forgotten).
@@ -282,6 +283,7 @@ private:
     Texture* SizedTexture(FileEntry& file, Vec2i drawSize, bool exact);
     // The raster of `file` at w x h, made now or (large) on the worker: null until it is.
     Texture* Raster(FileEntry& file, int w, int h);
+    bool HoldsRaster(const FileEntry& file) const;  // at some size, drawable now
     void StartRaster(FileEntry& file, int w, int h, bool natural, bool preload = false);
     // Starts the next queued preload when none is on the worker and the screen has made
     // no art for kPreloadQuietFrames (or its preloads have waited kPreloadMaxWait); `now`:
