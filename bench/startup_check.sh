@@ -7,9 +7,12 @@
 # The game quits through an input script in the frame that first draws the login panel
 # (its second frame). Prints min / median / max wall milliseconds and the ratios of the
 # medians (and of the minimums, the least disturbed runs on a shared machine). The wall
-# time is the whole process, exit included (an exit waits for a raster still running on
-# the worker). Then the peak resident memory of a signed-in offscreen game after 1,000
-# counted beads, beside the bare program's at the same size.
+# time is the whole process, exit included. Beside it, from the same runs, the time from
+# the script's own clock just before the start to the first present (each program logs
+# the wall clock of its presents to PB_PRESENT_LOG): for the game also to its first frame
+# that draws anything (the login; its very first present shows an empty frame). Then the
+# peak resident memory of a signed-in offscreen game after 1,000 counted beads, beside
+# the bare program's at the same size.
 #
 #   bench/startup_check.sh [BUILD_DIR] [RUNS] [WxH] [BASELINE_BUILD_DIR]
 #
@@ -36,52 +39,74 @@ sleep 1
 # The screenshot line is never reached; it only makes the headless run draw (offscreen).
 printf '0.02 quit\n99 screenshot %s/never.png\n' "$work" > "$work/script.txt"
 
-ms() {  # command... : wall milliseconds
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null 2>&1 || true
-    t1=$(date +%s%N)
-    echo $(((t1 - t0) / 1000))
-}
-
 declare -A samples
 add() { samples[$1]+="$2 "; }
 
+run() {  # name command... : adds the whole run's wall microseconds to name, and from the
+    # presents it logged the time to the first one to name_present, to the first that drew
+    # anything to name_drawn (a build that logs none adds neither)
+    local name=$1 t0 t1 log=$work/presents.txt
+    shift
+    rm -f "$log"
+    t0=$(date +%s%N)
+    PB_PRESENT_LOG=$log "$@" > /dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    add "$name" $(((t1 - t0) / 1000))
+    [[ -s $log ]] || return 0
+    add "${name}_present" $((($(awk 'NR == 1 { print $1 }' "$log") - t0) / 1000))
+    local drawn
+    drawn=$(awk '$2 > 0 { print $1; exit }' "$log")
+    [[ -z $drawn ]] || add "${name}_drawn" $(((drawn - t0) / 1000))
+}
+
 for ((i = 1; i <= runs; ++i)); do
     data=$(mktemp -d -p "$work")
-    add game_offscreen "$(ms env SDL_AUDIODRIVER=dummy "$game" --headless --size "$size" --data-dir "$data" \
-        --assets "$assets" --input "$work/script.txt")"
-    add bare_offscreen "$(ms "$bare" --offscreen --size "$size")"
+    run game_offscreen env SDL_AUDIODRIVER=dummy "$game" --headless --size "$size" --data-dir "$data" \
+        --assets "$assets" --input "$work/script.txt"
+    run bare_offscreen "$bare" --offscreen --size "$size"
     data=$(mktemp -d -p "$work")
-    add game_window "$(ms env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$game" --size "$size" --data-dir "$data" \
-        --assets "$assets" --input "$work/script.txt")"
-    add bare_window "$(ms env DISPLAY="$display" "$bare" --size "$size")"
+    run game_window env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$game" --size "$size" --data-dir "$data" \
+        --assets "$assets" --input "$work/script.txt"
+    run bare_window env DISPLAY="$display" "$bare" --size "$size"
     if [[ -n $baseline ]]; then
         data=$(mktemp -d -p "$work")
-        add baseline_offscreen "$(ms env SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" --headless --size "$size" \
-            --data-dir "$data" --assets "$base_assets" --input "$work/script.txt")"
+        run baseline_offscreen env SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" --headless --size "$size" \
+            --data-dir "$data" --assets "$base_assets" --input "$work/script.txt"
         data=$(mktemp -d -p "$work")
-        add baseline_window "$(ms env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" \
-            --size "$size" --data-dir "$data" --assets "$base_assets" --input "$work/script.txt")"
+        run baseline_window env DISPLAY="$display" SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" \
+            --size "$size" --data-dir "$data" --assets "$base_assets" --input "$work/script.txt"
     fi
 done
 
-stats() {  # name -> "min median max" in ms
+stats() {  # name -> "min median max" in ms (nothing without samples)
+    [[ -n ${samples[$1]:-} ]] || return 0
     tr ' ' '\n' <<< "${samples[$1]}" | grep -v '^$' | sort -n |
         awk '{ v[NR] = $1 } END { printf "%.1f %.1f %.1f", v[1] / 1000, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
 }
 
+line() {  # label name bare_name : one row, with its ratios to the bare program's row
+    local gmin gmed gmax bmin bmed bmax
+    read -r gmin gmed gmax <<< "$(stats "$2")"
+    read -r bmin bmed bmax <<< "$(stats "$3")"
+    if [[ -z $gmin || -z $bmin ]]; then
+        printf '%-28s (not logged by this build)\n' "$1"
+        return
+    fi
+    awk -v k="$1" -v a="$gmin" -v b="$gmed" -v c="$gmax" -v x="$bmin" -v y="$bmed" -v z="$bmax" 'BEGIN {
+        printf "%-28s %6.1f / %6.1f / %6.1f   bare %6.1f / %6.1f / %6.1f   ratio median %.2f, min %.2f\n",
+               k, a, b, c, x, y, z, b / y, a / x }'
+}
+
 echo "start-up to the first drawn login frame, $size, $runs runs (ms: min / median / max)"
 for kind in offscreen window; do
-    read -r gmin gmed gmax <<< "$(stats "game_$kind")"
-    read -r bmin bmed bmax <<< "$(stats "bare_$kind")"
-    awk -v k="$kind" -v a="$gmin" -v b="$gmed" -v c="$gmax" -v x="$bmin" -v y="$bmed" -v z="$bmax" 'BEGIN {
-        printf "%-9s game %6.1f / %6.1f / %6.1f   bare %6.1f / %6.1f / %6.1f   ratio median %.2f, min %.2f\n",
-               k, a, b, c, x, y, z, b / y, a / x }'
+    echo "$kind"
+    line "  game, whole process" "game_$kind" "bare_$kind"
+    line "  game, to first present" "game_${kind}_present" "bare_${kind}_present"
+    line "  game, to first drawn frame" "game_${kind}_drawn" "bare_${kind}_present"
     if [[ -n $baseline ]]; then
-        read -r smin smed smax <<< "$(stats "baseline_$kind")"
-        awk -v k="$kind" -v a="$smin" -v b="$smed" -v c="$smax" -v y="$bmed" -v x="$bmin" 'BEGIN {
-            printf "%-9s base %6.1f / %6.1f / %6.1f   ratio to bare: median %.2f, min %.2f\n", k, a, b, c, b / y, a / x }'
+        line "  baseline, whole process" "baseline_$kind" "bare_$kind"
+        line "  baseline, to first present" "baseline_${kind}_present" "bare_${kind}_present"
+        line "  baseline, to first drawn" "baseline_${kind}_drawn" "bare_${kind}_present"
     fi
 done
 

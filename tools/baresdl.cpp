@@ -1,12 +1,16 @@
 // pb_baresdl: the baseline of the start-up benchmarks. A bare SDL program that opens the
 // same kind of target as the game (a resizable window with an accelerated renderer, or
 // with --offscreen a software renderer on an RGB888 surface), clears and presents one
-// frame, and exits.
+// frame, and exits. With PB_PRESENT_LOG naming a file, it writes there the wall clock
+// just after its present (CLOCK_REALTIME nanoseconds) and 1 (its one clear), as the game
+// logs its presents.
 //
 //   pb_baresdl [--offscreen] [--size WxH]
 #include <SDL.h>
+#include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char* argv[]) {
@@ -47,6 +51,14 @@ int main(int argc, char* argv[]) {
     SDL_SetRenderDrawColor(renderer, 0x14, 0x1a, 0x3a, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    if (const char* log = std::getenv("PB_PRESENT_LOG"); log != nullptr && *log != '\0') {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (FILE* out = std::fopen(log, "w")) {
+            std::fprintf(out, "%lld 1\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fclose(out);
+        }
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
     }

@@ -5,11 +5,13 @@
 // Exit codes: 0 done; 1 a runtime failure (driver, screenshot, input script, an
 // uncaught exception); 2 bad command line, settings or input script file.
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,34 @@ std::string SetUpEnvironment(const engine::CommandLine& cl) {
     std::_Exit(code);
 }
 
+// With PB_PRESENT_LOG naming a file, the run's first presents are logged there, a line
+// each: the wall clock just after it (CLOCK_REALTIME nanoseconds) and how many draw
+// commands it showed. The start-up check (bench/startup_check.sh) reads how long the
+// process took to its first picture; the bare program writes the same line.
+void LogPresents(engine::Engine& engine) {
+    const char* path = std::getenv("PB_PRESENT_LOG");
+    if (path == nullptr || *path == '\0') return;
+    struct Log {
+        std::string path;
+        size_t commands = 0;
+        long presents = 0;
+    };
+    auto log = std::make_shared<Log>(Log{path});
+    engine.AddRenderHook([log](engine::DrawList& list) { log->commands = list.commands.size(); });
+    engine.AddPresentHook([log, &engine] {
+        constexpr long kLogged = 8;
+        if (engine.PresentCount() == log->presents || log->presents >= kLogged) return;
+        log->presents = engine.PresentCount();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (FILE* out = std::fopen(log->path.c_str(), log->presents == 1 ? "w" : "a")) {
+            std::fprintf(out, "%lld %zu\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                         log->commands);
+            std::fclose(out);
+        }
+    });
+}
+
 int RunGame(const engine::CommandLine& cl) {
     engine::BackendConfig config;
     if (cl.size) config.size = *cl.size;
@@ -128,6 +158,7 @@ int RunGame(const engine::CommandLine& cl) {
     engine::Engine engine(std::move(backend));
     if (hasScript) script.Attach(engine);
     StartGame(engine, cl);
+    LogPresents(engine);  // after the game's own hooks: it sees the whole draw list
 
     int code = 0;
     if (cl.headless) {

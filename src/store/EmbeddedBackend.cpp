@@ -37,6 +37,17 @@ void FailWith(const BackendDone<T>& done, const ServiceResult<U>& result) {
     done(BackendResult<T>{std::nullopt, ToStoreError(*result.error)});
 }
 
+// Anything SQLite would open as (part of) this database: the file itself, a link in its
+// place, or a journal left by a run that ended mid-write.
+bool DatabaseFilesExist(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        std::error_code ec;
+        // Unreadable (not "not found") counts as there: the opening then says what is wrong.
+        if (fs::symlink_status(path + suffix, ec).type() != fs::file_type::not_found) return true;
+    }
+    return false;
+}
+
 BackendAccount MakeAccount(const SessionGrant& grant) {
     BackendAccount account;
     account.user = StoreUser(grant.objectId, grant.token);
@@ -53,20 +64,30 @@ EmbeddedBackend::EmbeddedBackend(std::string dataFolder) {
     fs::create_directories(dataFolder, ec);
     _path = (fs::path(dataFolder) / "store.db").string();
     _fileRoot = (fs::path(dataFolder) / "store-files").string();
-    StoreService::Options options;
-    options.path = _path;
-    options.nameIndexPath = (fs::path(dataFolder) / "store-names").string();
-    _service = StoreService::Open(std::move(options));
+    _nameIndexPath = (fs::path(dataFolder) / "store-names").string();
+    // A folder that could not be made is reported now, as a damaged file would be.
+    (void)Service(/*create=*/!fs::is_directory(dataFolder, ec));
 }
 
 EmbeddedBackend::~EmbeddedBackend() = default;
+
+StoreService* EmbeddedBackend::Service(bool create) {
+    if (_opened || !(create || DatabaseFilesExist(_path))) return _service.get();
+    _opened = true;
+    StoreService::Options options;
+    options.path = _path;
+    options.nameIndexPath = _nameIndexPath;
+    _service = StoreService::Open(std::move(options));
+    return _service.get();
+}
 
 bool EmbeddedBackend::HasSession(const std::string& objectId) const {
     return !_token.empty() && (objectId.empty() || objectId == _objectId);
 }
 
 void EmbeddedBackend::SignIn(const std::string& name, BackendDone<BackendAccount> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!Service(/*create=*/true))
+        return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     auto grant = _service->SignIn(name, /*rememberOnDevice=*/true);
     if (!grant.Ok()) return FailWith(done, grant);
     _token = grant.value->token;
@@ -75,6 +96,7 @@ void EmbeddedBackend::SignIn(const std::string& name, BackendDone<BackendAccount
 }
 
 void EmbeddedBackend::ResumeSession(BackendDone<BackendAccount> done) {
+    if (!Service(/*create=*/false) && IsAvailable()) return done({});  // no database: nobody to resume
     if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     auto grant = _service->ResumeDeviceSession();
     if (grant.error) return FailWith(done, grant);
@@ -85,6 +107,11 @@ void EmbeddedBackend::ResumeSession(BackendDone<BackendAccount> done) {
 }
 
 void EmbeddedBackend::SignOut(BackendDone<bool> done) {
+    if (!Service(/*create=*/false) && IsAvailable()) {  // no database: nobody is signed in here
+        _token.clear();
+        _objectId.clear();
+        return done({true, std::nullopt});
+    }
     if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     auto result = _service->SignOutDevice();
     if (!result.Ok()) return FailWith(done, result);
@@ -94,7 +121,7 @@ void EmbeddedBackend::SignOut(BackendDone<bool> done) {
 }
 
 void EmbeddedBackend::SetRealName(const std::string& objectId, RealNameState state, BackendDone<bool> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession(objectId)) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->SetRealName(_token, state);
     if (!result.Ok()) return FailWith(done, result);
@@ -103,7 +130,7 @@ void EmbeddedBackend::SetRealName(const std::string& objectId, RealNameState sta
 
 void EmbeddedBackend::AddPlaySeconds(const std::string& objectId, const std::string& day, int seconds,
                                      BackendDone<int> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession(objectId)) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->AddPlaySeconds(_token, day, seconds);
     if (!result.Ok()) return FailWith(done, result);
@@ -133,7 +160,7 @@ bool EmbeddedBackend::ExportFile(ArchiveRecord& record, const std::string* bytes
 }
 
 void EmbeddedBackend::ListArchives(BackendDone<std::vector<ArchiveRecord>> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->ListArchives(_token);
     if (!result.Ok()) return FailWith(done, result);
@@ -144,7 +171,7 @@ void EmbeddedBackend::ListArchives(BackendDone<std::vector<ArchiveRecord>> done)
 }
 
 void EmbeddedBackend::CreateArchive(ArchiveUpload upload, BackendDone<ArchiveRecord> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->CreateArchive(_token, upload);
     if (!result.Ok()) return FailWith(done, result);
@@ -153,7 +180,7 @@ void EmbeddedBackend::CreateArchive(ArchiveUpload upload, BackendDone<ArchiveRec
 }
 
 void EmbeddedBackend::DeleteArchive(const std::string& archiveId, BackendDone<bool> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     std::string fileKey;
     if (auto list = _service->ListArchives(_token); list.Ok()) {
@@ -172,7 +199,7 @@ void EmbeddedBackend::DeleteArchive(const std::string& archiveId, BackendDone<bo
 // ---- statistics and boards ----------------------------------------------------------------
 
 void EmbeddedBackend::UpdateStatistics(std::map<std::string, double> values, bool overwrite, BackendDone<bool> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->UpdateStatistics(_token, values, overwrite);
     if (!result.Ok()) return FailWith(done, result);
@@ -181,7 +208,7 @@ void EmbeddedBackend::UpdateStatistics(std::map<std::string, double> values, boo
 
 void EmbeddedBackend::ReadLeaderboard(const std::string& statistic, int skip, int limit,
                                       BackendDone<std::vector<RankingEntry>> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->Leaderboard(_token, statistic, skip, limit);
     if (!result.Ok()) return FailWith(done, result);
@@ -189,7 +216,7 @@ void EmbeddedBackend::ReadLeaderboard(const std::string& statistic, int skip, in
 }
 
 void EmbeddedBackend::FetchUser(const std::string& objectId, BackendDone<UserProfile> done) {
-    if (!_service) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
+    if (!IsAvailable()) return Fail(done, StoreErrorCode::StorageUnavailable, StoreMessage::StorageUnavailable);
     if (!HasSession()) return Fail(done, StoreErrorCode::NotSignedIn, StoreMessage::NotSignedIn);
     auto result = _service->User(_token, objectId);
     if (!result.Ok()) return FailWith(done, result);

@@ -8,6 +8,12 @@
 // so the game downloads them with the same client as from a server; the database stays
 // the truth (a missing copy is written again when the archives are listed).
 //
+// The database is made at the first sign-in, not at start: until then nobody can be
+// signed in, so a first start that only shows the login keeps nothing and writes nothing
+// (no file, no syncs on quit). An existing database (or a journal of one) is opened at
+// once, so damage is dealt with at start as before, and so is a data folder that cannot
+// be made.
+//
 // Failure: a database that cannot be opened leaves the backend unavailable — every
 // operation answers StorageUnavailable and a warning is logged once. A damaged database is
 // moved aside and a fresh one serves (StoreService::Open). Tokens and their hashes are
@@ -25,13 +31,15 @@ class StoreService;
 
 class EmbeddedBackend final : public IStoreBackend {
 public:
-    // Opens (or creates) `dataFolder`/store.db; the folder is created when missing.
+    // Opens `dataFolder`/store.db when it exists (else it is made at the first sign-in);
+    // the folder is created when missing.
     explicit EmbeddedBackend(std::string dataFolder);
     ~EmbeddedBackend() override;
     EmbeddedBackend(const EmbeddedBackend&) = delete;
     EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
 
-    [[nodiscard]] bool IsAvailable() const { return _service != nullptr; }
+    // False once the database could not be opened or made.
+    [[nodiscard]] bool IsAvailable() const { return _service != nullptr || !_opened; }
     [[nodiscard]] const std::string& DatabasePath() const { return _path; }
 
     void SignIn(const std::string& name, BackendDone<BackendAccount> done) override;
@@ -51,13 +59,18 @@ public:
     [[nodiscard]] std::string LocalFileRoot() const override { return _fileRoot; }
 
 private:
+    // The service, opened at the first call that needs it; with `create` the database is
+    // made when there is none. Null when there is none yet, or it failed (IsAvailable).
+    StoreService* Service(bool create);
     // The session's token when it acts for `objectId` (any account when empty).
     [[nodiscard]] bool HasSession(const std::string& objectId = {}) const;
     [[nodiscard]] bool ExportFile(ArchiveRecord& record, const std::string* bytes);
 
     std::string _path;
     std::string _fileRoot;
+    std::string _nameIndexPath;
     std::unique_ptr<StoreService> _service;
+    bool _opened = false;   // the one opening was tried
     std::string _token;     // secret: the current session's token, in memory only
     std::string _objectId;  // the current session's account
 };

@@ -280,6 +280,41 @@ TEST_F(StoreClientTest, DamagedDatabaseIsMovedAsideAndAFreshOneServes) {
     }
 }
 
+TEST_F(StoreClientTest, AFirstStartThatSignsNobodyInWritesNoDatabase) {
+    {
+        EmbeddedBackend backend(dir.Path());
+        EXPECT_TRUE(backend.IsAvailable());
+        std::optional<BackendResult<BackendAccount>> resumed;
+        backend.ResumeSession([&](BackendResult<BackendAccount> r) { resumed = std::move(r); });
+        ASSERT_TRUE(resumed);
+        EXPECT_FALSE(resumed->value);
+        EXPECT_FALSE(resumed->error);
+        std::optional<BackendResult<bool>> signedOut, named;
+        backend.SignOut([&](BackendResult<bool> r) { signedOut = std::move(r); });
+        ASSERT_TRUE(signedOut && signedOut->value);
+        backend.SetRealName("", RealNameState::Adult, [&](BackendResult<bool> r) { named = std::move(r); });
+        ASSERT_TRUE(named && named->error);
+        EXPECT_EQ(named->error->code, StoreErrorCode::NotSignedIn);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    // The first sign-in makes it, and the next run finds the account there.
+    std::string objectId;
+    {
+        EmbeddedBackend backend(dir.Path());
+        backend.SignIn("Ann", [&](BackendResult<BackendAccount> r) {
+            ASSERT_TRUE(r.value);
+            objectId = r.value->user.ObjectId();
+        });
+        ASSERT_FALSE(objectId.empty());
+        EXPECT_TRUE(std::filesystem::exists(dir.File("store.db")));
+    }
+    Sdk sdk(dir.Path());
+    UserResult current = sdk.Current();
+    ASSERT_TRUE(current.user);
+    EXPECT_EQ(current.user->ObjectId(), objectId);
+}
+
 TEST_F(StoreClientTest, UnopenableStorageAnswersSignedOutAndFailedLogin) {
     pbtest::WriteFile(dir.File("file"), "x");  // a file where the data folder should be
     engine::LogCapture log;
