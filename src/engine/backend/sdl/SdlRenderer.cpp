@@ -124,6 +124,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.compactRasters = _compact.size();
     s.compactBytes = _compactBytes;
     s.expandedRasters = _expandedRasters;
+    s.directBlits = _directBlits;
     return s;
 }
 
@@ -795,7 +796,9 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
     TextEntry e;
     e.key = key;
     e.lastUsed = _frame;
-    e.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+    // Streaming on a software renderer: its pixels can be read for blending it directly.
+    if (_software) e.texture = CompactRaster::StreamingCopy(_renderer, surface);
+    if (e.texture == nullptr) e.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     e.w = surface->w;
     e.h = surface->h;
     SDL_FreeSurface(surface);
@@ -1172,6 +1175,7 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
             SDL_SetTextureBlendMode(op.texture, op.blend);
             SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
             SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+            if (op.angle == 0 && op.blend == SDL_BLENDMODE_BLEND && CopyDirectly(op, use)) break;
             if (op.angle == 0) {
                 SDL_RenderCopyF(_renderer, op.texture, &op.src, &op.dst);
             } else {
@@ -1183,6 +1187,9 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
                 SDL_SetTextureBlendMode(op.texture, op.blend);
                 SDL_SetTextureColorMod(op.texture, op.colour.r, op.colour.g, op.colour.b);
                 SDL_SetTextureAlphaMod(op.texture, op.colour.a);
+                if ((op.blend == SDL_BLENDMODE_BLEND || op.blend == SDL_BLENDMODE_ADD) &&
+                    GeometryDirectly(op, frame, use))
+                    break;
             } else {
                 SDL_SetRenderDrawBlendMode(_renderer, op.blend);
             }
@@ -1193,11 +1200,194 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
     }
 }
 
-bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
+SDL_Surface* SdlRenderer::DirectTarget() const {
     SDL_Surface* surface = _softwareSurface;
     if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888 ||
         SDL_GetRenderTarget(_renderer) != nullptr)
+        return nullptr;
+    // SDL would offset and scale what it draws: only the plain mapping is taken here.
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(_renderer, &sx, &sy);
+    SDL_Rect view;
+    SDL_RenderGetViewport(_renderer, &view);
+    if (sx != 1 || sy != 1 || view.x != 0 || view.y != 0 || view.w != surface->w || view.h != surface->h)
+        return nullptr;
+    return surface;
+}
+
+namespace {
+
+// The pixels of a streaming 32-bit texture with alpha, locked (a software renderer hands
+// out its own surface's pixels); false for any other texture.
+bool LockSource(SDL_Texture* texture, SourcePixels& out) {
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(texture, &format, &access, &out.w, &out.h) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+        (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888))
         return false;
+    void* pixels = nullptr;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &out.pitch) != 0) return false;
+    out.pixels = static_cast<const uint8_t*>(pixels);
+    out.abgr = format == SDL_PIXELFORMAT_ABGR8888;
+    return true;
+}
+
+// `clip` (or the whole surface) within the surface; false when nothing is left.
+bool ClipWithin(const SDL_Surface* surface, const SDL_Rect* clip, SDL_Rect& out) {
+    out = {0, 0, surface->w, surface->h};
+    return clip == nullptr || SDL_IntersectRect(&out, clip, &out);
+}
+
+}  // namespace
+
+bool SdlRenderer::CopyDirectly(const Op& op, const SDL_Rect* clip) {
+    // Unmodulated blends go to SDL's own pixel-alpha blitter, which rounds otherwise.
+    if (op.colour.r == 255 && op.colour.g == 255 && op.colour.b == 255 && op.colour.a == 255) return false;
+    SDL_Surface* surface = DirectTarget();
+    if (surface == nullptr) return false;
+    // SDL takes the whole pixels of the destination (each value truncated) and blits
+    // unscaled when they match the source's size.
+    const SDL_FRect& d = op.dst;
+    if (std::abs(d.x) > 1e6f || std::abs(d.y) > 1e6f || d.w > 1e6f || d.h > 1e6f) return false;
+    SDL_Rect to{static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.w), static_cast<int>(d.h)};
+    if (to.w != op.src.w || to.h != op.src.h) return false;
+    SourcePixels src;
+    if (!LockSource(op.texture, src)) return false;
+    SDL_UnlockTexture(op.texture);  // read only, and nothing else draws into it meanwhile
+    if (op.src.x < 0 || op.src.y < 0 || op.src.x + op.src.w > src.w || op.src.y + op.src.h > src.h) return false;
+    const SDL_FRect view{0, 0, static_cast<float>(surface->w), static_cast<float>(surface->h)};
+    SDL_Rect bounds;
+    if (!SDL_HasIntersectionF(&d, &view) || !ClipWithin(surface, clip, bounds)) return true;
+    SDL_Rect drawn;
+    if (!SDL_IntersectRect(&to, &bounds, &drawn)) return true;
+    SDL_RenderFlush(_renderer);  // what was drawn before lies under it
+    BlendCopyRgb888(surface, drawn, src, op.src.x + drawn.x - to.x, op.src.y + drawn.y - to.y, op.colour);
+    ++_directBlits;
+    return true;
+}
+
+bool SdlRenderer::GeometryDirectly(const Op& op, const Frame& frame, const SDL_Rect* clip) {
+    SDL_Surface* surface = DirectTarget();
+    if (surface == nullptr) return false;
+    const SDL_Vertex* v = frame.vertices.data() + op.firstVertex;
+    const int* index = frame.indices.data() + op.firstIndex;
+    const int vertexCount = static_cast<int>(op.vertexCount);
+    const int count = static_cast<int>(op.indexCount);
+    // What SDL refuses draws nothing; what it might read wrongly stays with it.
+    for (int i = 0; i < vertexCount; ++i) {
+        const SDL_FPoint& uv = v[i].tex_coord;
+        if (std::isnan(uv.x) || std::isnan(uv.y) || !std::isfinite(v[i].position.x) || !std::isfinite(v[i].position.y))
+            return false;
+        if (uv.x < 0 || uv.y < 0 || uv.x > 1 || uv.y > 1) return true;
+    }
+    if (vertexCount < 3 || count % 3 != 0) return true;
+    for (int i = 0; i < count; ++i)
+        if (index[i] < 0 || index[i] >= vertexCount) return true;
+    SourcePixels src;
+    if (!LockSource(op.texture, src)) return false;
+    SDL_UnlockTexture(op.texture);
+    SDL_Rect bounds;
+    const bool visible = ClipWithin(surface, clip, bounds);
+    SDL_RenderFlush(_renderer);
+    const bool additive = op.blend == SDL_BLENDMODE_ADD;
+    // A part of the batch through SDL itself (with the vertices' own indices among them,
+    // which is how it tells two triangles of a rectangle).
+    auto viaSdl = [&](const int* k, int n) {
+        SDL_Vertex local[6];
+        int localIndex[6], original[6], used = 0;
+        for (int i = 0; i < n; ++i) {
+            int j = 0;
+            while (j < used && original[j] != k[i]) ++j;
+            if (j == used) {
+                original[used] = k[i];
+                local[used++] = v[k[i]];
+            }
+            localIndex[i] = j;
+        }
+        SDL_RenderGeometry(_renderer, op.texture, local, used, localIndex, n);
+    };
+    auto colourOf = [&](int k) {
+        Uint32 c = 0;
+        std::memcpy(&c, &v[k].color, sizeof c);
+        return c;
+    };
+    // One triangle SDL draws as a triangle.
+    auto triangle = [&](const int(&k)[3]) {
+        if (!visible) return;
+        const SDL_Color c = v[k[0]].color;
+        if (colourOf(k[0]) == colourOf(k[1]) && colourOf(k[1]) == colourOf(k[2])) {
+            SDL_Point texel[3], at[3];
+            for (int i = 0; i < 3; ++i) {
+                const SDL_Vertex& p = v[k[i]];
+                if (std::abs(p.position.x) > 1e6f || std::abs(p.position.y) > 1e6f) {
+                    viaSdl(k, 3);
+                    return;
+                }
+                texel[i] = {static_cast<int>(p.tex_coord.x * static_cast<float>(src.w)),
+                            static_cast<int>(p.tex_coord.y * static_cast<float>(src.h))};
+                at[i] = {static_cast<int>(p.position.x), static_cast<int>(p.position.y)};
+            }
+            if (BlitTriangleRgb888(surface, bounds, src, texel, at, c, additive)) {
+                ++_directBlits;
+                return;
+            }
+        }
+        viaSdl(k, 3);
+    };
+    // SDL's software renderer draws two consecutive triangles that make an axis-aligned
+    // rectangle of one colour as a copy; the same pairs are found here and left to it.
+    int prev[3] = {-1, -1, -1};
+    for (int i = 0; i < count; i += 3) {
+        const int k0 = index[i], k1 = index[i + 1], k2 = index[i + 2];
+        if (prev[0] == -1) {
+            prev[0] = k0;
+            prev[1] = k1;
+            prev[2] = k2;
+            continue;
+        }
+        int shared = 0;
+        for (int p : prev) shared += p == k0 || p == k1 || p == k2 ? 1 : 0;
+        bool quad = shared == 2;
+        if (quad) {
+            auto x = [&](int k) { return v[k].position.x; };
+            auto y = [&](int k) { return v[k].position.y; };
+            int a = -1, b = -1, c = -1, c2 = -1;
+            if (x(k0) <= x(k1) && y(k0) <= y(k1)) {
+                a = x(k0) <= x(k2) && y(k0) <= y(k2) ? k0 : k2;
+            } else {
+                a = x(k1) <= x(k2) && y(k1) <= y(k2) ? k1 : k2;
+            }
+            if (x(k0) >= x(k1) && y(k0) >= y(k1)) {
+                b = x(k0) >= x(k2) && y(k0) >= y(k2) ? k0 : k2;
+            } else {
+                b = x(k1) >= x(k2) && y(k1) >= y(k2) ? k1 : k2;
+            }
+            c = k0 != a && k0 != b ? k0 : k1 != a && k1 != b ? k1 : k2;
+            c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
+            auto rectangle = [&](int corner) {
+                return (x(a) == x(corner) && y(b) == y(corner)) || (y(a) == y(corner) && x(b) == x(corner));
+            };
+            quad = rectangle(c) && rectangle(c2) && colourOf(a) == colourOf(b) && colourOf(a) == colourOf(c) &&
+                   colourOf(a) == colourOf(c2);
+        }
+        if (quad) {
+            const int pair[6] = {prev[0], prev[1], prev[2], k0, k1, k2};
+            if (visible) viaSdl(pair, 6);
+            prev[0] = -1;
+        } else {
+            triangle(prev);
+            prev[0] = k0;
+            prev[1] = k1;
+            prev[2] = k2;
+        }
+    }
+    if (prev[0] != -1) triangle(prev);
+    return true;
+}
+
+bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
+    SDL_Surface* surface = DirectTarget();
+    if (surface == nullptr) return false;
     // SDL truncates the edges to whole pixels and draws at least one; only rectangles it
     // draws exactly as given are taken here.
     const SDL_FRect& d = op.dst;
@@ -2047,7 +2237,8 @@ SDL_Texture* SdlRenderer::WhiteCopy(GeometryTexture& entry) {
     SDL_UnlockTexture(entry.texture);  // unchanged
     if (page == nullptr) return nullptr;
     WhitenPage(page);
-    entry.white = SDL_CreateTextureFromSurface(_renderer, page);
+    entry.white = CompactRaster::StreamingCopy(_renderer, page);  // readable like the texture
+    if (entry.white == nullptr) entry.white = SDL_CreateTextureFromSurface(_renderer, page);
     SDL_FreeSurface(page);
     return entry.white;
 }

@@ -31,7 +31,11 @@
 // drawing is an opaque image covering the whole target, and nothing under the last such
 // image (outside clips, its raster already known opaque) is drawn. Sized rasters are evicted least
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
-// drawn in the current frame. Accelerated renderers draw as before.
+// drawn in the current frame. On the offscreen RGB888 surface (SetSoftwareSurface),
+// blended fills, tinted or fading copies of streaming textures (rendered texts are
+// streaming there) and textured triangle batches (skeletons) are drawn on the surface
+// directly with SDL's own arithmetic (SoftwareBlend.h): SDL sends the last two through
+// per-pixel generic code. Accelerated renderers draw as before.
 //
 // Partial redraw (software renderers only, whose target keeps its pixels between frames):
 // a frame is first recorded as the SDL calls it needs (Op: a clear, fill, copy or triangle
@@ -171,6 +175,7 @@ public:
         size_t compactRasters = 0;    // rasters held compressed now (see Preload)
         size_t compactBytes = 0;      // their bytes
         size_t expandedRasters = 0;   // textures made from a compressed raster, ever
+        size_t directBlits = 0;       // copies and triangles drawn on the software surface directly, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -486,8 +491,19 @@ private:
     Frame _underlayNext;
     Uint32 _underlayFormat = SDL_PIXELFORMAT_UNKNOWN;
     SDL_Surface* _softwareSurface = nullptr;
+    // _softwareSurface when SDL draws on it as it is (no target texture, no scale or
+    // offset), else null.
+    [[nodiscard]] SDL_Surface* DirectTarget() const;
     // A blended fill done on _softwareSurface; false when it has to go through SDL.
     bool BlendFillDirectly(const Op& op, const SDL_Rect* clip);
+    // A modulated, blended, unscaled copy of a streaming texture done there; false when
+    // it has to go through SDL.
+    bool CopyDirectly(const Op& op, const SDL_Rect* clip);
+    // A textured batch done there, triangle by triangle (the rectangles SDL makes of
+    // pairs, and triangles it would read outside its texture for, through SDL); false
+    // when it has to go through SDL.
+    bool GeometryDirectly(const Op& op, const Frame& frame, const SDL_Rect* clip);
+    size_t _directBlits = 0;
     std::vector<uint16_t> _changes;  // per op place: the frames it changed in, newest lowest
     size_t _underlayFrames = 0, _underlayPixels = 0;
     static constexpr size_t kFramesWithoutUnderlay = 2;  // the first frames of a run, see RunFrame

@@ -1,6 +1,8 @@
 #include "engine/backend/sdl/SoftwareBlend.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,7 +14,202 @@ namespace {
 // v / 255 rounded down, exact for v <= 65280 (every product of two bytes).
 inline uint32_t Div255(uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
 
+// a / b rounded toward minus infinity (b > 0).
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return q * b != a && a < 0 ? q - 1 : q;
+}
+
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// The cross product (b - a) x (c - a), SDL's edge function.
+inline int64_t Cross(const SDL_Point& a, const SDL_Point& b, int64_t cx, int64_t cy) {
+    return static_cast<int64_t>(b.x - a.x) * (cy - a.y) - static_cast<int64_t>(b.y - a.y) * (cx - a.x);
+}
+
+// Whether the edge a -> b is a top or left edge (a pixel centre on it is drawn).
+inline bool TopLeft(const SDL_Point& a, const SDL_Point& b, bool clockwise) {
+    if (clockwise) return (a.y == b.y && a.x < b.x) || b.y < a.y;
+    return (a.y == b.y && b.x < a.x) || a.y < b.y;
+}
+
 }  // namespace
+
+uint32_t BlendPixelRgb888(uint32_t source, bool abgr, uint32_t target, const BlendMod& blend) {
+    uint32_t r = (source >> 16) & 0xff, g = (source >> 8) & 0xff, b = source & 0xff;
+    if (abgr) std::swap(r, b);
+    uint32_t a = source >> 24;
+    const SDL_Color& m = blend.mod;
+    if (m.r != 255 || m.g != 255 || m.b != 255) {
+        r = Div255(r * m.r);
+        g = Div255(g * m.g);
+        b = Div255(b * m.b);
+    }
+    if (m.a != 255) a = Div255(a * m.a);
+    if (a < 255) {
+        r = Div255(r * a);
+        g = Div255(g * a);
+        b = Div255(b * a);
+    }
+    uint32_t dr = (target >> 16) & 0xff, dg = (target >> 8) & 0xff, db = target & 0xff;
+    if (blend.additive) {
+        dr = std::min(255u, r + dr);
+        dg = std::min(255u, g + dg);
+        db = std::min(255u, b + db);
+    } else {
+        dr = r + Div255((255 - a) * dr);
+        dg = g + Div255((255 - a) * dg);
+        db = b + Div255((255 - a) * db);
+    }
+    return (dr << 16) | (dg << 8) | db;
+}
+
+void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy,
+                     SDL_Color mod) {
+    const BlendMod blend{mod, false};
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+#if defined(__SSE2__)
+    // Lanes of 16 bits, per pixel B G R A (ARGB8888 in memory; an ABGR8888 source has its
+    // R and B lanes swapped first). Every product is of two bytes, so Div255 is exact in
+    // 16 bits; a modulation or an alpha of 255 gives the value itself, so the steps SDL
+    // skips then change nothing here.
+    const __m128i mods = _mm_set_epi16(static_cast<short>(mod.a), static_cast<short>(mod.r), static_cast<short>(mod.g),
+                                       static_cast<short>(mod.b), static_cast<short>(mod.a), static_cast<short>(mod.r),
+                                       static_cast<short>(mod.g), static_cast<short>(mod.b));
+    const __m128i one = _mm_set1_epi16(1), full = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00ffffff), top = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    auto div255 = [&](__m128i v) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    auto blendHalf = [&](__m128i s, __m128i d) {
+        if (src.abgr) {
+            s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
+            s = _mm_shufflehi_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
+        }
+        s = div255(_mm_mullo_epi16(s, mods));
+        __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i c = div255(_mm_mullo_epi16(s, a));
+        return _mm_add_epi16(c, div255(_mm_mullo_epi16(_mm_sub_epi16(full, a), d)));
+    };
+#endif
+    for (int y = 0; y < dst.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x;
+        const auto* from =
+            reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(sy + y) * src.pitch) + sx;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= dst.w; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            // Transparent over a pixel whose unused byte is already 0: the pixel stays.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s, d), top), zero)) == 0xffff) continue;
+            const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+            const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+        }
+#endif
+        for (; x < dst.w; ++x) row[x] = BlendPixelRgb888(from[x], src.abgr, row[x], blend);
+    }
+}
+
+bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const SourcePixels& src,
+                        const SDL_Point (&texel)[3], const SDL_Point (&at)[3], SDL_Color colour, bool additive) {
+    // Far outside any target SDL's int arithmetic would overflow: left to it.
+    for (const SDL_Point& p : at)
+        if (std::abs(p.x) > 4096 || std::abs(p.y) > 4096) return false;
+    // Half-pixel fixed point, as SDL keeps the target points.
+    const SDL_Point d0{at[0].x * 2, at[0].y * 2}, d1{at[1].x * 2, at[1].y * 2}, d2{at[2].x * 2, at[2].y * 2};
+    int64_t area = Cross(d0, d1, d2.x, d2.y);
+    if (area == 0) return true;
+    // SDL interpolates texels up to the largest included, so the largest is taken one less.
+    SDL_Point s[3] = {texel[0], texel[1], texel[2]};
+    {
+        const int minX = std::min({s[0].x, s[1].x, s[2].x}), maxX = std::max({s[0].x, s[1].x, s[2].x});
+        const int minY = std::min({s[0].y, s[1].y, s[2].y}), maxY = std::max({s[0].y, s[1].y, s[2].y});
+        for (SDL_Point& p : s) {
+            if (maxX > minX && p.x == maxX) --p.x;
+            if (maxY > minY && p.y == maxY) --p.y;
+        }
+    }
+    // Every texel read is between the corners' (a weighted mean of them, rounded down).
+    for (const SDL_Point& p : s)
+        if (p.x < 0 || p.y < 0 || p.x >= src.w || p.y >= src.h) return false;
+    const int64_t rawArea = area < 0 ? -area : area;
+    // SDL keeps texel times area in an int.
+    if (s[2].x * rawArea > INT32_MAX || s[2].y * rawArea > INT32_MAX) return false;
+
+    const int minX = std::min({d0.x, d1.x, d2.x}), maxX = std::max({d0.x, d1.x, d2.x});
+    const int minY = std::min({d0.y, d1.y, d2.y}), maxY = std::max({d0.y, d1.y, d2.y});
+    SDL_Rect box{minX >> 1, minY >> 1, (maxX - minX) >> 1, (maxY - minY) >> 1};
+    if (!SDL_IntersectRect(&box, &clip, &box) || box.w <= 0 || box.h <= 0) return true;
+
+    const bool clockwise = area > 0;
+    area = rawArea;
+    int64_t d2d1y = 2 * (d1.y - d2.y), d0d2y = 2 * (d2.y - d0.y), d1d0y = 2 * (d0.y - d1.y);
+    int64_t d1d2x = 2 * (d2.x - d1.x), d2d0x = 2 * (d0.x - d2.x), d0d1x = 2 * (d1.x - d0.x);
+    // The edge functions at the centre of the box's first pixel.
+    const int64_t px = 2 * static_cast<int64_t>(box.x) + 1, py = 2 * static_cast<int64_t>(box.y) + 1;
+    int64_t w0Row = Cross(d1, d2, px, py), w1Row = Cross(d2, d0, px, py), w2Row = Cross(d0, d1, px, py);
+    if (!clockwise) {
+        for (int64_t* v : {&d2d1y, &d0d2y, &d1d0y, &d1d2x, &d2d0x, &d0d1x, &w0Row, &w1Row, &w2Row}) *v = -*v;
+    }
+    const int64_t bias0 = TopLeft(d1, d2, clockwise) ? 0 : -1;
+    const int64_t bias1 = TopLeft(d2, d0, clockwise) ? 0 : -1;
+    const int64_t bias2 = TopLeft(d0, d1, clockwise) ? 0 : -1;
+    const int64_t s20x = s[0].x - s[2].x, s21x = s[1].x - s[2].x, s20y = s[0].y - s[2].y, s21y = s[1].y - s[2].y;
+    const int64_t s2AreaX = s[2].x * area, s2AreaY = s[2].y * area;
+    // Along a row the texel's numerators grow by a constant: stepped as quotient and
+    // remainder (every numerator inside the triangle is >= 0: a weighted sum of texels).
+    const int64_t stepX = d2d1y * s20x + d0d2y * s21x, stepY = d2d1y * s20y + d0d2y * s21y;
+    const int64_t stepQx = FloorDiv(stepX, area), stepRx = stepX - stepQx * area;
+    const int64_t stepQy = FloorDiv(stepY, area), stepRy = stepY - stepQy * area;
+    const BlendMod blend{colour, additive};
+
+    auto* row = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(box.y) * surface->pitch;
+    for (int y = 0; y < box.h; ++y, row += surface->pitch) {
+        // The pixels of this row inside all three edges: w + bias + x * step >= 0 each.
+        int64_t lo = 0, hi = box.w - 1;
+        auto limit = [&lo, &hi](int64_t w, int64_t step) {
+            if (step == 0) {
+                if (w < 0) hi = -1;
+            } else if (step > 0) {
+                lo = std::max(lo, CeilDiv(-w, step));
+            } else {
+                hi = std::min(hi, FloorDiv(w, -step));
+            }
+        };
+        limit(w0Row + bias0, d2d1y);
+        limit(w1Row + bias1, d0d2y);
+        limit(w2Row + bias2, d1d0y);
+        if (lo <= hi) {
+            const int64_t w0 = w0Row + lo * d2d1y, w1 = w1Row + lo * d0d2y;
+            const int64_t nx = w0 * s20x + w1 * s21x + s2AreaX, ny = w0 * s20y + w1 * s21y + s2AreaY;
+            int64_t qx = nx / area, rx = nx - qx * area, qy = ny / area, ry = ny - qy * area;
+            auto* out = reinterpret_cast<uint32_t*>(row) + box.x;
+            for (int64_t x = lo; x <= hi; ++x) {
+                const uint32_t pixel = *reinterpret_cast<const uint32_t*>(src.pixels + qy * src.pitch + qx * 4);
+                out[x] = BlendPixelRgb888(pixel, src.abgr, out[x], blend);
+                qx += stepQx;
+                rx += stepRx;
+                if (rx >= area) {
+                    rx -= area;
+                    ++qx;
+                }
+                qy += stepQy;
+                ry += stepRy;
+                if (ry >= area) {
+                    ry -= area;
+                    ++qy;
+                }
+            }
+        }
+        w0Row += d1d2x;
+        w1Row += d2d0x;
+        w2Row += d0d1x;
+    }
+    return true;
+}
 
 void BlendFillRgb888(SDL_Surface* surface, const SDL_Rect& rect, SDL_Color colour) {
     const uint32_t a = colour.a, inva = 255 - a;
