@@ -13,6 +13,7 @@
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlImage.h"
+#include "engine/backend/sdl/SdlTtf.h"
 #include "support/SignalQuit.h"
 #include "support/TestSupport.h"
 
@@ -209,6 +210,35 @@ TEST(SdlOffscreen, MissingFilesWarnOncePerPathAndDrawNothing) {
     // A font that cannot be opened falls back to the default one: its text still shows.
     EXPECT_EQ(o.backend.MeasureText("/nonexistent/font.ttf", 20, "x", 0),
               o.backend.MeasureText("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 20, "x", 0));
+}
+
+// SDL_ttf opens on a thread of its own: without it the driver still starts and draws,
+// texts are left out and measure nothing, and one error names the library.
+TEST(SdlOffscreen, AnSdlTtfThatCannotBeLoadedLeavesTheTextsOutAndNamesIt) {
+    struct Restore {
+        ~Restore() { SetSdlTtfLibraryForTesting(kSdlTtfLibrary); }
+    } restore;
+    SetSdlTtfLibraryForTesting("libSDL2_ttf-missing.so.0");
+    LogCapture log;
+    Offscreen o({128, 64});
+    DrawList list;
+    list.clearColor = Color::Black();
+    DrawCommand text;
+    text.kind = DrawCommand::Kind::Text;
+    text.rect = {0, 0, 64, 64};
+    text.font = kFont;
+    text.fontSize = 40;
+    text.runs = {{"功德", Color::White()}};
+    text.align = TextAlign::MiddleCenter;
+    list.commands = {text, Quad({64, 0, 64, 64}, Color::Hex(0x0000ff))};
+    o.backend.Present(list);
+    o.backend.Present(list);
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "SDL_ttf cannot be loaded (libSDL2_ttf-missing.so.0"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "SDL_ttf unavailable: libSDL2_ttf-missing.so.0"), 1);
+    for (int x = 0; x < 64; x += 4)
+        for (int y = 0; y < 64; y += 4) ASSERT_TRUE(Near(o.backend.ReadPixel({x, y}), Color::Black())) << x << "," << y;
+    EXPECT_TRUE(Near(o.backend.ReadPixel({100, 10}), Color::Hex(0x0000ff)));
+    EXPECT_EQ(o.backend.MeasureText(kFont, 40, "功德", 0), Vec2(0, 0));
 }
 
 TEST(SdlOffscreen, ScreenshotWithoutAFrameOrToABadPathFails) {

@@ -7,7 +7,6 @@
 #include "engine/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,6 +21,7 @@
 #include "engine/backend/sdl/SdlImage.h"
 #include "engine/backend/sdl/SdlPicture.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "engine/backend/sdl/SdlTtf.h"
 
 extern char** environ;
 
@@ -254,6 +254,8 @@ bool SdlBackend::Init(const BackendConfig& config) {
         Log::Error("sdl backend: invalid size " + std::to_string(config.size.x) + "x" + std::to_string(config.size.y));
         return false;
     }
+    // The fonts' libraries open while SDL starts and the target is made.
+    StartLoadingSdlTtf();
     // Offscreen needs no video driver at all, so it runs on a machine without a display.
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (im.offscreen ? 0 : SDL_INIT_VIDEO);
     // SDL's own handlers cover INT and TERM only; ours cover HUP as well, in both drivers.
@@ -264,11 +266,6 @@ bool SdlBackend::Init(const BackendConfig& config) {
     }
     im.initialised = true;
     if (config.quitOnSignals) TerminationSignals::Install();
-    if (TTF_Init() != 0) {
-        Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
-        Shutdown();
-        return false;
-    }
 
     if (im.offscreen) {
         im.surface = SDL_CreateRGBSurfaceWithFormat(0, config.size.x, config.size.y, 32, SDL_PIXELFORMAT_RGB888);
@@ -354,7 +351,6 @@ void SdlBackend::Shutdown() {
     if (im.window != nullptr) SDL_DestroyWindow(im.window);
     im.window = nullptr;
     im.hasFrame = false;
-    if (TTF_WasInit() != 0) TTF_Quit();
     SDL_Quit();
     if (im.config.quitOnSignals) TerminationSignals::Uninstall();
     im.initialised = false;

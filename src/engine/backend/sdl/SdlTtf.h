@@ -1,0 +1,31 @@
+// SdlTtf: SDL_ttf, opened on a thread of its own.
+//
+// SDL_ttf brings FreeType, HarfBuzz and GLib with theirs: loading and binding them took
+// about 3 ms of the process start before main, on the way to the first frame. The SDL
+// driver's Init calls StartLoadingSdlTtf before SDL itself starts, so the library opens
+// and starts (TTF_Init, once for the process) while SDL starts and the target is made;
+// the first SDL_ttf function called waits for it.
+//
+// The SDL_ttf functions the engine calls are defined in SdlTtf.cpp over the opened
+// library, with SDL_ttf's own names and signatures, so their callers use SDL_ttf as it
+// stands (and link no SDL_ttf). When it cannot be loaded one error names it, and its
+// functions then fail as SDL_ttf's do, with SDL's error saying why ("SDL_ttf unavailable:
+// …"): no font opens and no text is drawn. Any thread.
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <string>
+
+namespace engine {
+
+inline constexpr const char* kSdlTtfLibrary = "libSDL2_ttf-2.0.so.0";
+
+// Starts opening the library (once; later calls do nothing).
+void StartLoadingSdlTtf();
+
+// Tests: the library the next start opens instead (the one opened stays open, and
+// started, for the fonts it made). Not while text is drawn on other threads.
+void SetSdlTtfLibraryForTesting(std::string soname);
+
+}  // namespace engine
