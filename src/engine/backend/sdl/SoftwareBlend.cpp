@@ -33,6 +33,55 @@ inline bool TopLeft(const SDL_Point& a, const SDL_Point& b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
+#if defined(__SSE2__)
+// BlendPixelRgb888 on four pixels at a time, in lanes of 16 bits, per pixel B G R A
+// (ARGB8888 in memory; an ABGR8888 source has its R and B lanes swapped first). Every
+// product is of two bytes, so Div255 is exact in 16 bits; a modulation or an alpha of 255
+// gives the value itself, so the steps SDL skips then change nothing here; "add" is the
+// sum saturated by the final pack.
+class Blend4 {
+public:
+    Blend4(const BlendMod& blend, bool abgr) : _abgr(abgr), _additive(blend.additive) {
+        const SDL_Color& m = blend.mod;
+        _mods = _mm_set_epi16(static_cast<short>(m.a), static_cast<short>(m.r), static_cast<short>(m.g),
+                              static_cast<short>(m.b), static_cast<short>(m.a), static_cast<short>(m.r),
+                              static_cast<short>(m.g), static_cast<short>(m.b));
+    }
+    // Transparent sources over pixels whose unused byte is already 0: the pixels stay.
+    static bool Untouched(__m128i s, __m128i d) {
+        const __m128i top = _mm_set1_epi32(static_cast<int>(0xff000000u));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s, d), top), _mm_setzero_si128())) ==
+               0xffff;
+    }
+    __m128i operator()(__m128i s, __m128i d) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = Half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = Half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00ffffff));
+    }
+
+private:
+    static __m128i Div(__m128i v) {
+        const __m128i one = _mm_set1_epi16(1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    }
+    __m128i Half(__m128i s, __m128i d) const {
+        if (_abgr) {
+            s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
+            s = _mm_shufflehi_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
+        }
+        s = Div(_mm_mullo_epi16(s, _mods));
+        __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i c = Div(_mm_mullo_epi16(s, a));
+        if (_additive) return _mm_add_epi16(c, d);
+        return _mm_add_epi16(c, Div(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), d)));
+    }
+    __m128i _mods;
+    bool _abgr, _additive;
+};
+#endif
+
 }  // namespace
 
 uint32_t BlendPixelRgb888(uint32_t source, bool abgr, uint32_t target, const BlendMod& blend) {
@@ -69,29 +118,7 @@ void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixe
     const BlendMod blend{mod, false};
     auto* base = static_cast<uint8_t*>(surface->pixels);
 #if defined(__SSE2__)
-    // Lanes of 16 bits, per pixel B G R A (ARGB8888 in memory; an ABGR8888 source has its
-    // R and B lanes swapped first). Every product is of two bytes, so Div255 is exact in
-    // 16 bits; a modulation or an alpha of 255 gives the value itself, so the steps SDL
-    // skips then change nothing here.
-    const __m128i mods = _mm_set_epi16(static_cast<short>(mod.a), static_cast<short>(mod.r), static_cast<short>(mod.g),
-                                       static_cast<short>(mod.b), static_cast<short>(mod.a), static_cast<short>(mod.r),
-                                       static_cast<short>(mod.g), static_cast<short>(mod.b));
-    const __m128i one = _mm_set1_epi16(1), full = _mm_set1_epi16(255), zero = _mm_setzero_si128();
-    const __m128i rgb = _mm_set1_epi32(0x00ffffff), top = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    auto div255 = [&](__m128i v) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-    };
-    auto blendHalf = [&](__m128i s, __m128i d) {
-        if (src.abgr) {
-            s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
-            s = _mm_shufflehi_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
-        }
-        s = div255(_mm_mullo_epi16(s, mods));
-        __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128i c = div255(_mm_mullo_epi16(s, a));
-        return _mm_add_epi16(c, div255(_mm_mullo_epi16(_mm_sub_epi16(full, a), d)));
-    };
+    const Blend4 blend4(blend, src.abgr);
 #endif
     for (int y = 0; y < dst.h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x;
@@ -102,11 +129,8 @@ void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixe
         for (; x + 4 <= dst.w; x += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            // Transparent over a pixel whose unused byte is already 0: the pixel stays.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s, d), top), zero)) == 0xffff) continue;
-            const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-            const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+            if (Blend4::Untouched(s, d)) continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), blend4(s, d));
         }
 #endif
         for (; x < dst.w; ++x) row[x] = BlendPixelRgb888(from[x], src.abgr, row[x], blend);
@@ -165,6 +189,9 @@ bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const Source
     const int64_t stepQx = FloorDiv(stepX, area), stepRx = stepX - stepQx * area;
     const int64_t stepQy = FloorDiv(stepY, area), stepRy = stepY - stepQy * area;
     const BlendMod blend{colour, additive};
+#if defined(__SSE2__)
+    const Blend4 blend4(blend, src.abgr);
+#endif
 
     auto* row = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(box.y) * surface->pitch;
     for (int y = 0; y < box.h; ++y, row += surface->pitch) {
@@ -187,9 +214,8 @@ bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const Source
             const int64_t nx = w0 * s20x + w1 * s21x + s2AreaX, ny = w0 * s20y + w1 * s21y + s2AreaY;
             int64_t qx = nx / area, rx = nx - qx * area, qy = ny / area, ry = ny - qy * area;
             auto* out = reinterpret_cast<uint32_t*>(row) + box.x;
-            for (int64_t x = lo; x <= hi; ++x) {
+            auto next = [&] {
                 const uint32_t pixel = *reinterpret_cast<const uint32_t*>(src.pixels + qy * src.pitch + qx * 4);
-                out[x] = BlendPixelRgb888(pixel, src.abgr, out[x], blend);
                 qx += stepQx;
                 rx += stepRx;
                 if (rx >= area) {
@@ -202,7 +228,19 @@ bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const Source
                     ry -= area;
                     ++qy;
                 }
+                return pixel;
+            };
+            int64_t x = lo;
+#if defined(__SSE2__)
+            for (; x + 4 <= hi + 1; x += 4) {
+                alignas(16) uint32_t texels[4];
+                for (uint32_t& t : texels) t = next();
+                const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+                if (!Blend4::Untouched(from, d)) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blend4(from, d));
             }
+#endif
+            for (; x <= hi; ++x) out[x] = BlendPixelRgb888(next(), src.abgr, out[x], blend);
         }
         w0Row += d1d2x;
         w1Row += d2d0x;
