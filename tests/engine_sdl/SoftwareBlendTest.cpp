@@ -8,7 +8,8 @@
 // - textured triangles against SDL_RenderGeometry (random triangles across the target's
 //   edges and clips, both windings, tinted, faded, additive);
 // - whole frames of fading texts and triangle batches drawn by SdlRenderer with and
-//   without the direct paths.
+//   without the direct paths (with a tinted sliced image, whose composed picture is
+//   moved to a streaming texture there).
 #include "engine/backend/sdl/SoftwareBlend.h"
 
 #include <SDL.h>
@@ -377,6 +378,18 @@ TEST(SoftwareBlendTest, FramesOfFadingTextsAndBatchesAreTheSameDrawnDirectlyOrTh
             if (!quad) c.vertices[3].color = Color{0.5f, 1, 1, alpha};  // not one colour: SDL draws it
             return c;
         };
+        // A settled sliced image, tinted and fading: its composed picture is blended
+        // directly too.
+        auto sliced = [&](Rect rect, float alpha) {
+            DrawCommand c;
+            c.rect = rect;
+            c.color = Color{0.95f, 0.72f, 0.3f, alpha};
+            c.texture = dir.File("petal.svg");
+            c.imageType = ImageType::Sliced;
+            for (float& b : c.border) b = 6;
+            c.borderScale = 1;
+            return c;
+        };
         long directBefore = 0;
         // Long enough for the kept still part to learn that every call changes (until
         // then it takes them all in, drawn through SDL into its texture).
@@ -392,8 +405,10 @@ TEST(SoftwareBlendTest, FramesOfFadingTextsAndBatchesAreTheSameDrawnDirectlyOrTh
             unclip.kind = DrawCommand::Kind::PopClip;
             list.commands = {
                 batch({80, 100}, t * 2, false, 1, false),
-                batch({-5, 190}, -t, false, 0.6f, true),                     // past two edges, additive
-                batch({140, 20}, 0, true, 0.7f, false),                      // a rectangle: SDL's copy
+                batch({-5, 190}, -t, false, 0.6f, true),  // past two edges, additive
+                batch({140, 20}, 0, true, 0.7f, false),   // a rectangle: SDL's copy
+                sliced({30, 120, 100, 36}, 1),
+                sliced({-10, 10, 70, 30}, f % 2 == 0 ? 0.6f : 0.5f),         // past the left edge
                 text("功德 +1", {-20, 150 + 30 * t, 120, 40}, 1 - t, true),  // rising, fading, past the left edge
                 text("Merit +2", {100, 180 - 10 * t, 90, 40}, 0.5f, false, Color{1, 0.8f, 0.3f, 1}),  // and the right
                 text("+7", {50, -18 + 4 * t, 60, 40}, 0.9f, true),                                    // past the bottom

@@ -1806,6 +1806,16 @@ void SdlRenderer::DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole
     }
 }
 
+SDL_Texture* SdlRenderer::ReadBackStreaming(int w, int h) {
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (pixels == nullptr) return nullptr;
+    SDL_Texture* copy = nullptr;
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) == 0)
+        copy = CompactRaster::StreamingCopy(_renderer, pixels);
+    SDL_FreeSurface(pixels);
+    return copy;
+}
+
 SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* tex) {
     if (!_targets) return nullptr;
     if (auto found = _slicedTextures.find(key); found != _slicedTextures.end()) {
@@ -1847,7 +1857,14 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
                 if (ps.w > 0 && ps.h > 0 && pd.w > 0 && pd.h > 0) SDL_RenderCopy(_renderer, tex->texture, &ps, &pd);
             }
         }
+        // On a software renderer the picture moves to a streaming texture (the same
+        // pixels), whose tinted draws can be blended on the target directly.
+        SDL_Texture* streaming = _software && _softwareSurface != nullptr ? ReadBackStreaming(w, h) : nullptr;
         SDL_SetRenderTarget(_renderer, previous);
+        if (streaming != nullptr) {
+            ReleaseTexture(t.texture);
+            t.texture = streaming;
+        }
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         t.opaque = tex->opaque;  // the pieces tile the texture exactly
         ++_slicedComposes;

@@ -67,7 +67,9 @@
 // rectangle shrink proportionally. A sliced image drawn with the same texture, source,
 // borders and whole-pixel size in kSettledFrames consecutive frames is composed once,
 // untinted, into a target texture of that size and blitted from then on (tinted per
-// draw, so colours share entries): one copy instead of nine scaled ones. Composed
+// draw, so colours share entries): one copy instead of nine scaled ones. With a software
+// surface the composed picture is read back into a streaming texture (the same pixels),
+// so its tinted draws are blended on the surface directly. Composed
 // textures are evicted like sized rasters (kMaxSlicedTextures, kMaxSlicedBytes); without
 // render-target support the pieces are drawn directly, on the same edges.
 #pragma once
@@ -328,6 +330,9 @@ private:
     // The composed texture for `key` once it has settled; null to draw the pieces of `tex`.
     Texture* SlicedTexture(const SliceKey& key, Texture* tex);
     void EvictSliced();
+    // The current target (a w x h ARGB8888 texture) read into a streaming texture; null
+    // when it cannot be.
+    SDL_Texture* ReadBackStreaming(int w, int h);
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
 
