@@ -525,6 +525,43 @@ TEST_F(SoftwareTarget, PreloadsWaitUntilTheScreenHasStoppedMakingArt) {
     EXPECT_EQ(renderer->LoadsInFlight(), 0u);
 }
 
+// A preload waits while a panel is open (its composed image holds over a quarter of the
+// target's pixels), however long it stays, so that its whole raster does not add to the
+// panel's; once the panel has closed and its image gone, the preload starts.
+TEST_F(SoftwareTarget, PreloadsWaitWhileALargePanelIsOpen) {
+    DrawCommand panel = Svg({4, 4, 120, 100});
+    panel.imageType = ImageType::Sliced;
+    panel.border[0] = panel.border[1] = panel.border[2] = panel.border[3] = 2;
+    panel.borderScale = 4;
+    ASSERT_GT(size_t{120 * 100 * 4} * SdlRenderer::kPanelShare, size_t{128 * 128 * 4});
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({panel});
+    ASSERT_EQ(renderer->GetStats().slicedComposes, 1u);
+    renderer->Preload(dir.File("halves.svg"), {304, 400});
+    for (Uint32 i = 0; i < SdlRenderer::kPreloadMaxWait + SdlRenderer::kPreloadQuietFrames; ++i) Frame({panel});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 0u);
+    EXPECT_EQ(renderer->LoadsInFlight(), 0u);
+
+    Uint32 frames = 0;
+    while (renderer->GetStats().asyncRasters == 0 && frames < 10 * SdlRenderer::kPreloadQuietFrames) {
+        Frame({});
+        ++frames;
+    }
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 1u);
+    EXPECT_EQ(renderer->GetStats().slicedTextures, 0u) << "started once the panel's image had gone";
+    EXPECT_TRUE(renderer->FinishLoads());
+    EXPECT_EQ(renderer->GetStats().compactRasters, 1u);
+
+    // A small panel (a button) does not hold preloads back.
+    DrawCommand button = panel;
+    button.rect = {4, 4, 40, 20};
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({button});
+    renderer->Preload(dir.File("halves.svg"), {304, 416});
+    for (Uint32 i = 0; i <= SdlRenderer::kPreloadQuietFrames && renderer->GetStats().asyncRasters == 1; ++i)
+        Frame({button});
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 2u);
+    EXPECT_TRUE(renderer->FinishLoads());
+}
+
 // A file that is not a font left the screen with no text at all: the default font draws
 // it instead, and the warning names the file refused.
 TEST_F(SoftwareTarget, AFileThatIsNoFontFallsBackToTheDefaultNamingTheFile) {

@@ -288,3 +288,33 @@ TEST_F(SlicedTarget, ComposedTexturesStayWithinTheirBoundsAndComeBackAfterAReset
     EXPECT_EQ(renderer->GetStats().slicedTextures, 1u);
     EXPECT_LE(Diff(At(50, 30), kBlueOverBlack), 2);
 }
+
+// A closed panel's composed card goes a few frames after its last draw; opened again, it is
+// composed in its first frame, so the panel shows the same pixels as before at once
+// (its pieces drawn directly would differ by a level here and there until it settled).
+TEST_F(SlicedTarget, AClosedPanelsComposedImageGoesSoonAndComesBackComposedAtOnce) {
+    const Rect rect{20.5f, 30.5f, 150.5f, 60.25f};
+    const DrawCommand panel = Sliced(rect, 0.625f, {1, 0.8f, 0.9f, 0.75f});
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({panel});
+    ASSERT_EQ(renderer->GetStats().slicedComposes, 1u);
+    const std::vector<Rgb> open = Scan(rect, false);
+
+    for (Uint32 i = 0; i < SdlRenderer::kOwnSizeUnusedDraws + SdlRenderer::kSettledFrames; ++i) Frame({});
+    EXPECT_EQ(renderer->GetStats().slicedTextures, 0u);
+    EXPECT_EQ(renderer->GetStats().slicedBytes, 0u);
+
+    Frame({panel});
+    EXPECT_EQ(renderer->GetStats().slicedComposes, 2u) << "composed in the frame it is drawn again";
+    EXPECT_EQ(renderer->GetStats().slicedTextures, 1u);
+    const std::vector<Rgb> reopened = Scan(rect, false);
+    ASSERT_EQ(reopened.size(), open.size());
+    for (size_t i = 0; i < open.size(); ++i) {
+        ASSERT_EQ(Diff(reopened[i], open[i]), 0) << "pixel " << i;
+    }
+
+    // Still drawn, it stays; a size never composed still settles first.
+    for (Uint32 i = 0; i < 4 * SdlRenderer::kOwnSizeUnusedDraws; ++i) Frame({panel});
+    EXPECT_EQ(renderer->GetStats().slicedComposes, 2u);
+    Frame({Sliced({rect.x, rect.y, rect.w + 9, rect.h}, 0.625f)});
+    EXPECT_EQ(renderer->GetStats().slicedComposes, 2u);
+}

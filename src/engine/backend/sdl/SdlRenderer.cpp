@@ -605,6 +605,11 @@ void SdlRenderer::StartPreloads(bool now) {
     // preload's whole raster on the worker would add to that moment.
     auto quiet = [this] {
         if (_drawnRastersInFlight > 0) return false;
+        // An open panel (its composed card and the own-size rasters of its pieces) holds a
+        // large share of a screen's pixels beside the target, the kept still part and the
+        // background; a preload waits for it to close, however long it stays.
+        const Vec2i out = OutputSize();
+        if (PanelBytes() * kPanelShare > static_cast<size_t>(out.x) * static_cast<size_t>(out.y) * 4) return false;
         if (!_anyNewArt || _frame >= _newArtFrame + kPreloadQuietFrames) return true;
         return _frame >= _preloadsWaitingSince + kPreloadMaxWait;  // a screen that keeps making art
     };
@@ -615,6 +620,13 @@ void SdlRenderer::StartPreloads(bool now) {
         if (_sizedTextures.count(next) == 0 && _compact.count(next) == 0)
             StartRaster(const_cast<FileEntry&>(*next.file), next.w, next.h, false, true);
     }
+}
+
+size_t SdlRenderer::PanelBytes() const {
+    size_t bytes = _slicedBytes;
+    for (const auto& [path, f] : _files)
+        if (f.svg && f.natural.texture != nullptr) bytes += static_cast<size_t>(f.natural.w) * f.natural.h * 4;
+    return bytes;
 }
 
 bool SdlRenderer::HasNewArt() const {
@@ -694,6 +706,7 @@ void SdlRenderer::DropSlicesOf(const Texture* base) {
         slice = _slicedTextures.erase(slice);
     }
     std::erase_if(_sliceRequests, [base](const auto& entry) { return entry.first.base == base; });
+    std::erase_if(_composedBefore, [base](const SliceKey& key) { return key.base == base; });
 }
 
 float SdlRenderer::TextWidth(TTF_Font* font, std::string_view text) {
@@ -1823,13 +1836,16 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
         return found->second.texture != nullptr ? &found->second : nullptr;
     }
     // Only a settled image is worth its own texture; a size that changes every frame (a
-    // tween) draws its pieces.
-    auto [request, first] = _sliceRequests.try_emplace(key, ExactRequest{_frame, _frame});
-    ExactRequest& r = request->second;
-    if (!first && r.last + 1 < _frame) r.since = _frame;
-    r.last = _frame;
-    if (_frame - r.since + 1 < kSettledFrames) return nullptr;
-    _sliceRequests.erase(request);
+    // tween) draws its pieces. One composed before (a panel opened again) is composed at
+    // once: its first frames show the same pixels as when it was last open.
+    if (_composedBefore.count(key) == 0) {
+        auto [request, first] = _sliceRequests.try_emplace(key, ExactRequest{_frame, _frame});
+        ExactRequest& r = request->second;
+        if (!first && r.last + 1 < _frame) r.since = _frame;
+        r.last = _frame;
+        if (_frame - r.since + 1 < kSettledFrames) return nullptr;
+        _sliceRequests.erase(request);
+    }
 
     EvictSliced();
     const int w = key.dx[2], h = key.dy[2];
@@ -1895,12 +1911,19 @@ void SdlRenderer::EvictSliced() {
             }
         }
         if (oldest == _slicedTextures.end()) return;
-        if (oldest->second.texture != nullptr) {
-            _slicedBytes -= static_cast<size_t>(oldest->second.w) * static_cast<size_t>(oldest->second.h) * 4;
-            ReleaseTexture(oldest->second.texture);
-        }
-        _slicedTextures.erase(oldest);
+        ReleaseSliced(oldest);
     }
+}
+
+std::unordered_map<SdlRenderer::SliceKey, SdlRenderer::Texture, SdlRenderer::SliceKeyHash>::iterator
+SdlRenderer::ReleaseSliced(std::unordered_map<SliceKey, Texture, SliceKeyHash>::iterator it) {
+    if (it->second.texture != nullptr) {
+        _slicedBytes -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
+        ReleaseTexture(it->second.texture);
+        if (_composedBefore.size() >= kMaxSlicedTextures * 8) _composedBefore.clear();
+        _composedBefore.insert(it->first);
+    }
+    return _slicedTextures.erase(it);
 }
 
 void SdlRenderer::DropRenderTargets() {
@@ -1909,6 +1932,7 @@ void SdlRenderer::DropRenderTargets() {
     }
     _slicedTextures.clear();
     _sliceRequests.clear();
+    _composedBefore.clear();
     _slicedBytes = 0;
     DropUnderlay();
 }
@@ -2092,15 +2116,7 @@ void SdlRenderer::SweepUnused() {
         }
     }
     for (auto it = _slicedTextures.begin(); it != _slicedTextures.end();) {
-        if (stale(it->second.lastUsed)) {
-            if (it->second.texture != nullptr) {
-                _slicedBytes -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
-                ReleaseTexture(it->second.texture);
-            }
-            it = _slicedTextures.erase(it);
-        } else {
-            ++it;
-        }
+        it = stale(it->second.lastUsed) ? ReleaseSliced(it) : std::next(it);
     }
     for (auto it = _geometryTextures.begin(); it != _geometryTextures.end();) {
         if (stale(it->second.lastUsed)) {
@@ -2129,6 +2145,11 @@ void SdlRenderer::SweepShortLived() {
             ReleaseTexture(file.natural.texture);
             file.natural = Texture{};
         }
+    }
+    // A composed sliced image: a closed panel's card is as large as the panel, and opened
+    // again it is composed at once from the own-size raster (see SlicedTexture).
+    for (auto it = _slicedTextures.begin(); it != _slicedTextures.end();) {
+        it = it->second.texture != nullptr && stale(it->second.lastUsed) ? ReleaseSliced(it) : std::next(it);
     }
     // Likewise a sized raster held compressed too (the large ones): a size passed in a
     // tween, or what a closed screen drew, comes back from that copy in milliseconds.

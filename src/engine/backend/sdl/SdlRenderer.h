@@ -69,9 +69,12 @@
 // untinted, into a target texture of that size and blitted from then on (tinted per
 // draw, so colours share entries): one copy instead of nine scaled ones. With a software
 // surface the composed picture is read back into a streaming texture (the same pixels),
-// so its tinted draws are blended on the surface directly. Composed
-// textures are evicted like sized rasters (kMaxSlicedTextures, kMaxSlicedBytes); without
-// render-target support the pieces are drawn directly, on the same edges.
+// so its tinted draws are blended on the surface directly. Composed textures are evicted
+// like sized rasters (kMaxSlicedTextures, kMaxSlicedBytes) and go kOwnSizeUnusedDraws
+// frames after their last draw (a closed panel's card is as large as the panel); drawn
+// again, an image composed before is composed at once, so a reopened panel shows the
+// pixels it had. Without render-target support the pieces are drawn directly, on the
+// same edges.
 #pragma once
 
 #include <SDL.h>
@@ -127,8 +130,9 @@ public:
     // Rasterises `file` (SVG) at `size` ahead of its first draw, on the worker when large,
     // where it is also compressed: a large preload is held compressed only (no texture,
     // no surface) and its first draw expands it in milliseconds. Large preloads go to the
-    // worker one at a time, once the screen has stopped making art (see StartPreloads). A
-    // bitmap or an unreadable file is ignored here (its draw reports it).
+    // worker one at a time, once the screen has stopped making art and holds no large
+    // panel (see StartPreloads). A bitmap or an unreadable file is ignored here (its draw
+    // reports it).
     void Preload(const std::string& file, Vec2i size);
     // A raster arrived from the worker since the last Draw.
     [[nodiscard]] bool HasNewArt() const;
@@ -193,14 +197,16 @@ public:
     static constexpr int kAsyncPixels = 256 * 256;
     static constexpr Uint32 kPreloadQuietFrames = 24;
     static constexpr Uint32 kPreloadMaxWait = 600;
+    // Preloads wait while panels hold more than 1 / kPanelShare of the target's pixels.
+    static constexpr size_t kPanelShare = 4;
     // Sized rasters, composed sliced images and skeleton textures not drawn in the last
     // kUnusedDraws frames are released (looked at every kSweepEvery frames): what a closed
     // screen drew does not stay.
     static constexpr Uint32 kUnusedDraws = 300;
     static constexpr Uint32 kSweepEvery = 60;
     // An SVG's own-size raster (the pieces of its sliced images, composed once settled)
-    // not drawn in this many frames is released, and so is a sized raster also held
-    // compressed (looked at every kSettledFrames frames).
+    // not drawn in this many frames is released, and so are a sized raster also held
+    // compressed and a composed sliced image (looked at every kSettledFrames frames).
     static constexpr Uint32 kOwnSizeUnusedDraws = 2 * kSettledFrames;
     // A rendered text not drawn in this many frames is released (a counter's old values,
     // a text that rose and faded); made again, it is the same picture.
@@ -296,6 +302,9 @@ private:
     // no art for kPreloadQuietFrames (or its preloads have waited kPreloadMaxWait); `now`:
     // when none is on the worker.
     void StartPreloads(bool now);
+    // Pixels of composed sliced images and SVGs' own-size rasters held now: what an open
+    // panel holds (see StartPreloads).
+    [[nodiscard]] size_t PanelBytes() const;
     void NoteNewArt();
     void TakeArrivals();
     void NoteRasterSize(const FileEntry& file, int w, int h, int madeW, int madeH);
@@ -333,6 +342,9 @@ private:
     // The current target (a w x h ARGB8888 texture) read into a streaming texture; null
     // when it cannot be.
     SDL_Texture* ReadBackStreaming(int w, int h);
+    // Releases a composed sliced image (remembered as composed before); the next entry.
+    std::unordered_map<SliceKey, Texture, SliceKeyHash>::iterator ReleaseSliced(
+        std::unordered_map<SliceKey, Texture, SliceKeyHash>::iterator it);
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
 
@@ -457,6 +469,8 @@ private:
     // frames each was asked for.
     std::unordered_map<SliceKey, Texture, SliceKeyHash> _slicedTextures;
     std::unordered_map<SliceKey, ExactRequest, SliceKeyHash> _sliceRequests;
+    // Sliced images composed and released since: composed again at their first draw.
+    std::unordered_set<SliceKey, SliceKeyHash> _composedBefore;
     size_t _slicedBytes = 0;
     size_t _slicedComposes = 0;
     bool _targets = false;  // the renderer can draw into textures
