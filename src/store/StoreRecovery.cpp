@@ -1,7 +1,6 @@
 #include "store/StoreRecovery.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "store/Sqlite.h"
 #include "store/StoreFiles.h"
 
 namespace store::recovery {

@@ -2,8 +2,6 @@
 // real name and play time · archives · statistics and boards
 #include "store/StoreService.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "store/Sqlite.h"
 #include "store/StoreCrypto.h"
 #include "store/StoreRecovery.h"
 

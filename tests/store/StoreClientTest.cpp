@@ -7,6 +7,7 @@
 #include "StoreTestSupport.h"
 #include "engine/Log.h"
 #include "store/EmbeddedBackend.h"
+#include "store/Sqlite.h"
 #include "store/StoreCrypto.h"
 
 using namespace store;
@@ -313,6 +314,25 @@ TEST_F(StoreClientTest, AFirstStartThatSignsNobodyInWritesNoDatabase) {
     UserResult current = sdk.Current();
     ASSERT_TRUE(current.user);
     EXPECT_EQ(current.user->ObjectId(), objectId);
+}
+
+TEST_F(StoreClientTest, WithoutSqliteNobodyCanSignInAndTheLogNamesTheLibrary) {
+    struct Restore {
+        ~Restore() { SetSqliteLibraryForTesting(kSqliteLibrary); }
+    } restore;
+    SetSqliteLibraryForTesting("libsqlite3-missing.so.0");
+    engine::LogCapture log;
+    EmbeddedBackend backend(dir.Path());
+    std::optional<BackendResult<BackendAccount>> login;
+    backend.SignIn("Ann", [&](BackendResult<BackendAccount> r) { login = std::move(r); });
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->value);
+    ASSERT_TRUE(login->error);
+    EXPECT_EQ(login->error->code, StoreErrorCode::StorageUnavailable);
+    EXPECT_FALSE(backend.IsAvailable());
+    EXPECT_EQ(log.CountContaining(engine::LogLevel::Error, "SQLite cannot be loaded (libsqlite3-missing.so.0"), 1);
+    EXPECT_EQ(log.CountContaining(engine::LogLevel::Warning, "SQLite unavailable: libsqlite3-missing.so.0"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("store.db")));
 }
 
 TEST_F(StoreClientTest, UnopenableStorageAnswersSignedOutAndFailedLogin) {
