@@ -8,9 +8,11 @@
 
 #include <SDL.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -59,6 +61,8 @@ struct SdlBackend::Impl {
     bool offscreen = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;
+    void* surfacePixels = nullptr;  // its pixels when mapped here (MapTargetSurface)
+    size_t surfaceBytes = 0;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderer> draw;
     SdlAudioDevice audio;
@@ -239,6 +243,31 @@ struct SdlBackend::Impl {
 // [SECTION] Init and shutdown
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The offscreen target (RGB888), its pixels mapped and made resident in one step: SDL's
+// own surface faults them in a page at a time while it clears memory that the system
+// hands out cleared already (about a quarter of the driver's start at 1080x1920). Falls
+// back to SDL's surface when the mapping fails; `pixels` is then null.
+SDL_Surface* MapTargetSurface(Vec2i size, void*& pixels, size_t& bytes) {
+    pixels = nullptr;
+    bytes = static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4;
+    if (bytes / 4 / static_cast<size_t>(size.y) == static_cast<size_t>(size.x) && size.x <= INT_MAX / 4) {
+        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (at != MAP_FAILED) {
+            if (SDL_Surface* s =
+                    SDL_CreateRGBSurfaceWithFormatFrom(at, size.x, size.y, 32, size.x * 4, SDL_PIXELFORMAT_RGB888)) {
+                pixels = at;
+                return s;
+            }
+            munmap(at, bytes);
+        }
+    }
+    return SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGB888);
+}
+
+}  // namespace
+
 SdlBackend::SdlBackend() : _impl(std::make_unique<Impl>()) {}
 
 SdlBackend::~SdlBackend() { Shutdown(); }
@@ -254,8 +283,6 @@ bool SdlBackend::Init(const BackendConfig& config) {
         Log::Error("sdl backend: invalid size " + std::to_string(config.size.x) + "x" + std::to_string(config.size.y));
         return false;
     }
-    // The fonts' libraries open while SDL starts and the target is made.
-    StartLoadingSdlTtf();
     // Offscreen needs no video driver at all, so it runs on a machine without a display.
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (im.offscreen ? 0 : SDL_INIT_VIDEO);
     // SDL's own handlers cover INT and TERM only; ours cover HUP as well, in both drivers.
@@ -268,7 +295,7 @@ bool SdlBackend::Init(const BackendConfig& config) {
     if (config.quitOnSignals) TerminationSignals::Install();
 
     if (im.offscreen) {
-        im.surface = SDL_CreateRGBSurfaceWithFormat(0, config.size.x, config.size.y, 32, SDL_PIXELFORMAT_RGB888);
+        im.surface = MapTargetSurface(config.size, im.surfacePixels, im.surfaceBytes);
         im.renderer = im.surface != nullptr ? SDL_CreateSoftwareRenderer(im.surface) : nullptr;
         if (im.renderer == nullptr) {
             Log::Error(std::string("cannot create the offscreen renderer: ") + SDL_GetError());
@@ -328,9 +355,11 @@ bool SdlBackend::Init(const BackendConfig& config) {
     im.draw->SetTargetFormat(im.surface != nullptr ? im.surface->format->format : SDL_GetWindowPixelFormat(im.window));
     im.draw->SetSoftwareSurface(im.surface);
     im.wakeEvent = SDL_RegisterEvents(1);
-    // Opened while the game and its first scene are made (see SdlImage.h); not before the
-    // target exists, whose first touch of every page the loading's mappings would slow.
-    StartLoadingSdlImage();
+    // Opened while the game and its first scene are made (see SdlTtf.h, SdlImage.h); not
+    // before the target exists, whose first touch of every page the loading's mappings
+    // would slow. The fonts' first: the first frame measures its texts before it loads
+    // an image.
+    StartLoadingSdlTtf(&StartLoadingSdlImage);
     im.audio.Open(im.offscreen);
     return true;
 }
@@ -348,6 +377,8 @@ void SdlBackend::Shutdown() {
     im.renderer = nullptr;
     if (im.surface != nullptr) SDL_FreeSurface(im.surface);
     im.surface = nullptr;
+    if (im.surfacePixels != nullptr) munmap(im.surfacePixels, im.surfaceBytes);
+    im.surfacePixels = nullptr;
     if (im.window != nullptr) SDL_DestroyWindow(im.window);
     im.window = nullptr;
     im.hasFrame = false;

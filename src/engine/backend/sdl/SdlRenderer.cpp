@@ -831,51 +831,61 @@ const SdlRenderer::TextEntry* SdlRenderer::RenderText(const TextLook& look, cons
 }
 
 SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::string& text) {
-    SDL_Surface* outline = TTF_RenderUTF8_Blended(look.outlineFont, text.c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* fill = TTF_RenderUTF8_Blended(look.font, text.c_str(), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* o = outline != nullptr ? SDL_ConvertSurfaceFormat(outline, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_Surface* f = fill != nullptr ? SDL_ConvertSurfaceFormat(fill, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_Surface* out = o != nullptr && f != nullptr
-                           ? SDL_CreateRGBSurfaceWithFormat(0, o->w, o->h, 32, SDL_PIXELFORMAT_ARGB8888)
-                           : nullptr;
-    if (out != nullptr) {
-        // The text over its outline (which sits `outline` pixels up and left of it), as the
-        // two layers would be blended at full alpha: "over" in straight alpha.
-        const float oa = static_cast<float>(look.outlineColour.a) / 255.f;
-        const float orgb[3] = {look.outlineColour.r / 255.f, look.outlineColour.g / 255.f,
-                               look.outlineColour.b / 255.f};
-        const float frgb[3] = {look.fill.r / 255.f, look.fill.g / 255.f, look.fill.b / 255.f};
-        for (int y = 0; y < out->h; ++y) {
-            const auto* orow = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(o->pixels) + y * o->pitch);
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
-            const int fy = y - look.outline;
-            const auto* frow =
-                fy >= 0 && fy < f->h
-                    ? reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f->pixels) + fy * f->pitch)
-                    : nullptr;
-            for (int x = 0; x < out->w; ++x) {
-                const float bottom = static_cast<float>(orow[x] >> 24) / 255.f * oa;
-                const int fx = x - look.outline;
-                const float top =
-                    frow != nullptr && fx >= 0 && fx < f->w ? static_cast<float>(frow[fx] >> 24) / 255.f : 0.f;
-                const float a = top + bottom * (1 - top);
-                Uint32 px = 0;
-                if (a > 0) {
-                    Uint32 c[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const float v = (frgb[k] * top + orgb[k] * bottom * (1 - top)) / a;
-                        c[k] = static_cast<Uint32>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
-                    }
-                    px = (static_cast<Uint32>(std::lround(a * 255.f)) << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
-                }
-                row[x] = px;
-            }
+    // SDL_ttf renders ARGB8888 already: a surface is converted only when it is not. The
+    // outline's surface becomes the result, each pixel written where it was just read, so
+    // a text costs no copies and no third surface of its size.
+    auto argb = [](SDL_Surface* s) {
+        if (s == nullptr || s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        return converted;
+    };
+    SDL_Surface* o = argb(TTF_RenderUTF8_Blended(look.outlineFont, text.c_str(), SDL_Color{255, 255, 255, 255}));
+    SDL_Surface* f = argb(TTF_RenderUTF8_Blended(look.font, text.c_str(), SDL_Color{255, 255, 255, 255}));
+    if (o == nullptr || f == nullptr) {
+        for (SDL_Surface* s : {o, f}) {
+            if (s != nullptr) SDL_FreeSurface(s);
+        }
+        return nullptr;
+    }
+    // The text over its outline (which sits `outline` pixels up and left of it), as the
+    // two layers would be blended at full alpha: "over" in straight alpha.
+    const float oa = static_cast<float>(look.outlineColour.a) / 255.f;
+    const float orgb[3] = {look.outlineColour.r / 255.f, look.outlineColour.g / 255.f, look.outlineColour.b / 255.f};
+    const float frgb[3] = {look.fill.r / 255.f, look.fill.g / 255.f, look.fill.b / 255.f};
+    auto over = [&](float top, float bottom) {
+        const float a = top + bottom * (1 - top);
+        if (a <= 0) return Uint32{0};
+        Uint32 c[3];
+        for (int k = 0; k < 3; ++k) {
+            const float v = (frgb[k] * top + orgb[k] * bottom * (1 - top)) / a;
+            c[k] = static_cast<Uint32>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+        }
+        return (static_cast<Uint32>(std::lround(a * 255.f)) << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+    };
+    auto bottomOf = [oa](Uint32 alpha) { return static_cast<float>(alpha) / 255.f * oa; };
+    // Most pixels are outside the text or inside its fill: their values, made once by the
+    // same arithmetic.
+    const Uint32 inside = over(1.f, 0.f);
+    Uint32 outlineOnly[256];
+    for (Uint32 alpha = 0; alpha < 256; ++alpha) outlineOnly[alpha] = over(0.f, bottomOf(alpha));
+    for (int y = 0; y < o->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(o->pixels) + y * o->pitch);
+        const int fy = y - look.outline;
+        const auto* frow = fy >= 0 && fy < f->h
+                               ? reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(f->pixels) + fy * f->pitch)
+                               : nullptr;
+        for (int x = 0; x < o->w; ++x) {
+            const Uint32 bottom = row[x] >> 24;
+            const int fx = x - look.outline;
+            const Uint32 top = frow != nullptr && fx >= 0 && fx < f->w ? frow[fx] >> 24 : 0;
+            if (top == 0) row[x] = outlineOnly[bottom];
+            else if (top == 255) row[x] = inside;
+            else row[x] = over(static_cast<float>(top) / 255.f, bottomOf(bottom));
         }
     }
-    for (SDL_Surface* s : {outline, fill, o, f}) {
-        if (s != nullptr) SDL_FreeSurface(s);
-    }
-    return out;
+    SDL_FreeSurface(f);
+    return o;
 }
 
 Vec2 SdlRenderer::MeasureText(const std::string& fontFile, float fontSize, const std::string& text, float wrapWidth) {

@@ -62,15 +62,18 @@ Loader& TheLoader() {
     return *loader;
 }
 
-std::shared_future<const Opened*> Ready() {
+// `then` (when this call starts the opening) runs on its thread after it; `*started`
+// says whether this call started it.
+std::shared_future<const Opened*> Ready(void (*then)() = nullptr, bool* started = nullptr) {
     Loader& loader = TheLoader();
     std::lock_guard lock(loader.mutex);
+    if (started != nullptr) *started = !loader.started;
     if (!loader.started) {
         loader.started = true;
         std::promise<const Opened*> promise;
         loader.ready = promise.get_future().share();
         const std::string soname = loader.soname;
-        std::thread([promise = std::move(promise), soname]() mutable {
+        std::thread([promise = std::move(promise), soname, then]() mutable {
             auto opened = std::make_unique<Opened>(soname);
             const Opened* result = opened.get();
             {
@@ -79,6 +82,7 @@ std::shared_future<const Opened*> Ready() {
                 l.opened.push_back(std::move(opened));
             }
             promise.set_value(result);
+            if (then != nullptr) then();
         }).detach();
     }
     return loader.ready;
@@ -94,7 +98,11 @@ const SdlTtf* Ttf() {
 
 }  // namespace
 
-void StartLoadingSdlTtf() { (void)Ready(); }
+void StartLoadingSdlTtf(void (*then)()) {
+    bool started = false;
+    (void)Ready(then, &started);
+    if (!started && then != nullptr) then();
+}
 
 void SetSdlTtfLibraryForTesting(std::string soname) {
     Loader& loader = TheLoader();
