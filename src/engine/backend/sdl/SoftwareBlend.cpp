@@ -214,20 +214,18 @@ bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const Source
             const int64_t nx = w0 * s20x + w1 * s21x + s2AreaX, ny = w0 * s20y + w1 * s21y + s2AreaY;
             int64_t qx = nx / area, rx = nx - qx * area, qy = ny / area, ry = ny - qy * area;
             auto* out = reinterpret_cast<uint32_t*>(row) + box.x;
+            // The carries without branches: which way they go follows the texture's scale,
+            // not a pattern the predictor learns.
             auto next = [&] {
                 const uint32_t pixel = *reinterpret_cast<const uint32_t*>(src.pixels + qy * src.pitch + qx * 4);
-                qx += stepQx;
                 rx += stepRx;
-                if (rx >= area) {
-                    rx -= area;
-                    ++qx;
-                }
-                qy += stepQy;
+                const int64_t carryX = rx >= area ? 1 : 0;
+                rx -= carryX * area;
+                qx += stepQx + carryX;
                 ry += stepRy;
-                if (ry >= area) {
-                    ry -= area;
-                    ++qy;
-                }
+                const int64_t carryY = ry >= area ? 1 : 0;
+                ry -= carryY * area;
+                qy += stepQy + carryY;
                 return pixel;
             };
             int64_t x = lo;
