@@ -1830,12 +1830,21 @@ void SdlRenderer::DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole
 }
 
 SDL_Texture* SdlRenderer::ReadBackStreaming(int w, int h) {
-    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (pixels == nullptr) return nullptr;
-    SDL_Texture* copy = nullptr;
-    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) == 0)
-        copy = CompactRaster::StreamingCopy(_renderer, pixels);
-    SDL_FreeSurface(pixels);
+    // Straight into the new texture's pixels: a surface in between would be a third copy
+    // of a panel's card at once.
+    SDL_Texture* copy = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (copy == nullptr) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool ok = SDL_LockTexture(copy, nullptr, &pixels, &pitch) == 0;
+    if (ok) {
+        ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+        SDL_UnlockTexture(copy);
+    }
+    if (!ok) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
     return copy;
 }
 
@@ -1888,7 +1897,9 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
         SDL_Texture* streaming = _software && _softwareSurface != nullptr ? ReadBackStreaming(w, h) : nullptr;
         SDL_SetRenderTarget(_renderer, previous);
         if (streaming != nullptr) {
-            ReleaseTexture(t.texture);
+            // No op of this frame draws it: it goes now, not at the end of the frame.
+            SDL_DestroyTexture(t.texture);
+            _freedTextures.insert(t.texture);
             t.texture = streaming;
         }
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
