@@ -22,18 +22,13 @@ std::string ToHex(const unsigned char* data, size_t size) {
 std::optional<std::string> RandomHex(int bytes) {
     if (bytes <= 0) return std::nullopt;
     std::vector<unsigned char> buffer(static_cast<size_t>(bytes));
-    const engine::CryptoFunctions* crypto = engine::Crypto();
-    if (crypto == nullptr || crypto->randBytes(buffer.data(), bytes) != 1) return std::nullopt;
+    if (!engine::RandomBytes(buffer.data(), buffer.size())) return std::nullopt;
     return ToHex(buffer.data(), buffer.size());
 }
 
 std::string Sha256Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const engine::CryptoFunctions* crypto = engine::Crypto();
-    if (crypto == nullptr || crypto->digest(text.data(), text.size(), digest, &length, crypto->sha256(), nullptr) != 1)
-        return {};
-    return ToHex(digest, length);
+    const auto digest = engine::Sha256(text);
+    return digest ? ToHex(digest->data(), digest->size()) : std::string();
 }
 
 std::string Base64Encode(const std::string& bytes) {

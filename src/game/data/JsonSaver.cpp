@@ -76,39 +76,38 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-struct CipherCtxDeleter {
-    const engine::CryptoFunctions* crypto;
-    void operator()(EVP_CIPHER_CTX* ctx) const { crypto->cipherCtxFree(ctx); }
-};
-
-// Fetched once: EVP_aes_128_ecb() makes every initialisation look the algorithm up again
-// in the provider tables, which costs about as much as enciphering a whole save. Kept for
-// the life of the process (like the library it comes from).
-const EVP_CIPHER* Aes128Ecb(const engine::CryptoFunctions& crypto) {
-    static const EVP_CIPHER* const fetched = crypto.cipherFetch(nullptr, "AES-128-ECB", nullptr);
-    return fetched != nullptr ? fetched : crypto.aes128Ecb();
-}
-
 // AES-128-ECB with PKCS#7 of `input` into `out` (replaced); false on any failure (bad
-// padding on decryption included, and no libcrypto). `input` may be `out` itself.
+// padding on decryption included, and no libcrypto). `input` may be `out` itself. `key`
+// has 16 bytes (the callers check).
 bool Aes(std::string_view input, std::string_view key, bool encrypt, std::string& out) {
     const engine::CryptoFunctions* crypto = engine::Crypto();
-    if (crypto == nullptr) return false;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(crypto->cipherCtxNew(), CipherCtxDeleter{crypto});
-    if (!ctx) return false;
+    if (crypto == nullptr || key.size() != 16) return false;
+    constexpr size_t kBlock = 16;
+    AES_KEY schedule;
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
-    if (crypto->cipherInit(ctx.get(), Aes128Ecb(*crypto), nullptr, keyBytes, nullptr, encrypt ? 1 : 0) != 1)
-        return false;
-    const size_t size = input.size();
-    const bool inPlace = input.data() == out.data();
-    out.resize(size + 16);  // keeps the bytes of an in-place input (they may move)
-    const auto* inBytes = inPlace ? reinterpret_cast<const unsigned char*>(out.data())
-                                  : reinterpret_cast<const unsigned char*>(input.data());
-    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
-    int len1 = 0, len2 = 0;
-    if (crypto->cipherUpdate(ctx.get(), outBytes, &len1, inBytes, static_cast<int>(size)) != 1) return false;
-    if (crypto->cipherFinal(ctx.get(), outBytes + len1, &len2) != 1) return false;
-    out.resize(static_cast<size_t>(len1 + len2));
+    if ((encrypt ? crypto->aesSetEncryptKey : crypto->aesSetDecryptKey)(keyBytes, 128, &schedule) != 0) return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+    std::string result;
+    if (encrypt) {
+        // Always padded: 1 to 16 bytes, each the count.
+        const size_t pad = kBlock - input.size() % kBlock;
+        result.resize(input.size() + pad);
+        auto* bytes = reinterpret_cast<unsigned char*>(result.data());
+        std::memcpy(bytes, in, input.size());
+        std::memset(bytes + input.size(), static_cast<int>(pad), pad);
+        for (size_t i = 0; i < result.size(); i += kBlock) crypto->aesEncrypt(bytes + i, bytes + i, &schedule);
+    } else {
+        if (input.empty() || input.size() % kBlock != 0) return false;
+        result.resize(input.size());
+        auto* bytes = reinterpret_cast<unsigned char*>(result.data());
+        for (size_t i = 0; i < input.size(); i += kBlock) crypto->aesDecrypt(in + i, bytes + i, &schedule);
+        const size_t pad = bytes[result.size() - 1];
+        if (pad == 0 || pad > kBlock) return false;
+        for (size_t i = result.size() - pad; i < result.size(); ++i)
+            if (bytes[i] != pad) return false;
+        result.resize(result.size() - pad);
+    }
+    out = std::move(result);
     return true;
 }
 

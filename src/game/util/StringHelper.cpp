@@ -334,19 +334,16 @@ std::string StringHelper::ToChinese(int num) {
 std::string StringHelper::ReplaceLine(const std::string& str) { return Replace(str, "\\n", "\n"); }
 
 std::string StringHelper::sha256(const std::string& randomString) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const engine::CryptoFunctions* crypto = engine::Crypto();
-    if (crypto == nullptr ||
-        crypto->digest(randomString.data(), randomString.size(), digest, &length, crypto->sha256(), nullptr) != 1) {
+    const auto digest = engine::Sha256(randomString);
+    if (!digest) {
         engine::Log::Error("StringHelper.sha256: the digest failed");
         return {};
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 0xF];
+    for (unsigned char b : *digest) {
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
     }
     return out;
 }

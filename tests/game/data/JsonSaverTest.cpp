@@ -67,6 +67,21 @@ TEST_F(JsonSaverTest, Base64RoundTripsEveryLengthAndRejectsMalformedText) {
     }
 }
 
+// PKCS#7 at every length around the block size: a whole block of padding after a text of
+// whole blocks, and each length comes back as it went in.
+TEST_F(JsonSaverTest, EveryLengthIsPaddedToTheNextBlockAndRoundTrips) {
+    std::string text;
+    for (size_t n = 0; n <= 48; ++n) {
+        const auto cipher = JsonSaver::EncryptStr(text, pbtest::kTestKey);
+        ASSERT_TRUE(cipher.has_value()) << n;
+        const auto bytes = JsonSaver::Base64Decode(*cipher);
+        ASSERT_TRUE(bytes.has_value()) << n;
+        EXPECT_EQ(bytes->size(), (n / 16 + 1) * 16) << n;
+        EXPECT_EQ(JsonSaver::DecryptStr(*cipher, pbtest::kTestKey), text) << n;
+        text += static_cast<char>('a' + n % 26);
+    }
+}
+
 TEST_F(JsonSaverTest, DecryptionFailuresAreLoggedAndGiveNone) {
     const std::string good = *JsonSaver::EncryptStr(kKnownDoc, pbtest::kTestKey);
     struct Case {
