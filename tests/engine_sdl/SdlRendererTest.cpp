@@ -473,6 +473,30 @@ TEST_F(SoftwareTarget, ASlicedSvgKeepsNoOwnSizeRasterOnceComposed) {
     EXPECT_EQ(Pixel({122, 40}), "0,0,0");
 }
 
+// A large sliced SVG's own-size raster comes from the worker; a size drawn unchanged
+// while it was on the way has settled, so the image is composed in the frame the raster
+// arrives and that raster goes at the end of it (not drawn in pieces for 8 more frames).
+TEST_F(SoftwareTarget, ASlicedSvgSettledWhileItsRasterWasOnTheWorkerIsComposedOnArrival) {
+    pbtest::WriteFile(dir.File("big.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='320' height='320'>"
+                      "<rect width='160' height='320' fill='#ff0000'/>"
+                      "<rect x='160' width='160' height='320' fill='#0000ff'/></svg>");
+    ASSERT_GE(320 * 320, SdlRenderer::kAsyncPixels);
+    DrawCommand sliced = Svg({10, 10, 100, 60});
+    sliced.texture = dir.File("big.svg");
+    sliced.imageType = ImageType::Sliced;
+    sliced.border[0] = sliced.border[1] = sliced.border[2] = sliced.border[3] = 40;
+    sliced.borderScale = 0.25f;
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({sliced});
+    ASSERT_TRUE(renderer->FinishLoads());
+    Frame({sliced});
+    EXPECT_EQ(renderer->GetStats().slicedComposes, 1u);
+    EXPECT_EQ(renderer->GetStats().ownSizeRasters, 0u);
+    EXPECT_EQ(Pixel({20, 40}), "255,0,0");
+    EXPECT_EQ(Pixel({100, 40}), "0,0,255");
+    EXPECT_EQ(Pixel({5, 40}), "0,0,0");
+}
+
 // A large raster is held compressed as well, so it goes a few frames after its last draw
 // and comes back from that copy at once; a small one (no copy) stays for kUnusedDraws.
 TEST_F(SoftwareTarget, ARasterHeldCompressedGoesSoonAfterItsLastDraw) {

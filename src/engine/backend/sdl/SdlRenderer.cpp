@@ -1807,9 +1807,14 @@ void SdlRenderer::DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole
         drawComposed(&found->second);
         return;
     }
-    // Settling starts once the pieces can be drawn.
+    // Settling goes on while the pieces' raster is on the worker: a panel whose size has
+    // settled by then is composed in the frame it arrives, and that large raster goes at
+    // the end of it instead of being drawn in pieces for kSettledFrames more.
     Texture* tex = NaturalTexture(file);
-    if (tex == nullptr || tex->texture == nullptr) return;
+    if (tex == nullptr || tex->texture == nullptr) {
+        if (_targets) (void)SliceSettled(key);
+        return;
+    }
     const size_t composes = _slicedComposes;
     if (Texture* composed = SlicedTexture(key, tex)) {
         if (file.svg && _slicedComposes != composes) _composedFrom.push_back(&file);
@@ -1858,12 +1863,8 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
     // tween) draws its pieces. One composed before (a panel opened again) is composed at
     // once: its first frames show the same pixels as when it was last open.
     if (_composedBefore.count(key) == 0) {
-        auto [request, first] = _sliceRequests.try_emplace(key, ExactRequest{_frame, _frame});
-        ExactRequest& r = request->second;
-        if (!first && r.last + 1 < _frame) r.since = _frame;
-        r.last = _frame;
-        if (_frame - r.since + 1 < kSettledFrames) return nullptr;
-        _sliceRequests.erase(request);
+        if (!SliceSettled(key)) return nullptr;
+        _sliceRequests.erase(key);
     }
 
     EvictSliced();
@@ -1919,6 +1920,14 @@ SdlRenderer::Texture* SdlRenderer::SlicedTexture(const SliceKey& key, Texture* t
     }
     auto slot = _slicedTextures.emplace(key, t).first;
     return slot->second.texture != nullptr ? &slot->second : nullptr;
+}
+
+bool SdlRenderer::SliceSettled(const SliceKey& key) {
+    auto [request, first] = _sliceRequests.try_emplace(key, ExactRequest{_frame, _frame});
+    ExactRequest& r = request->second;
+    if (!first && r.last + 1 < _frame) r.since = _frame;  // a gap: count again
+    r.last = _frame;
+    return _frame - r.since + 1 >= kSettledFrames;
 }
 
 void SdlRenderer::EvictSliced() {

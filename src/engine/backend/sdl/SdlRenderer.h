@@ -65,7 +65,8 @@
 // x1 - right, x1 and likewise for y, each rounded once), so neighbours share their edges
 // and tile the rectangle without a gap or an overlap at any scale; borders wider than the
 // rectangle shrink proportionally. A sliced image drawn with the same texture, source,
-// borders and whole-pixel size in kSettledFrames consecutive frames is composed once,
+// borders and whole-pixel size in kSettledFrames consecutive frames (counted while its
+// pieces' raster is still on the worker) is composed once,
 // untinted, into a target texture of that size and blitted from then on (tinted per
 // draw, so colours share entries): one copy instead of nine scaled ones. With a software
 // surface the composed picture is read back into a streaming texture (the same pixels),
@@ -338,6 +339,9 @@ private:
     void DrawSliced(const DrawCommand& cmd, FileEntry& file, bool whole);
     // The composed texture for `key` once it has settled; null to draw the pieces of `tex`.
     Texture* SlicedTexture(const SliceKey& key, Texture* tex);
+    // Counts `key` asked for in this frame; true once asked for in kSettledFrames
+    // consecutive frames.
+    bool SliceSettled(const SliceKey& key);
     void EvictSliced();
     // The current target (a w x h ARGB8888 texture) read into a streaming texture; null
     // when it cannot be.
