@@ -7,6 +7,9 @@
 // same run). Then the first switch to each other bracelet, software-rendered: its slowest
 // frame. Run from the source tree, or point PB_ASSETS at the assets folder; PB_BENCH_SHOT
 // names a folder for the last frame of each software case.
+// On a shared machine a session's frames run about 1.5 times slower when its thread sits
+// on a busy CPU (same work: the renderer's counters match): compare builds alternating,
+// or pin both to a quiet CPU (taskset -c N) for steady figures.
 #include "RealPanels.h"
 
 namespace {
