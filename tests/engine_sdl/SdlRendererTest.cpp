@@ -265,6 +265,57 @@ TEST_F(SoftwareTarget, AnOpaqueBackgroundReplacesTheClearOnlyWhenItCoversEveryth
     EXPECT_EQ(Pixel({100, 100}), "0,255,0");
 }
 
+// The flat colour a background shows while it rasterises covers the target too: the clear
+// under it is left out, and only then.
+TEST_F(SoftwareTarget, AnOpaqueFlatColourOverEverythingReplacesTheClear) {
+    const Color blue = Color::Hex(0x0000ff);
+    DrawCommand clip;
+    clip.kind = DrawCommand::Kind::PushClip;
+    clip.rect = {0, 0, 32, 32};
+    DrawCommand filled = Quad({0, 0, 128, 128}, blue);
+    filled.imageType = ImageType::Filled;
+    filled.fillAmount = 0.5f;
+    DrawCommand turned = Quad({0, 0, 128, 128}, blue);
+    turned.rotationDegrees = 10;
+    turned.pivot = {64, 64};
+    Color faded = blue;
+    faded.a = 0.5f;
+    const struct {
+        std::vector<DrawCommand> commands;
+        bool cleared;
+        Vec2i at;
+        const char* want;
+        const char* what;
+    } frames[] = {
+        {{Quad({0, 0, 128, 128}, blue)}, false, {100, 100}, "0,0,255", "covers everything"},
+        {{Quad({-10, -10, 150, 150}, blue)}, false, {5, 5}, "0,0,255", "beyond every edge"},
+        {{Quad({0, 0, 128, 128}, blue), Quad({0, 0, 8, 8}, Color::Hex(0xff0000))},
+         false,
+         {100, 100},
+         "0,0,255",
+         "with a quad over it"},
+        {{Quad({0, 0, 128, 127.5f}, blue)}, true, {5, 0}, "0,255,0", "half a row short: the renderer truncates"},
+        {{Quad({0.5f, 0, 128, 128}, blue)}, false, {0, 5}, "0,0,255", "half a pixel in: truncated, still all"},
+        {{Quad({0, 0, 128, 128}, faded)}, true, {100, 100}, "0,127,128", "faded: blends with the clear"},
+        {{filled}, true, {100, 100}, "0,255,0", "half filled"},
+        {{turned}, true, {1, 1}, "0,255,0", "rotated: a corner shows the clear"},
+        {{clip, Quad({0, 0, 128, 128}, blue)}, true, {100, 100}, "0,255,0", "inside a clip"},
+        {{Quad({0, 0, 8, 8}, Color::Hex(0xff0000)), Quad({0, 0, 128, 128}, blue)},
+         true,
+         {100, 100},
+         "0,0,255",
+         "after a quad"},
+    };
+    for (const auto& f : frames) {
+        // Red left over from the last frame would show through a clear left out wrongly.
+        Frame({Quad({0, 0, 128, 128}, Color::Hex(0xff0000))});
+        const size_t before = renderer->GetStats().clears;
+        Frame(f.commands, Color::Hex(0x00ff00));
+        EXPECT_EQ(renderer->GetStats().clears, before + (f.cleared ? 1 : 0)) << f.what;
+        EXPECT_EQ(Pixel(f.at), f.want) << f.what;
+    }
+}
+
 // Art drawn at another aspect ratio than its own is rasterised at the drawn size, not
 // squared by the rasteriser's aspect rule (and then stretched on every draw).
 TEST_F(SoftwareTarget, RastersHaveExactlyTheRequestedSizeAtAnyAspectRatio) {

@@ -116,6 +116,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.asyncRasters = _asyncRasters;
     s.sizeMismatches = _sizeMismatches;
     s.coveredCommands = _coveredCommands;
+    s.clears = _clears;
     s.fullFrames = _fullFrames;
     s.partialFrames = _partialFrames;
     s.redrawnPixels = _redrawnPixels;
@@ -1606,9 +1607,21 @@ size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
     return cover;
 }
 
+bool SdlRenderer::CoversTarget(const DrawCommand& cmd) const {
+    // The renderer truncates the rectangle; nothing may clip yet. A plain colour is
+    // filled, not blended, only on the software target (DrawPlain).
+    if (cmd.texture.empty() && (!_software || cmd.imageType != ImageType::Simple)) return false;
+    const SDL_FRect dst = ToSdl(cmd.rect);
+    const Vec2i out = OutputSize();
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    return _clips.empty() && cmd.rotationDegrees == 0 && Channel(cmd.color.a) == 255 && x <= 0 && y <= 0 &&
+           x + static_cast<int>(dst.w) >= out.x && y + static_cast<int>(dst.h) >= out.y;
+}
+
 void SdlRenderer::FlushClear() {
     if (!_clearPending) return;
     _clearPending = false;
+    ++_clears;
     Op op;
     op.kind = Op::Kind::Clear;
     op.blend = SDL_BLENDMODE_NONE;
@@ -1641,7 +1654,13 @@ void SdlRenderer::PopClip() {
 void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     if (cmd.color.a <= 0 || cmd.rect.w <= 0 || cmd.rect.h <= 0) return;
     if (cmd.texture.empty()) {
-        FlushClear();
+        // An opaque colour over every target pixel (a background's flat stand-in while
+        // it rasterises) replaces them all, as an opaque background does: no clear first.
+        if (_clearPending && CoversTarget(cmd)) {
+            _clearPending = false;
+        } else {
+            FlushClear();
+        }
         DrawPlain(cmd);
         return;
     }
@@ -1679,14 +1698,8 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
         case ImageType::Simple: {
             const SDL_FRect dst = ToSdl(cmd.rect);
             if (_clearPending) {
-                // Every target pixel replaced by an opaque one (the renderer truncates the
-                // rectangle; nothing clips yet): the clear would not show.
-                const Vec2i out = OutputSize();
-                const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
-                const bool covers = _clips.empty() && cmd.rotationDegrees == 0 && tex->opaque &&
-                                    Channel(cmd.color.a) == 255 && x <= 0 && y <= 0 &&
-                                    x + static_cast<int>(dst.w) >= out.x && y + static_cast<int>(dst.h) >= out.y;
-                if (covers) {
+                // Every target pixel replaced by an opaque one: the clear would not show.
+                if (tex->opaque && CoversTarget(cmd)) {
                     _clearPending = false;
                 } else {
                     FlushClear();

@@ -174,6 +174,7 @@ public:
         size_t asyncRasters = 0;      // rasters made on the worker, ever
         size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
+        size_t clears = 0;            // frames' clears drawn (not left out under a cover), ever
         size_t fullFrames = 0;        // frames drawn whole, ever
         size_t partialFrames = 0;     // frames drawn only where they changed (none: nothing did), ever
         size_t redrawnPixels = 0;     // target pixels drawn again by partial frames, ever
@@ -424,6 +425,9 @@ private:
     void Copy(SDL_Texture* tex, const SDL_FRect& src, const SDL_FRect& dst, const DrawCommand& cmd, Color tint,
               Texture* state = nullptr);
     void FlushClear();
+    // An unclipped, unrotated, opaque command over every target pixel (its texture's own
+    // opacity is the caller's to check).
+    [[nodiscard]] bool CoversTarget(const DrawCommand& cmd) const;
     // The index of the last command under which nothing shows (see Draw); 0 for none.
     [[nodiscard]] size_t CoveredUpTo(const DrawList& list) const;
 
@@ -464,6 +468,7 @@ private:
     size_t _asyncRasters = 0;
     size_t _sizeMismatches = 0;
     size_t _coveredCommands = 0;
+    size_t _clears = 0;
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.
     struct ExactRequest {
         Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
