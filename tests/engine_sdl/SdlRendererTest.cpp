@@ -316,6 +316,82 @@ TEST_F(SoftwareTarget, AnOpaqueFlatColourOverEverythingReplacesTheClear) {
     }
 }
 
+// A mask over a flat colour of the same pixels is drawn as the one colour it makes: the
+// picture must be SDL's own, fill then blend, pixel for pixel.
+TEST_F(SoftwareTarget, AMaskOverAFillOfTheSamePixelsGivesSdlsPixels) {
+    renderer->SetSoftwareSurface(surface);  // as the offscreen driver draws
+    auto rgba = [](int r, int g, int b, int a) { return Color{r / 255.f, g / 255.f, b / 255.f, a / 255.f}; };
+    const Color flat = rgba(28, 37, 82, 255), mask = rgba(0, 0, 0, 204), tint = rgba(200, 100, 50, 77);
+    DrawCommand clip;
+    clip.kind = DrawCommand::Kind::PushClip;
+    clip.rect = {0, 64, 64, 64};  // y up: SDL's rows 0 to 63
+    DrawCommand pop;
+    pop.kind = DrawCommand::Kind::PopClip;
+    const struct {
+        std::vector<DrawCommand> commands;
+        bool merged;
+        const char* what;
+    } frames[] = {
+        {{Quad({0, 0, 128, 128}, flat), Quad({-64, -64, 256, 256}, mask)}, true, "full screen, mask beyond it"},
+        {{Quad({0, 0, 128, 128}, flat), Quad({0, 0, 128, 128}, tint)}, true, "the same rectangle"},
+        {{Quad({10, 10, 50, 50}, flat), Quad({10, 10, 50, 50}, tint)}, true, "a part of the target"},
+        {{Quad({10.5f, 10, 50, 50}, flat), Quad({10, 10, 50.5f, 50}, tint)}, true, "the same pixels once truncated"},
+        {{Quad({10, 10, 50, 50}, flat), Quad({10, 10, 51, 50}, tint)}, false, "a column more"},
+        {{Quad({10, 10, 50, 50}, flat), Quad({10, 9.5f, 50, 50}, tint)}, true, "half a row lower, the same rows"},
+        {{Quad({10, 10, 50, 50}, flat), Quad({10, 9, 50, 50}, tint)}, false, "a row lower"},
+        {{Quad({0, 0, 128, 128}, flat), clip, Quad({0, 0, 128, 128}, mask), pop}, false, "only the mask clipped"},
+        {{clip, Quad({0, 0, 128, 128}, flat), Quad({0, 0, 128, 128}, mask), pop}, true, "both in one clip"},
+        {{clip, Quad({0, 0, 128, 128}, flat), pop, Quad({0, 64, 64, 64}, mask)}, true, "a clip and a rectangle alike"},
+        {{Quad({0, 0, 128, 128}, rgba(28, 37, 82, 128)), Quad({0, 0, 128, 128}, mask)}, false, "a translucent fill"},
+        {{Quad({0, 0, 128, 128}, flat), Quad({5, 5, 4, 4}, tint), Quad({0, 0, 128, 128}, mask)},
+         false,
+         "something between"},
+    };
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(want, nullptr);
+    SDL_Renderer* sdlOwn = SDL_CreateSoftwareRenderer(want);
+    ASSERT_NE(sdlOwn, nullptr);
+    for (const auto& f : frames) {
+        const size_t before = renderer->GetStats().mergedFills;
+        Frame(f.commands, Color::Hex(0x00ff00));
+        EXPECT_EQ(renderer->GetStats().mergedFills, before + (f.merged ? 1 : 0)) << f.what;
+        // The same commands through SDL alone, each fill as it is given.
+        SDL_RenderSetClipRect(sdlOwn, nullptr);
+        SDL_SetRenderDrawBlendMode(sdlOwn, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdlOwn, 0, 255, 0, 255);
+        SDL_RenderClear(sdlOwn);
+        for (const DrawCommand& c : f.commands) {
+            if (c.kind == DrawCommand::Kind::PushClip) {
+                const SDL_Rect r{static_cast<int>(c.rect.x), static_cast<int>(128 - c.rect.y - c.rect.h),
+                                 static_cast<int>(c.rect.w), static_cast<int>(c.rect.h)};
+                SDL_RenderSetClipRect(sdlOwn, &r);
+                continue;
+            }
+            if (c.kind == DrawCommand::Kind::PopClip) {
+                SDL_RenderSetClipRect(sdlOwn, nullptr);
+                continue;
+            }
+            auto ch = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+            SDL_SetRenderDrawBlendMode(sdlOwn, c.color.a < 1 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdlOwn, ch(c.color.r), ch(c.color.g), ch(c.color.b), ch(c.color.a));
+            const SDL_FRect r{c.rect.x, 128 - c.rect.y - c.rect.h, c.rect.w, c.rect.h};
+            SDL_RenderFillRectF(sdlOwn, &r);
+        }
+        SDL_RenderFlush(sdlOwn);
+        int differ = 0;
+        for (int y = 0; y < 128; ++y) {
+            const auto* got = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                static_cast<ptrdiff_t>(y) * surface->pitch);
+            const auto* own = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(want->pixels) +
+                                                                static_cast<ptrdiff_t>(y) * want->pitch);
+            for (int x = 0; x < 128; ++x) differ += (got[x] & 0xffffff) != (own[x] & 0xffffff) ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0) << f.what;
+    }
+    SDL_DestroyRenderer(sdlOwn);
+    SDL_FreeSurface(want);
+}
+
 // Art drawn at another aspect ratio than its own is rasterised at the drawn size, not
 // squared by the rasteriser's aspect rule (and then stretched on every draw).
 TEST_F(SoftwareTarget, RastersHaveExactlyTheRequestedSizeAtAnyAspectRatio) {
