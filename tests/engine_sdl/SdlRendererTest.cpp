@@ -677,8 +677,9 @@ TEST_F(SoftwareTarget, PreloadsWaitUntilTheScreenHasStoppedMakingArt) {
 }
 
 // A preload waits while a panel is open (its composed image holds over a quarter of the
-// target's pixels), however long it stays, so that its whole raster does not add to the
-// panel's; once the panel has closed and its image gone, the preload starts.
+// target's pixels), so that its whole raster does not add to the panel's; once the panel
+// has closed and its image gone, the preload starts. A panel that stays open holds it
+// back for kPreloadMaxWait frames at most.
 TEST_F(SoftwareTarget, PreloadsWaitWhileALargePanelIsOpen) {
     DrawCommand panel = Svg({4, 4, 120, 100});
     panel.imageType = ImageType::Sliced;
@@ -688,7 +689,7 @@ TEST_F(SoftwareTarget, PreloadsWaitWhileALargePanelIsOpen) {
     for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({panel});
     ASSERT_EQ(renderer->GetStats().slicedComposes, 1u);
     renderer->Preload(dir.File("halves.svg"), {304, 400});
-    for (Uint32 i = 0; i < SdlRenderer::kPreloadMaxWait + SdlRenderer::kPreloadQuietFrames; ++i) Frame({panel});
+    for (Uint32 i = 0; i < 4 * SdlRenderer::kPreloadQuietFrames; ++i) Frame({panel});
     EXPECT_EQ(renderer->GetStats().asyncRasters, 0u);
     EXPECT_EQ(renderer->LoadsInFlight(), 0u);
 
@@ -702,14 +703,28 @@ TEST_F(SoftwareTarget, PreloadsWaitWhileALargePanelIsOpen) {
     EXPECT_TRUE(renderer->FinishLoads());
     EXPECT_EQ(renderer->GetStats().compactRasters, 1u);
 
+    // Open for good: the preload starts after kPreloadMaxWait frames of waiting.
+    for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({panel});
+    ASSERT_GT(renderer->GetStats().slicedTextures, 0u);
+    renderer->Preload(dir.File("halves.svg"), {304, 432});
+    Uint32 waited = 0;
+    while (renderer->GetStats().asyncRasters == 1 && waited < 2 * SdlRenderer::kPreloadMaxWait) {
+        Frame({panel});
+        ++waited;
+    }
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 2u);
+    EXPECT_GE(waited + SdlRenderer::kSettledFrames, SdlRenderer::kPreloadMaxWait);
+    EXPECT_LE(waited, SdlRenderer::kPreloadMaxWait);
+    EXPECT_TRUE(renderer->FinishLoads());
+
     // A small panel (a button) does not hold preloads back.
     DrawCommand button = panel;
     button.rect = {4, 4, 40, 20};
     for (Uint32 i = 0; i < SdlRenderer::kSettledFrames; ++i) Frame({button});
     renderer->Preload(dir.File("halves.svg"), {304, 416});
-    for (Uint32 i = 0; i <= SdlRenderer::kPreloadQuietFrames && renderer->GetStats().asyncRasters == 1; ++i)
+    for (Uint32 i = 0; i <= SdlRenderer::kPreloadQuietFrames && renderer->GetStats().asyncRasters == 2; ++i)
         Frame({button});
-    EXPECT_EQ(renderer->GetStats().asyncRasters, 2u);
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 3u);
     EXPECT_TRUE(renderer->FinishLoads());
 }
 

@@ -607,13 +607,15 @@ void SdlRenderer::StartPreloads(bool now) {
     // preload's whole raster on the worker would add to that moment.
     auto quiet = [this] {
         if (_drawnRastersInFlight > 0) return false;
+        // Waited long enough: a panel that stays open (one that switches bracelets among
+        // them) or a screen that keeps making art does not hold the preloads back for good.
+        if (_frame >= _preloadsWaitingSince + kPreloadMaxWait) return true;
         // An open panel (its composed card and the own-size rasters of its pieces) holds a
         // large share of a screen's pixels beside the target, the kept still part and the
-        // background; a preload waits for it to close, however long it stays.
+        // background; a preload waits for it to close.
         const Vec2i out = OutputSize();
         if (PanelBytes() * kPanelShare > static_cast<size_t>(out.x) * static_cast<size_t>(out.y) * 4) return false;
-        if (!_anyNewArt || _frame >= _newArtFrame + kPreloadQuietFrames) return true;
-        return _frame >= _preloadsWaitingSince + kPreloadMaxWait;  // a screen that keeps making art
+        return !_anyNewArt || _frame >= _newArtFrame + kPreloadQuietFrames;
     };
     while (_compactPending.empty() && !_preloadQueue.empty() && (now || quiet())) {
         const SizedKey next = _preloadQueue.front();

@@ -200,7 +200,8 @@ public:
     static constexpr int kAsyncPixels = 256 * 256;
     static constexpr Uint32 kPreloadQuietFrames = 24;
     static constexpr Uint32 kPreloadMaxWait = 600;
-    // Preloads wait while panels hold more than 1 / kPanelShare of the target's pixels.
+    // Preloads wait while panels hold more than 1 / kPanelShare of the target's pixels
+    // (at most kPreloadMaxWait frames).
     static constexpr size_t kPanelShare = 4;
     // Sized rasters, composed sliced images and skeleton textures not drawn in the last
     // kUnusedDraws frames are released (looked at every kSweepEvery frames): what a closed
