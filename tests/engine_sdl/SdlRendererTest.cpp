@@ -13,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "support/SoftwareTarget.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -390,6 +391,59 @@ TEST_F(SoftwareTarget, AMaskOverAFillOfTheSamePixelsGivesSdlsPixels) {
     }
     SDL_DestroyRenderer(sdlOwn);
     SDL_FreeSurface(want);
+}
+
+// The first frames start their small rasters on the worker before drawing them, and still
+// show every one of them: the same picture as rasterising each where it is drawn.
+TEST_F(SoftwareTarget, TheFirstFramesRasteriseTheirArtAheadAndShowAllOfIt) {
+    pbtest::WriteFile(dir.File("dot.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                      "<circle cx='5' cy='5' r='4' fill='#00ff00'/></svg>");
+    pbtest::WriteFile(dir.File("ring.svg"),
+                      "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                      "<circle cx='5' cy='5' r='4' fill='none' stroke='#ffff00'/></svg>");
+    renderer->SetSoftwareSurface(surface);
+    pbtest::SoftwareTarget inPlace({128, 128});  // rasterises each where it is drawn
+    ASSERT_NE(inPlace.renderer, nullptr);
+    auto image = [&](const char* file, Rect rect) {
+        DrawCommand c = Svg(rect);
+        c.texture = dir.File(file);
+        return c;
+    };
+    DrawCommand sliced = image("ring.svg", {70, 70, 50, 30});
+    sliced.imageType = ImageType::Sliced;
+    for (float& b : sliced.border) b = 3;
+    DrawCommand rotated = image("dot.svg", {50, 10, 70, 70});
+    rotated.rotationDegrees = 30;
+    rotated.pivot = {85, 45};
+    DrawCommand empty;
+    empty.kind = DrawCommand::Kind::PushClip;
+    empty.rect = {0, 0, 0, 0};
+    DrawCommand pop;
+    pop.kind = DrawCommand::Kind::PopClip;
+    const struct {
+        std::vector<DrawCommand> commands;
+        size_t ahead;  // rasters started ahead
+        const char* what;
+    } frames[] = {
+        {{Quad({0, 0, 128, 128}, Color::Hex(0x203040)), Svg({4, 4, 60, 40}), image("dot.svg", {70, 4, 33, 33}), sliced},
+         2,
+         "two files; a sliced image composes its own raster"},
+        {{Svg({4, 4, 60, 40}), image("dot.svg", {10, 60, 17, 17})}, 1, "a raster held already; a new size"},
+        {{rotated, empty, image("ring.svg", {10, 10, 40, 40}), pop}, 2, "rotated; under an empty clip, not drawn"},
+        {{image("ring.svg", {10, 10, 60, 60})}, 0, "later frames draw as before"},
+    };
+    for (const auto& f : frames) {
+        const size_t before = renderer->GetStats().aheadRasters;
+        Frame(f.commands);
+        DrawList list;
+        list.commands = f.commands;
+        inPlace.renderer->Draw(list);
+        EXPECT_EQ(renderer->GetStats().aheadRasters, before + f.ahead) << f.what;
+        EXPECT_EQ(pbtest::DifferingPixels(surface, inPlace.surface), 0)
+            << f.what << ": " << pbtest::FirstDifference(surface, inPlace.surface);
+    }
+    EXPECT_EQ(renderer->GetStats().asyncRasters, 0u);  // none waited for a later frame
 }
 
 // Art drawn at another aspect ratio than its own is rasterised at the drawn size, not

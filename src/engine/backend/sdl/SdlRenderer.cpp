@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -118,6 +119,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.coveredCommands = _coveredCommands;
     s.clears = _clears;
     s.mergedFills = _mergedFills;
+    s.aheadRasters = _aheadRasters;
     s.fullFrames = _fullFrames;
     s.partialFrames = _partialFrames;
     s.redrawnPixels = _redrawnPixels;
@@ -131,6 +133,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
 }
 
 SdlRenderer::~SdlRenderer() {
+    DropAhead();
     if (_loads) {
         std::lock_guard lock(_loads->mutex);
         _loads->closed = true;
@@ -243,6 +246,34 @@ SDL_Surface* RasteriseSvg(const std::string& text, int w, int h) {
 }
 
 }  // namespace
+
+struct SdlRenderer::AheadRaster {
+    std::shared_ptr<const std::string> text;
+    int w = 0, h = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    enum class State { Queued, Running, Done } state = State::Queued;
+    bool dropped = false;            // the frame went on without it
+    SDL_Surface* surface = nullptr;  // once Done, until taken
+    ~AheadRaster() {
+        if (surface != nullptr) SDL_FreeSurface(surface);
+    }
+    // On the worker: unless the frame has made it itself meanwhile, or no longer wants it.
+    void Run() {
+        {
+            std::lock_guard lock(mutex);
+            if (state != State::Queued || dropped) return;
+            state = State::Running;
+        }
+        SDL_Surface* made = RasteriseSvg(*text, w, h);
+        {
+            std::lock_guard lock(mutex);
+            surface = made;
+            state = State::Done;
+        }
+        done.notify_all();
+    }
+};
 
 SdlRenderer::FileEntry* SdlRenderer::LoadFile(const std::string& file) {
     auto it = _files.find(file);
@@ -398,7 +429,8 @@ SdlRenderer::Texture* SdlRenderer::Raster(FileEntry& file, int w, int h) {
         StartRaster(file, w, h, false);
         return nullptr;
     }
-    SDL_Surface* surface = RasteriseSvg(*file.svgText, w, h);
+    SDL_Surface* surface = nullptr;
+    if (!TakeAhead(key, surface)) surface = RasteriseSvg(*file.svgText, w, h);
     if (surface == nullptr) return nullptr;
     file.rasterisedInFrame = _frame;
     NoteRasterSize(file, w, h, surface->w, surface->h);
@@ -484,6 +516,80 @@ void SdlRenderer::StartRaster(FileEntry& file, int w, int h, bool natural, bool 
             }
         },
         tasks::detail::AtExit::Abandon);
+}
+
+void SdlRenderer::StartAhead(const DrawList& list, size_t first) {
+    // What DrawImage, SizedTexture and Raster would make on this thread, found the same
+    // way. A size found wrongly costs a raster on the worker that nobody takes.
+    static_assert(kAheadFrames < kSettledFrames, "no exact size settles in the frames started ahead");
+    if (!_async || _frame > kAheadFrames) return;
+    std::vector<const FileEntry*> files;  // the first size of each file only (see Raster)
+    for (size_t i = first; i < list.commands.size(); ++i) {
+        const DrawCommand& cmd = list.commands[i];
+        if (cmd.kind != DrawCommand::Kind::Image || cmd.texture.empty() || cmd.imageType == ImageType::Sliced ||
+            cmd.color.a <= 0 || cmd.rect.w <= 0 || cmd.rect.h <= 0 || !IsSvg(cmd.texture))
+            continue;
+        FileEntry* file = LoadFile(cmd.texture);
+        if (file == nullptr || !file->svg || !file->svgText ||
+            std::find(files.begin(), files.end(), file) != files.end())
+            continue;
+        files.push_back(file);
+        const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
+                           (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(file->w) &&
+                            cmd.source.h == static_cast<float>(file->h));
+        if (!whole) continue;
+        const bool exact = cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
+        const Vec2i drawSize =
+            exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
+                  : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
+        if (exact && _software && drawSize.x > 0 && drawSize.y > 0) {
+            const SizedKey key{file, drawSize.x, drawSize.y};
+            if (_sizedTextures.count(key) != 0 || _compact.count(key) != 0 || _compactPending.count(key) != 0) continue;
+        }
+        int w = RoundUpSize(static_cast<float>(drawSize.x));
+        int h = RoundUpSize(static_cast<float>(drawSize.y));
+        if (w == RoundUpSize(static_cast<float>(file->w)) && h == RoundUpSize(static_cast<float>(file->h))) {
+            w = file->w;
+            h = file->h;
+        }
+        const SizedKey key{file, w, h};
+        if (w * h >= kAsyncPixels || _sizedTextures.count(key) != 0 || _compactPending.count(key) != 0 ||
+            _compact.count(key) != 0 || _ahead.count(key) != 0 || file->rasterisedInFrame == _frame)
+            continue;
+        auto ahead = std::make_shared<AheadRaster>();
+        ahead->text = file->svgText;
+        ahead->w = w;
+        ahead->h = h;
+        _ahead.emplace(key, ahead);
+        ++_aheadRasters;
+        tasks::detail::SubmitToWorker([ahead] { ahead->Run(); }, tasks::detail::AtExit::Abandon);
+    }
+}
+
+bool SdlRenderer::TakeAhead(const SizedKey& key, SDL_Surface*& surface) {
+    auto found = _ahead.find(key);
+    if (found == _ahead.end()) return false;
+    const std::shared_ptr<AheadRaster> ahead = std::move(found->second);
+    _ahead.erase(found);
+    std::unique_lock lock(ahead->mutex);
+    if (ahead->state == AheadRaster::State::Queued) {
+        // The workers are busy with something else: made here, as it would have been.
+        ahead->state = AheadRaster::State::Running;
+        lock.unlock();
+        surface = RasteriseSvg(*ahead->text, ahead->w, ahead->h);
+        return true;
+    }
+    ahead->done.wait(lock, [&] { return ahead->state == AheadRaster::State::Done; });
+    surface = std::exchange(ahead->surface, nullptr);
+    return true;
+}
+
+void SdlRenderer::DropAhead() {
+    for (auto& [key, ahead] : _ahead) {
+        std::lock_guard lock(ahead->mutex);
+        ahead->dropped = true;  // a raster already made goes with the last owner
+    }
+    _ahead.clear();
 }
 
 void SdlRenderer::TakeArrivals() {
@@ -1571,6 +1677,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     const size_t first = CoveredUpTo(list);
     if (first > 0) _clearPending = false;
     _coveredCommands += first;
+    StartAhead(list, first);
     for (size_t i = first; i < list.commands.size(); ++i) {
         const DrawCommand& cmd = list.commands[i];
         // A simple image decides itself once it knows its texture.
@@ -1598,6 +1705,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     }
     FlushClear();
     _recording = false;
+    DropAhead();  // sizes found wrongly, or art not drawn after all
     RunFrame();
     ReleaseComposedFrom();
 }

@@ -176,6 +176,7 @@ public:
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
         size_t clears = 0;            // frames' clears drawn (not left out under a cover), ever
         size_t mergedFills = 0;       // blended fills folded into the opaque fill under them, ever
+        size_t aheadRasters = 0;      // rasters started on the worker before their frame drew them, ever
         size_t fullFrames = 0;        // frames drawn whole, ever
         size_t partialFrames = 0;     // frames drawn only where they changed (none: nothing did), ever
         size_t redrawnPixels = 0;     // target pixels drawn again by partial frames, ever
@@ -255,6 +256,9 @@ private:
     using SizedMap = std::unordered_map<SizedKey, Texture, SizedKeyHash>;
     // Rasters coming back from the worker; shared with the jobs, which may outlive us.
     struct LoadQueue;
+    // A small raster of a start-up frame started on the worker before the frame draws it
+    // (see StartAhead); shared with its job.
+    struct AheadRaster;
     // A composed sliced image: the texture, its whole-pixel source edges and the piece
     // edges relative to the destination's corner (the last of each is the size).
     struct SliceKey {
@@ -302,6 +306,15 @@ private:
     Texture* Raster(FileEntry& file, int w, int h);
     bool HoldsRaster(const FileEntry& file) const;  // at some size, drawable now
     void StartRaster(FileEntry& file, int w, int h, bool natural, bool preload = false);
+    // In the first frames of a run, the small rasters the frame will make on this thread
+    // start on the worker before it draws (the drawing waits for each where it is needed,
+    // or makes it itself when no worker has taken it yet): the login's first frame
+    // rasterises its art while this thread renders its texts.
+    void StartAhead(const DrawList& list, size_t first);
+    // The surface of the raster started ahead at `key` (the caller owns it; null when it
+    // failed), or false when none was.
+    bool TakeAhead(const SizedKey& key, SDL_Surface*& surface);
+    void DropAhead();
     // Starts the next queued preload when none is on the worker and the screen has made
     // no art for kPreloadQuietFrames (or its preloads have waited kPreloadMaxWait); `now`:
     // when none is on the worker.
@@ -452,6 +465,7 @@ private:
     // SVG rasters; an entry with no texture is on the worker (never evicted).
     SizedMap _sizedTextures;
     std::shared_ptr<LoadQueue> _loads;
+    std::unordered_map<SizedKey, std::shared_ptr<AheadRaster>, SizedKeyHash> _ahead;  // this frame's
     // Rasters of the worker kept compressed (see CompactRaster), least recently used
     // dropped beyond kMaxCompactBytes; and the preloads still on the worker.
     struct HeldCompact {
@@ -477,6 +491,7 @@ private:
     size_t _coveredCommands = 0;
     size_t _clears = 0;
     size_t _mergedFills = 0;
+    size_t _aheadRasters = 0;
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.
     struct ExactRequest {
         Uint32 since = 0, last = 0;  // frames: start of the unbroken run, latest
@@ -543,6 +558,7 @@ private:
     std::vector<uint16_t> _changes;  // per op place: the frames it changed in, newest lowest
     size_t _underlayFrames = 0, _underlayPixels = 0;
     static constexpr size_t kFramesWithoutUnderlay = 2;  // the first frames of a run, see RunFrame
+    static constexpr Uint32 kAheadFrames = 3;            // the first frames of a run, see StartAhead
     size_t _framesRun = 0;
 };
 
