@@ -118,7 +118,6 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.sizeMismatches = _sizeMismatches;
     s.coveredCommands = _coveredCommands;
     s.clears = _clears;
-    s.mergedFills = _mergedFills;
     s.aheadRasters = _aheadRasters;
     s.fullFrames = _fullFrames;
     s.partialFrames = _partialFrames;
@@ -1079,11 +1078,6 @@ void SdlRenderer::Record(Op op, const SDL_Vertex* vertices, const int* indices) 
     }
     op.clipped = !_clips.empty();
     if (op.clipped) op.clip = _clips.back();
-    if (MergeIntoLastFill(op)) return;
-    Push(op, vertices, indices);
-}
-
-void SdlRenderer::Push(Op op, const SDL_Vertex* vertices, const int* indices) {
     DrawnItem item;
     const Vec2i out = OutputSize();
     const PixelRect target{0, 0, out.x, out.y};
@@ -1150,48 +1144,6 @@ void SdlRenderer::Push(Op op, const SDL_Vertex* vertices, const int* indices) {
     item.hash = h;
     _frameOps.ops.push_back(op);
     _frameOps.items.push_back(item);
-}
-
-namespace {
-
-// The pixels a fill of `op` sets on `surface`, as SDL's software renderer takes its
-// rectangle (each value truncated, at least one pixel) within the surface and the clip.
-SDL_Rect FilledPixels(const SDL_FRect& d, const SDL_Rect* clip, const SDL_Surface* surface) {
-    SDL_Rect r{static_cast<int>(d.x), static_cast<int>(d.y), std::max(static_cast<int>(d.w), 1),
-               std::max(static_cast<int>(d.h), 1)};
-    SDL_Rect bounds{0, 0, surface->w, surface->h};
-    if (clip != nullptr && !SDL_IntersectRect(&bounds, clip, &bounds)) return {0, 0, 0, 0};
-    if (!SDL_IntersectRect(&r, &bounds, &r)) return {0, 0, 0, 0};
-    return r;
-}
-
-}  // namespace
-
-bool SdlRenderer::MergeIntoLastFill(const Op& op) {
-    // A blended fill over exactly the pixels of an opaque fill just before it (the login's
-    // mask over a background's flat stand-in) leaves one colour there: the first fill
-    // takes it, and the target's pixels are written once instead of read and written
-    // again. The colour is what the blend makes of the fill's pixel.
-    if (op.kind != Op::Kind::Fill || op.blend != SDL_BLENDMODE_BLEND || _frameOps.ops.empty()) return false;
-    const Op& last = _frameOps.ops.back();
-    if (last.kind != Op::Kind::Fill || last.blend != SDL_BLENDMODE_NONE || last.colour.a != 255) return false;
-    const SDL_Surface* surface = DirectTarget();
-    if (surface == nullptr || std::abs(op.dst.x) > 1e6f || std::abs(op.dst.y) > 1e6f || op.dst.w > 1e6f ||
-        op.dst.h > 1e6f || std::abs(last.dst.x) > 1e6f || std::abs(last.dst.y) > 1e6f || last.dst.w > 1e6f ||
-        last.dst.h > 1e6f)
-        return false;
-    const SDL_Rect under = FilledPixels(last.dst, last.clipped ? &last.clip : nullptr, surface);
-    const SDL_Rect over = FilledPixels(op.dst, op.clipped ? &op.clip : nullptr, surface);
-    if (under.w <= 0 || under.h <= 0 || !SDL_RectEquals(&under, &over)) return false;
-    Op merged = last;
-    const uint32_t fill = (static_cast<uint32_t>(last.colour.r) << 16) | (last.colour.g << 8) | last.colour.b;
-    const uint32_t pixel = BlendFillPixelRgb888(fill, op.colour);
-    merged.colour = {static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8), static_cast<Uint8>(pixel), 255};
-    _frameOps.ops.pop_back();
-    _frameOps.items.pop_back();
-    ++_mergedFills;
-    Push(merged);  // under its own clip
-    return true;
 }
 
 bool SdlRenderer::SameOp(const Frame& first, size_t i, const Frame& second, size_t j) {

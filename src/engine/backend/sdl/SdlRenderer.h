@@ -175,7 +175,6 @@ public:
         size_t sizeMismatches = 0;    // rasters that came back at another size than asked, ever
         size_t coveredCommands = 0;   // commands not drawn, under an opaque full cover, ever
         size_t clears = 0;            // frames' clears drawn (not left out under a cover), ever
-        size_t mergedFills = 0;       // blended fills folded into the opaque fill under them, ever
         size_t aheadRasters = 0;      // rasters started on the worker before their frame drew them, ever
         size_t fullFrames = 0;        // frames drawn whole, ever
         size_t partialFrames = 0;     // frames drawn only where they changed (none: nothing did), ever
@@ -418,11 +417,6 @@ private:
         }
     };
     void Record(Op op, const SDL_Vertex* vertices = nullptr, const int* indices = nullptr);
-    // Folds a blended fill into the opaque fill recorded just before it when both cover
-    // the same pixels (see Record); true when it did.
-    bool MergeIntoLastFill(const Op& op);
-    // Appends an op, clip already set, with its drawn item.
-    void Push(Op op, const SDL_Vertex* vertices = nullptr, const int* indices = nullptr);
     [[nodiscard]] static bool SameOp(const Frame& first, size_t i, const Frame& second, size_t j);
     // The current frame's op `cur` is the last frame's `prev`.
     [[nodiscard]] bool SameAsLast(size_t prev, size_t cur) const;
@@ -490,7 +484,6 @@ private:
     size_t _sizeMismatches = 0;
     size_t _coveredCommands = 0;
     size_t _clears = 0;
-    size_t _mergedFills = 0;
     size_t _aheadRasters = 0;
     // Whole-pixel sizes asked for per file, with the frame they were last asked in.
     struct ExactRequest {

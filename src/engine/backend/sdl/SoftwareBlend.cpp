@@ -274,15 +274,12 @@ void BlendFillRgb888(SDL_Surface* surface, const SDL_Rect& rect, SDL_Color colou
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
         }
 #endif
-        for (; x < rect.w; ++x) row[x] = BlendFillPixelRgb888(row[x], colour);
+        for (; x < rect.w; ++x) {
+            const uint32_t p = row[x];
+            row[x] = ((Div255(inva * ((p >> 16) & 0xff)) + r) << 16) | ((Div255(inva * ((p >> 8) & 0xff)) + g) << 8) |
+                     (Div255(inva * (p & 0xff)) + b);
+        }
     }
-}
-
-uint32_t BlendFillPixelRgb888(uint32_t pixel, SDL_Color colour) {
-    const uint32_t a = colour.a, inva = 255 - a;
-    const uint32_t r = colour.r * a / 255, g = colour.g * a / 255, b = colour.b * a / 255;
-    return ((Div255(inva * ((pixel >> 16) & 0xff)) + r) << 16) | ((Div255(inva * ((pixel >> 8) & 0xff)) + g) << 8) |
-           (Div255(inva * (pixel & 0xff)) + b);
 }
 
 }  // namespace engine

@@ -19,8 +19,6 @@ namespace engine {
 
 // `rect` must lie inside the surface, whose format must be SDL_PIXELFORMAT_RGB888.
 void BlendFillRgb888(SDL_Surface* surface, const SDL_Rect& rect, SDL_Color colour);
-// What that fill makes of one RGB888 pixel.
-[[nodiscard]] uint32_t BlendFillPixelRgb888(uint32_t pixel, SDL_Color colour);
 
 // 32-bit pixels with alpha: ARGB8888 (B G R A in memory) or, with `abgr`, ABGR8888
 // (R G B A in memory, SDL_PIXELFORMAT_RGBA32 on little-endian machines).
