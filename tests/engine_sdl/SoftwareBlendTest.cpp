@@ -4,7 +4,8 @@
 //   target's borders) drawn both ways;
 // - the modulated blend of one pixel against the per-pixel formula of SDL's generic
 //   blitter, over a table of colours, alphas and modulations, and copies against
-//   SDL_BlitSurface (both byte orders, every source alpha, odd widths);
+//   SDL_BlitSurface (both byte orders, every source alpha, odd widths; unmodulated with
+//   red and blue swapped, SDL's pixel-alpha blitter for that);
 // - textured triangles against SDL_RenderGeometry (random triangles across the target's
 //   edges and clips, both windings, tinted, faded, additive);
 // - whole frames of fading texts and triangle batches drawn by SdlRenderer with and
@@ -190,7 +191,7 @@ TEST(SoftwareBlendTest, ModulatedPixelsFollowTheBlittersFormulaOverATableOfColou
     EXPECT_EQ(differing, 0) << "of " << cases;
 }
 
-TEST(SoftwareBlendTest, ModulatedCopiesGiveSdlsPixelsInBothByteOrders) {
+TEST(SoftwareBlendTest, ModulatedAndSwappedPlainCopiesGiveSdlsPixels) {
     ASSERT_EQ(SDL_Init(0), 0);
     // Source columns: every alpha (and a few more, for the tails of four-pixel steps);
     // rows: colours. The target has a set unused byte on every third column.
@@ -207,7 +208,9 @@ TEST(SoftwareBlendTest, ModulatedCopiesGiveSdlsPixelsInBothByteOrders) {
         const SourcePixels pixels{static_cast<const uint8_t*>(src->pixels), src->pitch, kW, kH,
                                   format == SDL_PIXELFORMAT_ABGR8888};
         for (const SDL_Color& m : kMods) {
-            if (m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255) continue;  // SDL's pixel-alpha blitter
+            // Unmodulated: SDL's pixel-alpha blitter, done here only for swapped red and blue.
+            const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
+            if (plain && !pixels.abgr) continue;
             // Widths ending on every phase of four, from a source offset.
             for (const int w : {kW - 5, kW - 6, kW - 7, kW - 8, 1, 2, 3}) {
                 Target sdl(kW + 4, kH), direct(kW + 4, kH);
@@ -222,7 +225,11 @@ TEST(SoftwareBlendTest, ModulatedCopiesGiveSdlsPixelsInBothByteOrders) {
                 SDL_SetSurfaceAlphaMod(src, m.a);
                 SDL_Rect from{5, 0, w, kH}, to{2, 0, w, kH};
                 ASSERT_EQ(SDL_BlitSurface(src, &from, sdl.surface, &to), 0);
-                BlendCopyRgb888(direct.surface, SDL_Rect{2, 0, w, kH}, pixels, 5, 0, m);
+                if (plain) {
+                    BlendCopySwappedRgb888(direct.surface, SDL_Rect{2, 0, w, kH}, pixels, 5, 0);
+                } else {
+                    BlendCopyRgb888(direct.surface, SDL_Rect{2, 0, w, kH}, pixels, 5, 0, m);
+                }
                 long differing = 0;
                 for (int y = 0; y < kH; ++y)
                     for (int x = 0; x < kW + 4; ++x)
@@ -390,6 +397,12 @@ TEST(SoftwareBlendTest, FramesOfFadingTextsAndBatchesAreTheSameDrawnDirectlyOrTh
             c.borderScale = 1;
             return c;
         };
+        auto image = [&](Rect rect) {
+            DrawCommand c;
+            c.rect = rect;
+            c.texture = dir.File("petal.svg");
+            return c;
+        };
         long directBefore = 0;
         // Long enough for the kept still part to learn that every call changes (until
         // then it takes them all in, drawn through SDL into its texture).
@@ -408,6 +421,8 @@ TEST(SoftwareBlendTest, FramesOfFadingTextsAndBatchesAreTheSameDrawnDirectlyOrTh
                 batch({-5, 190}, -t, false, 0.6f, true),  // past two edges, additive
                 batch({140, 20}, 0, true, 0.7f, false),   // a rectangle: SDL's copy
                 sliced({30, 120, 100, 36}, 1),
+                image({-6, 60 + 20 * t, 40, 40}),                            // untinted, past the left edge
+                image({130, 150, 40, 40}),                                   // and the right
                 sliced({-10, 10, 70, 30}, f % 2 == 0 ? 0.6f : 0.5f),         // past the left edge
                 text("功德 +1", {-20, 150 + 30 * t, 120, 40}, 1 - t, true),  // rising, fading, past the left edge
                 text("Merit +2", {100, 180 - 10 * t, 90, 40}, 0.5f, false, Color{1, 0.8f, 0.3f, 1}),  // and the right

@@ -215,7 +215,12 @@ SdlRenderer::Texture SdlRenderer::ExpandCompact(const CompactRaster& raster) {
 
 SdlRenderer::Texture SdlRenderer::MakeTexture(SDL_Surface* surface, std::optional<bool> opaque) {
     Texture t;
-    t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+    // Streaming on a software renderer (the same format, so the same pixels): blended
+    // draws of it can be done on the target directly.
+    const Uint32 format = surface->format->format;
+    if (_software && (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888))
+        t.texture = CompactRaster::StreamingCopy(_renderer, surface);
+    if (t.texture == nullptr) t.texture = SDL_CreateTextureFromSurface(_renderer, surface);
     t.w = surface->w;
     t.h = surface->h;
     if (t.texture != nullptr) {
@@ -1373,8 +1378,9 @@ bool ClipWithin(const SDL_Surface* surface, const SDL_Rect* clip, SDL_Rect& out)
 }  // namespace
 
 bool SdlRenderer::CopyDirectly(const Op& op, const SDL_Rect* clip) {
-    // Unmodulated blends go to SDL's own pixel-alpha blitter, which rounds otherwise.
-    if (op.colour.r == 255 && op.colour.g == 255 && op.colour.b == 255 && op.colour.a == 255) return false;
+    // Unmodulated blends go to SDL's pixel-alpha blitters, which round otherwise: the one
+    // for swapped red and blue is done here as it does it, the other (SIMD) left to SDL.
+    const bool plain = op.colour.r == 255 && op.colour.g == 255 && op.colour.b == 255 && op.colour.a == 255;
     SDL_Surface* surface = DirectTarget();
     if (surface == nullptr) return false;
     // SDL takes the whole pixels of the destination (each value truncated) and blits
@@ -1386,6 +1392,7 @@ bool SdlRenderer::CopyDirectly(const Op& op, const SDL_Rect* clip) {
     SourcePixels src;
     if (!LockSource(op.texture, src)) return false;
     SDL_UnlockTexture(op.texture);  // read only, and nothing else draws into it meanwhile
+    if (plain && !src.abgr) return false;
     if (op.src.x < 0 || op.src.y < 0 || op.src.x + op.src.w > src.w || op.src.y + op.src.h > src.h) return false;
     const SDL_FRect view{0, 0, static_cast<float>(surface->w), static_cast<float>(surface->h)};
     SDL_Rect bounds;
@@ -1393,7 +1400,11 @@ bool SdlRenderer::CopyDirectly(const Op& op, const SDL_Rect* clip) {
     SDL_Rect drawn;
     if (!SDL_IntersectRect(&to, &bounds, &drawn)) return true;
     SDL_RenderFlush(_renderer);  // what was drawn before lies under it
-    BlendCopyRgb888(surface, drawn, src, op.src.x + drawn.x - to.x, op.src.y + drawn.y - to.y, op.colour);
+    if (plain) {
+        BlendCopySwappedRgb888(surface, drawn, src, op.src.x + drawn.x - to.x, op.src.y + drawn.y - to.y);
+    } else {
+        BlendCopyRgb888(surface, drawn, src, op.src.x + drawn.x - to.x, op.src.y + drawn.y - to.y, op.colour);
+    }
     ++_directBlits;
     return true;
 }

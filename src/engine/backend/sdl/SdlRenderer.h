@@ -32,10 +32,11 @@
 // image (outside clips, its raster already known opaque) is drawn. Sized rasters are evicted least
 // recently used beyond kMaxSizedTextures entries or kMaxSizedBytes of pixels, never one
 // drawn in the current frame. On the offscreen RGB888 surface (SetSoftwareSurface),
-// blended fills, tinted or fading copies of streaming textures (rendered texts are
-// streaming there) and textured triangle batches (skeletons) are drawn on the surface
-// directly with SDL's own arithmetic (SoftwareBlend.h): SDL sends the last two through
-// per-pixel generic code. Accelerated renderers draw as before.
+// blended fills, tinted or fading copies of streaming textures (rendered texts and
+// 32-bit rasters are streaming there), untinted copies of ABGR8888 ones (SVG rasters) and
+// textured triangle batches (skeletons) are drawn on the surface directly with SDL's own
+// arithmetic (SoftwareBlend.h): SDL has no SIMD code for those. Accelerated renderers
+// draw as before.
 //
 // Partial redraw (software renderers only, whose target keeps its pixels between frames):
 // a frame is first recorded as the SDL calls it needs (Op: a clear, fill, copy or triangle

@@ -137,6 +137,67 @@ void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixe
     }
 }
 
+uint32_t BlendSwappedPixelRgb888(uint32_t source, uint32_t target) {
+    const uint32_t alpha = source >> 24;
+    if (alpha == 0) return target;
+    uint32_t rb = source & 0xff00ff;
+    rb = (rb >> 16) | (rb << 16);
+    const uint32_t g = source & 0xff00;
+    if (alpha == 255) return 0xff000000u | g | rb;
+    uint32_t drb = target & 0xff00ff;
+    drb = (drb + ((rb - drb) * alpha >> 8)) & 0xff00ff;
+    uint32_t dg = target & 0xff00;
+    dg = (dg + ((g - dg) * alpha >> 8)) & 0xff00;
+    const uint32_t da = alpha + ((target >> 24) * (alpha ^ 0xff) >> 8);
+    return drb | dg | (da << 24);
+}
+
+void BlendCopySwappedRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy) {
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+#if defined(__SSE2__)
+    // The same 32-bit words, four at a time. A word times an alpha below 256, modulo 2^32,
+    // from 16-bit halves: lo * a + ((hi * a) << 16) = mullo + (mulhi << 16).
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+    const __m128i rbMask = _mm_set1_epi32(0xff00ff), gMask = _mm_set1_epi32(0xff00);
+    auto times = [](__m128i x, __m128i a16) {
+        return _mm_add_epi32(_mm_mullo_epi16(x, a16), _mm_slli_epi32(_mm_mulhi_epu16(x, a16), 16));
+    };
+#endif
+    for (int y = 0; y < dst.h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x;
+        const auto* from =
+            reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(sy + y) * src.pitch) + sx;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= dst.w; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i alpha = _mm_srli_epi32(s, 24);
+            const __m128i none = _mm_cmpeq_epi32(alpha, zero);
+            if (_mm_movemask_epi8(none) == 0xffff) continue;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i a16 = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+            __m128i rb = _mm_and_si128(s, rbMask);
+            rb = _mm_or_si128(_mm_srli_epi32(rb, 16), _mm_slli_epi32(rb, 16));
+            const __m128i g = _mm_and_si128(s, gMask);
+            const __m128i opaque = _mm_or_si128(_mm_set1_epi32(static_cast<int>(0xff000000u)), _mm_or_si128(g, rb));
+            __m128i drb = _mm_and_si128(d, rbMask);
+            drb = _mm_and_si128(_mm_add_epi32(drb, _mm_srli_epi32(times(_mm_sub_epi32(rb, drb), a16), 8)), rbMask);
+            __m128i dg = _mm_and_si128(d, gMask);
+            dg = _mm_and_si128(_mm_add_epi32(dg, _mm_srli_epi32(times(_mm_sub_epi32(g, dg), a16), 8)), gMask);
+            // u * (255 - a) < 2^16: one 16-bit product in the low half.
+            const __m128i da = _mm_add_epi32(
+                alpha, _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(d, 24), _mm_xor_si128(alpha, full)), 8));
+            const __m128i mixed = _mm_or_si128(_mm_or_si128(drb, dg), _mm_slli_epi32(da, 24));
+            const __m128i isOpaque = _mm_cmpeq_epi32(alpha, full);
+            __m128i out = _mm_or_si128(_mm_and_si128(isOpaque, opaque), _mm_andnot_si128(isOpaque, mixed));
+            out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        }
+#endif
+        for (; x < dst.w; ++x) row[x] = BlendSwappedPixelRgb888(from[x], row[x]);
+    }
+}
+
 bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const SourcePixels& src,
                         const SDL_Point (&texel)[3], const SDL_Point (&at)[3], SDL_Color colour, bool additive) {
     // Far outside any target SDL's int arithmetic would overflow: left to it.

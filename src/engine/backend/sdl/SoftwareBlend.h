@@ -43,6 +43,15 @@ struct BlendMod {
 // onto `dst` of `surface` (RGB888, inside it) blended as BlendPixelRgb888 with "blend".
 void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy, SDL_Color mod);
 
+// Copies an ABGR8888 `src` (its rectangle from `sx`, `sy`) onto `dst` of `surface` blended
+// by its own alpha, unmodulated, as SDL's pixel-alpha blitter for swapped red and blue
+// does it: a transparent pixel leaves the target (and its unused byte) alone, an opaque
+// one is copied with the unused byte 255, the others are mixed as d + (s - d) * a / 256
+// with red and blue computed together in one 32-bit word, and the unused byte becomes
+// a + u * (255 - a) / 256.
+void BlendCopySwappedRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy);
+[[nodiscard]] uint32_t BlendSwappedPixelRgb888(uint32_t source, uint32_t target);
+
 // One textured triangle of a batch, as SDL_RenderGeometry on a software renderer draws a
 // triangle it does not take for half of a rectangle: `texel` are the source points
 // ((int)(u * w), (int)(v * h)), `at` the target points in whole pixels ((int)x, (int)y),
