@@ -82,6 +82,17 @@ private:
 };
 #endif
 
+// Calls `row(out, from)` for each row of `dst` on `surface` with the matching row of
+// `src` from (`sx`, `sy`).
+template <typename Row>
+void ForEachRow(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy, Row row) {
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    for (int y = 0; y < dst.h; ++y) {
+        row(reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x,
+            reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(sy + y) * src.pitch) + sx);
+    }
+}
+
 }  // namespace
 
 uint32_t BlendPixelRgb888(uint32_t source, bool abgr, uint32_t target, const BlendMod& blend) {
@@ -116,14 +127,10 @@ uint32_t BlendPixelRgb888(uint32_t source, bool abgr, uint32_t target, const Ble
 void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy,
                      SDL_Color mod) {
     const BlendMod blend{mod, false};
-    auto* base = static_cast<uint8_t*>(surface->pixels);
 #if defined(__SSE2__)
     const Blend4 blend4(blend, src.abgr);
 #endif
-    for (int y = 0; y < dst.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x;
-        const auto* from =
-            reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(sy + y) * src.pitch) + sx;
+    ForEachRow(surface, dst, src, sx, sy, [&](uint32_t* row, const uint32_t* from) {
         int x = 0;
 #if defined(__SSE2__)
         for (; x + 4 <= dst.w; x += 4) {
@@ -134,7 +141,7 @@ void BlendCopyRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixe
         }
 #endif
         for (; x < dst.w; ++x) row[x] = BlendPixelRgb888(from[x], src.abgr, row[x], blend);
-    }
+    });
 }
 
 uint32_t BlendSwappedPixelRgb888(uint32_t source, uint32_t target) {
@@ -153,7 +160,6 @@ uint32_t BlendSwappedPixelRgb888(uint32_t source, uint32_t target) {
 }
 
 void BlendCopySwappedRgb888(SDL_Surface* surface, const SDL_Rect& dst, const SourcePixels& src, int sx, int sy) {
-    auto* base = static_cast<uint8_t*>(surface->pixels);
 #if defined(__SSE2__)
     // The same 32-bit words, four at a time. A word times an alpha below 256, modulo 2^32,
     // from 16-bit halves: lo * a + ((hi * a) << 16) = mullo + (mulhi << 16).
@@ -163,10 +169,7 @@ void BlendCopySwappedRgb888(SDL_Surface* surface, const SDL_Rect& dst, const Sou
         return _mm_add_epi32(_mm_mullo_epi16(x, a16), _mm_slli_epi32(_mm_mulhi_epu16(x, a16), 16));
     };
 #endif
-    for (int y = 0; y < dst.h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(dst.y + y) * surface->pitch) + dst.x;
-        const auto* from =
-            reinterpret_cast<const uint32_t*>(src.pixels + static_cast<ptrdiff_t>(sy + y) * src.pitch) + sx;
+    ForEachRow(surface, dst, src, sx, sy, [&](uint32_t* row, const uint32_t* from) {
         int x = 0;
 #if defined(__SSE2__)
         for (; x + 4 <= dst.w; x += 4) {
@@ -195,7 +198,7 @@ void BlendCopySwappedRgb888(SDL_Surface* surface, const SDL_Rect& dst, const Sou
         }
 #endif
         for (; x < dst.w; ++x) row[x] = BlendSwappedPixelRgb888(from[x], row[x]);
-    }
+    });
 }
 
 bool BlitTriangleRgb888(SDL_Surface* surface, const SDL_Rect& clip, const SourcePixels& src,
