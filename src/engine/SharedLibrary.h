@@ -12,9 +12,11 @@
 #pragma once
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace engine {
 
@@ -71,6 +73,68 @@ private:
     std::mutex _mutex;
     std::string _soname;
     const T* _current = nullptr;
+    std::deque<std::unique_ptr<T>> _opened;
+};
+
+// Like OpenedOnce, but opened on a thread of its own from Start(), so that the loading and
+// binding happen beside the rest of the start; Get() starts it when nobody has and waits
+// for it. `then` (given to the Start() that starts it) runs on that thread once the table
+// is made: the next library to open, which opening beside it would only slow (they take
+// turns in the system's loader). A never-destroyed static, like OpenedOnce.
+template <class T>
+class OpenedOnThread {
+public:
+    explicit OpenedOnThread(std::string soname) : _soname(std::move(soname)) {}
+
+    // Starts the opening (once); true when this call started it.
+    bool Start(void (*then)() = nullptr) {
+        std::lock_guard lock(_mutex);
+        if (_started) return false;
+        _started = true;
+        std::promise<const T*> promise;
+        _ready = promise.get_future().share();
+        std::thread([this, promise = std::move(promise), soname = _soname, then]() mutable {
+            auto opened = std::make_unique<T>(soname);
+            const T* table = opened.get();
+            {
+                std::lock_guard keep(_mutex);
+                _opened.push_back(std::move(opened));
+            }
+            promise.set_value(table);
+            if (then != nullptr) then();
+        }).detach();
+        return true;
+    }
+
+    const T& Get() {
+        Start();
+        std::shared_future<const T*> ready;
+        {
+            std::lock_guard lock(_mutex);
+            ready = _ready;
+        }
+        return *ready.get();
+    }
+
+    // The next Start() or Get() opens `soname`, once the last opening has finished; tables
+    // already handed out stay valid.
+    void SetForTesting(std::string soname) {
+        std::shared_future<const T*> pending;
+        {
+            std::lock_guard lock(_mutex);
+            pending = _ready;
+        }
+        if (pending.valid()) pending.wait();
+        std::lock_guard lock(_mutex);
+        _soname = std::move(soname);
+        _started = false;
+    }
+
+private:
+    std::mutex _mutex;
+    std::string _soname;
+    bool _started = false;
+    std::shared_future<const T*> _ready;
     std::deque<std::unique_ptr<T>> _opened;
 };
 

@@ -1,11 +1,5 @@
 #include "engine/backend/sdl/SdlImage.h"
 
-#include <deque>
-#include <future>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
 
@@ -37,53 +31,23 @@ struct Opened {
     SdlImage img;
 };
 
-struct Loader {
-    std::mutex mutex;
-    std::string soname = kSdlImageLibrary;
-    bool started = false;
-    std::shared_future<const Opened*> ready;
-    std::deque<std::unique_ptr<Opened>> opened;  // every one stays, see the header
-};
-
 // Never destroyed: images may still load on workers while statics are torn down.
-Loader& TheLoader() {
-    static auto* loader = new Loader;
+OpenedOnThread<Opened>& TheLoader() {
+    static auto* loader = new OpenedOnThread<Opened>(kSdlImageLibrary);
     return *loader;
-}
-
-std::shared_future<const Opened*> Ready() {
-    Loader& loader = TheLoader();
-    std::lock_guard lock(loader.mutex);
-    if (!loader.started) {
-        loader.started = true;
-        std::promise<const Opened*> promise;
-        loader.ready = promise.get_future().share();
-        const std::string soname = loader.soname;
-        std::thread([promise = std::move(promise), soname]() mutable {
-            auto opened = std::make_unique<Opened>(soname);
-            const Opened* result = opened.get();
-            {
-                Loader& l = TheLoader();
-                std::lock_guard keep(l.mutex);
-                l.opened.push_back(std::move(opened));
-            }
-            promise.set_value(result);
-        }).detach();
-    }
-    return loader.ready;
 }
 
 // The functions, or null with SDL's error saying why there are none.
 const SdlImage* Img() {
-    const Opened* opened = Ready().get();
-    if (opened->library.Ok()) return &opened->img;
-    SDL_SetError("SDL_image unavailable: %s", opened->library.Error().c_str());
+    const Opened& opened = TheLoader().Get();
+    if (opened.library.Ok()) return &opened.img;
+    SDL_SetError("SDL_image unavailable: %s", opened.library.Error().c_str());
     return nullptr;
 }
 
 }  // namespace
 
-void StartLoadingSdlImage() { (void)Ready(); }
+void StartLoadingSdlImage() { (void)TheLoader().Start(); }
 
 SDL_Surface* ImgLoad(const char* file) {
     const SdlImage* img = Img();
@@ -106,17 +70,6 @@ int ImgSavePngRw(SDL_Surface* surface, SDL_RWops* dst, int freedst) {
     return -1;
 }
 
-void SetSdlImageLibraryForTesting(std::string soname) {
-    Loader& loader = TheLoader();
-    std::shared_future<const Opened*> pending;
-    {
-        std::lock_guard lock(loader.mutex);
-        pending = loader.ready;
-    }
-    if (pending.valid()) pending.wait();  // the thread of the last start has finished with it
-    std::lock_guard lock(loader.mutex);
-    loader.soname = std::move(soname);
-    loader.started = false;
-}
+void SetSdlImageLibraryForTesting(std::string soname) { TheLoader().SetForTesting(std::move(soname)); }
 
 }  // namespace engine

@@ -1,11 +1,5 @@
 #include "engine/backend/sdl/SdlTtf.h"
 
-#include <deque>
-#include <future>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 #include "engine/Log.h"
 #include "engine/SharedLibrary.h"
 
@@ -48,74 +42,27 @@ struct Opened {
     SdlTtf ttf;
 };
 
-struct Loader {
-    std::mutex mutex;
-    std::string soname = kSdlTtfLibrary;
-    bool started = false;
-    std::shared_future<const Opened*> ready;
-    std::deque<std::unique_ptr<Opened>> opened;  // every one stays, see the header
-};
-
 // Never destroyed: text may still be drawn while statics are torn down.
-Loader& TheLoader() {
-    static auto* loader = new Loader;
+OpenedOnThread<Opened>& TheLoader() {
+    static auto* loader = new OpenedOnThread<Opened>(kSdlTtfLibrary);
     return *loader;
-}
-
-// `then` (when this call starts the opening) runs on its thread after it; `*started`
-// says whether this call started it.
-std::shared_future<const Opened*> Ready(void (*then)() = nullptr, bool* started = nullptr) {
-    Loader& loader = TheLoader();
-    std::lock_guard lock(loader.mutex);
-    if (started != nullptr) *started = !loader.started;
-    if (!loader.started) {
-        loader.started = true;
-        std::promise<const Opened*> promise;
-        loader.ready = promise.get_future().share();
-        const std::string soname = loader.soname;
-        std::thread([promise = std::move(promise), soname, then]() mutable {
-            auto opened = std::make_unique<Opened>(soname);
-            const Opened* result = opened.get();
-            {
-                Loader& l = TheLoader();
-                std::lock_guard keep(l.mutex);
-                l.opened.push_back(std::move(opened));
-            }
-            promise.set_value(result);
-            if (then != nullptr) then();
-        }).detach();
-    }
-    return loader.ready;
 }
 
 // The functions, or null with SDL's error saying why there are none.
 const SdlTtf* Ttf() {
-    const Opened* opened = Ready().get();
-    if (opened->library.Ok()) return &opened->ttf;
-    SDL_SetError("SDL_ttf unavailable: %s", opened->library.Error().c_str());
+    const Opened& opened = TheLoader().Get();
+    if (opened.library.Ok()) return &opened.ttf;
+    SDL_SetError("SDL_ttf unavailable: %s", opened.library.Error().c_str());
     return nullptr;
 }
 
 }  // namespace
 
 void StartLoadingSdlTtf(void (*then)()) {
-    bool started = false;
-    (void)Ready(then, &started);
-    if (!started && then != nullptr) then();
+    if (!TheLoader().Start(then) && then != nullptr) then();
 }
 
-void SetSdlTtfLibraryForTesting(std::string soname) {
-    Loader& loader = TheLoader();
-    std::shared_future<const Opened*> pending;
-    {
-        std::lock_guard lock(loader.mutex);
-        pending = loader.ready;
-    }
-    if (pending.valid()) pending.wait();  // the thread of the last start has finished with it
-    std::lock_guard lock(loader.mutex);
-    loader.soname = std::move(soname);
-    loader.started = false;
-}
+void SetSdlTtfLibraryForTesting(std::string soname) { TheLoader().SetForTesting(std::move(soname)); }
 
 }  // namespace engine
 
