@@ -182,6 +182,9 @@ int RunGame(const engine::CommandLine& cl) {
             if (auto bounds = engine.Backend().GetWindowBounds()) engine::Platform::SaveWindowBounds(*bounds);
     }
     if (!cl.screenshot.empty()) {
+        // A run too short to show anything (the first frames present no empty picture)
+        // saves the empty one.
+        if (engine.PresentCount() == 0) engine.Backend().Present(engine::DrawList{});
         if (engine.Backend().SaveScreenshot(cl.screenshot)) {
             engine::Log::Info("screenshot written: " + cl.screenshot);
         } else {

@@ -28,6 +28,10 @@ std::mutex gWakeMutex;
 IBackend* gWakeBackend = nullptr;
 
 constexpr double kMaxFrameDelta = 0.1;  // a stall (debugger, suspend) counts as one slow frame
+// The first frames of a run with nothing to show yet (a game opening its first panels a
+// frame after it starts) are neither presented nor paced: its first picture is the first
+// that shows anything, and it comes at once. Past them an empty frame is a picture too.
+constexpr long kBlankStartFrames = 2;
 
 bool IsAppEvent(InputEventType type) {
     switch (type) {
@@ -73,6 +77,7 @@ struct Engine::Impl {
     DrawList lastPresented;  // what the screen shows now
     bool presentedOnce = false;
     long presents = 0;
+    long framesRun = 0;
     bool holdInput = false;  // a frame that only lets slept time pass (Run)
     int nextId = 1;
     bool inFrame = false;
@@ -371,7 +376,9 @@ void Engine::RunFrame(double dt) {
     // An unchanged frame is not drawn again: an idle screen costs a comparison, not a
     // redraw. The backend says when the screen itself went stale (exposed, resized, art
     // arrived).
-    if (!im.presentedOnce || _backend->NeedsRedraw() || !(im.drawList == im.lastPresented)) {
+    ++im.framesRun;
+    const bool blankStart = !im.presentedOnce && im.framesRun <= kBlankStartFrames && im.drawList == DrawList{};
+    if (!blankStart && (!im.presentedOnce || _backend->NeedsRedraw() || !(im.drawList == im.lastPresented))) {
         _backend->Present(im.drawList);
         im.presentedOnce = true;
         ++im.presents;
@@ -410,7 +417,8 @@ void Engine::Run(int maxFps) {
         }
         double now = _backend->NowSeconds();
         // Pace to the frame rate; waiting in the pump lets input end the wait early.
-        while (now - last < minFrame && !_quitRequested) {
+        const bool blankStart = !im.presentedOnce && im.framesRun < kBlankStartFrames;
+        while (!blankStart && now - last < minFrame && !_quitRequested) {
             _backend->PumpEvents(im.stashedEvents, minFrame - (now - last));
             double after = _backend->NowSeconds();
             if (after == now && im.stashedEvents.empty()) break;  // a clock that does not move

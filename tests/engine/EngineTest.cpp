@@ -207,6 +207,8 @@ TEST(Engine, CurrentFollowsLifetime) {
 
 TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
     Fixture f;
+    // A picture from the first frame on: the frames after it are paced.
+    f.engine->AddRenderHook([](DrawList& list) { list.commands.emplace_back(); });
     std::vector<float> deltas;
     bool busy = true;
     f.engine->AddBusyCheck([&] { return busy; });
@@ -228,6 +230,46 @@ TEST(Engine, RunWaitsWhenIdleAndClampsLongFrames) {
     // Idle: the 0.25 s sleep is real time that timers must see, so it is not cut.
     EXPECT_GE(deltas[5], 0.25f);
     EXPECT_LE(deltas[5], 0.25f + 1.0f / 60 + 1e-5f);
+}
+
+// A start-up whose first frame has nothing to show (the game opens its first panels in the
+// second) presents no empty picture and does not wait a frame to show the next; a run that
+// shows nothing at all still presents its empty picture after that.
+TEST(Engine, TheFirstFramesWithNothingToShowAreNeitherPresentedNorPaced) {
+    const struct {
+        int drawsFrom;  // the first frame that draws anything; 0 for none
+        std::vector<long> presents;
+        std::vector<double> deltas;  // each frame's wait for the frame rate
+    } cases[] = {
+        {2, {0, 1, 1, 1}, {0, 0, 1.0 / 60, 1.0 / 60}},
+        {1, {1, 1, 1, 1}, {0, 1.0 / 60, 1.0 / 60, 1.0 / 60}},
+        {0, {0, 0, 1, 1}, {0, 0, 1.0 / 60, 1.0 / 60}},
+        {3, {0, 0, 1, 1}, {0, 0, 1.0 / 60, 1.0 / 60}},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        int frame = 0;
+        std::vector<long> presents;
+        std::vector<double> deltas;
+        f.engine->AddBusyCheck([] { return true; });
+        f.engine->AddHook(FrameStage::Update, [&] {
+            ++frame;
+            deltas.push_back(Time::UnscaledDeltaTime());
+        });
+        f.engine->AddRenderHook([&](DrawList& list) {
+            if (c.drawsFrom > 0 && frame >= c.drawsFrom) list.commands.emplace_back();
+        });
+        f.engine->AddPresentHook([&] {
+            presents.push_back(f.engine->PresentCount());
+            if (presents.size() == 4) f.engine->RequestQuit();
+        });
+        f.engine->Run(60);
+        EXPECT_EQ(presents, c.presents) << "drawing from frame " << c.drawsFrom;
+        ASSERT_EQ(deltas.size(), c.deltas.size());
+        for (size_t i = 0; i < deltas.size(); ++i)
+            EXPECT_NEAR(deltas[i], c.deltas[i], 1e-6) << "drawing from frame " << c.drawsFrom << ", frame " << i + 1;
+        EXPECT_EQ(f.backend->PresentCount(), c.presents.back());
+    }
 }
 
 // Idle with nothing drawn anew: no present at all, however many frames run; a frame that
