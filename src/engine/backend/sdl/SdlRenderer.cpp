@@ -53,6 +53,40 @@ int RoundUpSize(float pixels) {
     return std::clamp(n, kSvgSizeStep, 4096);
 }
 
+// Vector art is rasterised near the size it is drawn so it stays crisp when scaled: the
+// size rounded up to a step, or the file's own size when that rounds the same.
+Vec2i SteppedRasterSize(Vec2i drawSize, Vec2i natural) {
+    const int w = RoundUpSize(static_cast<float>(drawSize.x));
+    const int h = RoundUpSize(static_cast<float>(drawSize.y));
+    if (w == RoundUpSize(static_cast<float>(natural.x)) && h == RoundUpSize(static_cast<float>(natural.y)))
+        return natural;
+    return {w, h};
+}
+
+// How an image command asks for its file's pixels (see DrawImage).
+struct ImageRequest {
+    bool whole = false;  // the source is the whole file (as sprites of one file name it)
+    bool sized = false;  // a size-specific raster may be used
+    bool exact = false;  // wanted at exactly drawSize
+    Vec2i drawSize;
+};
+
+ImageRequest RequestOf(const DrawCommand& cmd, Vec2i natural) {
+    ImageRequest r;
+    r.whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
+              (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(natural.x) &&
+               cmd.source.h == static_cast<float>(natural.y));
+    // Only a whole-texture simple or filled image may use a size-specific raster: the
+    // other kinds address the texture in its own pixels.
+    r.sized = r.whole && cmd.imageType != ImageType::Sliced;
+    // An unrotated simple image is drawn at the whole-pixel size the renderer blits to
+    // (it truncates), so a raster of exactly that size is copied unscaled.
+    r.exact = r.sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
+    r.drawSize = r.exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
+                         : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
+    return r;
+}
+
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -379,13 +413,7 @@ SdlRenderer::Texture* SdlRenderer::SizedTexture(FileEntry& file, Vec2i drawSize,
         }
     }
 
-    // Vector art is rasterised near the size it is drawn so it stays crisp when scaled.
-    int w = RoundUpSize(static_cast<float>(drawSize.x));
-    int h = RoundUpSize(static_cast<float>(drawSize.y));
-    if (w == RoundUpSize(static_cast<float>(natural.x)) && h == RoundUpSize(static_cast<float>(natural.y))) {
-        w = natural.x;
-        h = natural.y;
-    }
+    const auto [w, h] = SteppedRasterSize(drawSize, natural);
     if (Texture* t = Raster(file, w, h)) return t;
     // Still on the worker: the nearest raster of this file already held, else nothing.
     long best = -1;
@@ -538,24 +566,15 @@ void SdlRenderer::StartAhead(const DrawList& list, size_t first) {
             std::find(files.begin(), files.end(), file) != files.end())
             continue;
         files.push_back(file);
-        const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
-                           (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(file->w) &&
-                            cmd.source.h == static_cast<float>(file->h));
-        if (!whole) continue;
-        const bool exact = cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
-        const Vec2i drawSize =
-            exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
-                  : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
-        if (exact && _software && drawSize.x > 0 && drawSize.y > 0) {
+        const Vec2i natural{file->w, file->h};
+        const ImageRequest request = RequestOf(cmd, natural);
+        if (!request.sized) continue;
+        const Vec2i drawSize = request.drawSize;
+        if (request.exact && _software && drawSize.x > 0 && drawSize.y > 0) {
             const SizedKey key{file, drawSize.x, drawSize.y};
             if (_sizedTextures.count(key) != 0 || _compact.count(key) != 0 || _compactPending.count(key) != 0) continue;
         }
-        int w = RoundUpSize(static_cast<float>(drawSize.x));
-        int h = RoundUpSize(static_cast<float>(drawSize.y));
-        if (w == RoundUpSize(static_cast<float>(file->w)) && h == RoundUpSize(static_cast<float>(file->h))) {
-            w = file->w;
-            h = file->h;
-        }
+        const auto [w, h] = SteppedRasterSize(drawSize, natural);
         const SizedKey key{file, w, h};
         if (w * h >= kAsyncPixels || _sizedTextures.count(key) != 0 || _compactPending.count(key) != 0 ||
             _compact.count(key) != 0 || _ahead.count(key) != 0 || file->rasterisedInFrame == _frame)
@@ -1790,23 +1809,13 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     FileEntry* file = LoadFile(cmd.texture);
     if (file == nullptr) return;
     const Vec2i natural{file->w, file->h};
-    const bool whole = cmd.source.w <= 0 || cmd.source.h <= 0 ||
-                       (cmd.source.x == 0 && cmd.source.y == 0 && cmd.source.w == static_cast<float>(natural.x) &&
-                        cmd.source.h == static_cast<float>(natural.y));
-    // Only a whole-texture simple or filled image may use a size-specific raster: the
-    // other kinds address the texture in its own pixels.
-    const bool sized = whole && cmd.imageType != ImageType::Sliced;
-    // An unrotated simple image is drawn at the whole-pixel size the renderer blits to
-    // (it truncates), so a raster of exactly that size is copied unscaled.
-    const bool exact = sized && cmd.imageType == ImageType::Simple && cmd.rotationDegrees == 0;
+    const ImageRequest request = RequestOf(cmd, natural);
+    const bool whole = request.whole;
     if (cmd.imageType == ImageType::Sliced) {
         DrawSliced(cmd, *file, whole);
         return;
     }
-    const Vec2i drawSize =
-        exact ? Vec2i{static_cast<int>(cmd.rect.w), static_cast<int>(cmd.rect.h)}
-              : Vec2i{static_cast<int>(std::ceil(cmd.rect.w)), static_cast<int>(std::ceil(cmd.rect.h))};
-    Texture* tex = sized ? SizedTexture(*file, drawSize, exact) : NaturalTexture(*file);
+    Texture* tex = request.sized ? SizedTexture(*file, request.drawSize, request.exact) : NaturalTexture(*file);
     if (tex == nullptr || tex->texture == nullptr) return;
     // Source in the texture's pixels (a sized raster scales the file's coordinates).
     float scaleX = static_cast<float>(tex->w) / static_cast<float>(std::max(1, natural.x));
