@@ -111,3 +111,9 @@ WorkerPool& Pool() {
 void SubmitToWorker(std::function<void()> job, AtExit atExit) { Pool().Submit(std::move(job), atExit); }
 
 }  // namespace tasks::detail
+
+namespace tasks {
+
+void StartWorkers() { (void)detail::Pool(); }
+
+}  // namespace tasks

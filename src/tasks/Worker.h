@@ -23,6 +23,11 @@
 
 namespace tasks {
 
+// Starts the pool's threads now rather than at the first job. A library being opened
+// (dlopen) holds up the start of every new thread until it is loaded: a caller about to
+// open some in the background starts the threads it will need first.
+void StartWorkers();
+
 namespace detail {
 // What the process's exit does with a job still running.
 enum class AtExit {

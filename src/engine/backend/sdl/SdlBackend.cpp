@@ -10,11 +10,13 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 #include "engine/Log.h"
 #include "engine/backend/BackendUtil.h"
@@ -24,6 +26,7 @@
 #include "engine/backend/sdl/SdlPicture.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 #include "engine/backend/sdl/SdlTtf.h"
+#include "tasks/Worker.h"
 
 extern char** environ;
 
@@ -63,6 +66,7 @@ struct SdlBackend::Impl {
     SDL_Surface* surface = nullptr;
     void* surfacePixels = nullptr;  // its pixels when mapped here (MapTargetSurface)
     size_t surfaceBytes = 0;
+    std::shared_future<void> faultedIn;  // those pixels made resident (see MapTargetSurface)
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderer> draw;
     SdlAudioDevice audio;
@@ -245,19 +249,36 @@ struct SdlBackend::Impl {
 
 namespace {
 
-// The offscreen target (RGB888), its pixels mapped and made resident in one step: SDL's
-// own surface faults them in a page at a time while it clears memory that the system
-// hands out cleared already (about a quarter of the driver's start at 1080x1920). Falls
-// back to SDL's surface when the mapping fails; `pixels` is then null.
-SDL_Surface* MapTargetSurface(Vec2i size, void*& pixels, size_t& bytes) {
+// Writes a byte of each page, so that every page of [at, at + bytes) is resident.
+void FaultIn(void* at, size_t bytes) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t step = page > 0 ? static_cast<size_t>(page) : 4096;
+    auto* p = static_cast<volatile unsigned char*>(at);
+    for (size_t i = 0; i < bytes; i += step) p[i] = 0;  // the system hands pages out cleared
+}
+
+// The offscreen target (RGB888), its pixels mapped here, cleared by the system. Making
+// its pages resident is most of the driver's start (8 MB at 1080x1920, a fault per page:
+// SDL's own surface takes them one by one while it clears them again), and nothing
+// draws before the first frame is recorded: a worker does it meanwhile, and `faultedIn`
+// must be waited for before the pixels are first touched (a job the pool dropped never
+// touches them). Page faults of one mapping hold no lock that the game's own allocations
+// wait for. Falls back to SDL's surface when the mapping fails; `pixels` is then null.
+SDL_Surface* MapTargetSurface(Vec2i size, void*& pixels, size_t& bytes, std::shared_future<void>& faultedIn) {
     pixels = nullptr;
     bytes = static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4;
     if (bytes / 4 / static_cast<size_t>(size.y) == static_cast<size_t>(size.x) && size.x <= INT_MAX / 4) {
-        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at != MAP_FAILED) {
             if (SDL_Surface* s =
                     SDL_CreateRGBSurfaceWithFormatFrom(at, size.x, size.y, 32, size.x * 4, SDL_PIXELFORMAT_RGB888)) {
                 pixels = at;
+                auto done = std::make_shared<std::promise<void>>();
+                faultedIn = done->get_future().share();
+                tasks::detail::SubmitToWorker([at, bytes, done] {
+                    FaultIn(at, bytes);
+                    done->set_value();
+                });
                 return s;
             }
             munmap(at, bytes);
@@ -284,7 +305,8 @@ bool SdlBackend::Init(const BackendConfig& config) {
         return false;
     }
     // Offscreen needs no video driver at all, so it runs on a machine without a display.
-    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER | (im.offscreen ? 0 : SDL_INIT_VIDEO);
+    // No SDL timers are used: SDL_INIT_TIMER would only start a thread of SDL's.
+    Uint32 systems = SDL_INIT_EVENTS | (im.offscreen ? 0 : SDL_INIT_VIDEO);
     // SDL's own handlers cover INT and TERM only; ours cover HUP as well, in both drivers.
     if (config.quitOnSignals) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(systems) != 0) {
@@ -293,9 +315,18 @@ bool SdlBackend::Init(const BackendConfig& config) {
     }
     im.initialised = true;
     if (config.quitOnSignals) TerminationSignals::Install();
+    // The libraries the driver draws with open in the background while the game and its
+    // first scene are made (see SdlTtf.h, SdlImage.h), the fonts' first: the first frame
+    // measures its texts before it loads an image. Their loading is the longest thing on
+    // the way to the first frame, so it starts as early as it can: after SDL_Init, which
+    // opens a library of its own (D-Bus), and after the workers (which make the target
+    // resident and the first rasters): while the system's loader maps a library, other
+    // threads' library openings and every new thread wait for it.
+    tasks::StartWorkers();
+    StartLoadingSdlTtf(&StartLoadingSdlImage);
 
     if (im.offscreen) {
-        im.surface = MapTargetSurface(config.size, im.surfacePixels, im.surfaceBytes);
+        im.surface = MapTargetSurface(config.size, im.surfacePixels, im.surfaceBytes, im.faultedIn);
         im.renderer = im.surface != nullptr ? SDL_CreateSoftwareRenderer(im.surface) : nullptr;
         if (im.renderer == nullptr) {
             Log::Error(std::string("cannot create the offscreen renderer: ") + SDL_GetError());
@@ -354,12 +385,8 @@ bool SdlBackend::Init(const BackendConfig& config) {
     im.draw = std::make_unique<SdlRenderer>(im.renderer);
     im.draw->SetTargetFormat(im.surface != nullptr ? im.surface->format->format : SDL_GetWindowPixelFormat(im.window));
     im.draw->SetSoftwareSurface(im.surface);
+    if (im.faultedIn.valid()) im.draw->SetTargetPending([faulted = im.faultedIn] { faulted.wait(); });
     im.wakeEvent = SDL_RegisterEvents(1);
-    // Opened while the game and its first scene are made (see SdlTtf.h, SdlImage.h); not
-    // before the target exists, whose first touch of every page the loading's mappings
-    // would slow. The fonts' first: the first frame measures its texts before it loads
-    // an image.
-    StartLoadingSdlTtf(&StartLoadingSdlImage);
     im.audio.Open(im.offscreen);
     return true;
 }
@@ -371,6 +398,8 @@ void SdlBackend::Shutdown() {
     if (!im.initialised) return;
     im.audio.Close();
     im.draw.reset();
+    if (im.faultedIn.valid()) im.faultedIn.wait();  // before its pages go
+    im.faultedIn = {};
     if (im.haptic != nullptr) SDL_HapticClose(im.haptic);
     im.haptic = nullptr;
     if (im.renderer != nullptr) SDL_DestroyRenderer(im.renderer);

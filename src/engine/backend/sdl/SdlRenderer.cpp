@@ -1565,7 +1565,12 @@ bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
     return true;
 }
 
+void SdlRenderer::AwaitTarget() {
+    if (auto await = std::exchange(_targetPending, nullptr)) await();
+}
+
 void SdlRenderer::RunFrame() {
+    AwaitTarget();
     const Vec2i out = OutputSize();
     const PixelRect target{0, 0, out.x, out.y};
     const bool sameSize = out.x == _lastOutput.x && out.y == _lastOutput.y;
@@ -1660,6 +1665,7 @@ void SdlRenderer::Draw(const DrawList& list) {
     if (first > 0) _clearPending = false;
     _coveredCommands += first;
     StartAhead(list, first);
+    RenderTextsAhead(list, first);
     for (size_t i = first; i < list.commands.size(); ++i) {
         const DrawCommand& cmd = list.commands[i];
         // A simple image decides itself once it knows its texture.
@@ -2209,7 +2215,22 @@ void SdlRenderer::DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src
     Record(op, verts.data(), indices.data());
 }
 
+void SdlRenderer::RenderTextsAhead(const DrawList& list, size_t first) {
+    if (_frame > kAheadFrames) return;
+    for (size_t i = first; i < list.commands.size(); ++i) {
+        if (list.commands[i].kind == DrawCommand::Kind::Text) LayOutText(list.commands[i], [](auto&&...) {});
+    }
+}
+
 void SdlRenderer::DrawText(const DrawCommand& cmd) {
+    LayOutText(cmd, [&](const TextEntry& t, const SDL_FRect& dst, Color tint) {
+        Copy(t.texture, {0, 0, static_cast<float>(t.w), static_cast<float>(t.h)}, dst, cmd, tint);
+    });
+}
+
+void SdlRenderer::LayOutText(
+    const DrawCommand& cmd,
+    const std::function<void(const TextEntry& piece, const SDL_FRect& dst, Color tint)>& place) {
     if (cmd.runs.empty() || cmd.color.a <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(cmd.fontSize)));
     TTF_Font* font = LoadFont(cmd.font, px, 0);
@@ -2261,8 +2282,7 @@ void SdlRenderer::DrawText(const DrawCommand& cmd) {
             }
             const TextEntry* t = RenderText(look, piece);
             if (t == nullptr) continue;
-            SDL_FRect dst{x - inset, y - inset, static_cast<float>(t->w), static_cast<float>(t->h)};
-            Copy(t->texture, {0, 0, static_cast<float>(t->w), static_cast<float>(t->h)}, dst, cmd, tint);
+            place(*t, SDL_FRect{x - inset, y - inset, static_cast<float>(t->w), static_cast<float>(t->h)}, tint);
             x += width(piece);
         }
         y += lineHeight;
@@ -2503,6 +2523,7 @@ void SdlRenderer::DrawTriangles(const DrawCommand& cmd) {
 }
 
 std::optional<Color> SdlRenderer::ReadPixel(Vec2i position) {
+    AwaitTarget();
     Vec2i size = OutputSize();
     if (position.x < 0 || position.y < 0 || position.x >= size.x || position.y >= size.y) return std::nullopt;
     SDL_Rect r{position.x, size.y - 1 - position.y, 1, 1};
@@ -2512,6 +2533,7 @@ std::optional<Color> SdlRenderer::ReadPixel(Vec2i position) {
 }
 
 bool SdlRenderer::SavePng(const std::string& pngPath) {
+    AwaitTarget();
     Vec2i size = OutputSize();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 24, SDL_PIXELFORMAT_RGB24);
     if (surface == nullptr) {

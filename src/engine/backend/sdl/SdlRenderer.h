@@ -121,6 +121,10 @@ public:
     // whole-pixel edges that go to it are done there directly (SoftwareBlend.h), with
     // SDL's own arithmetic and several times faster. Null: all through SDL.
     void SetSoftwareSurface(SDL_Surface* surface) { _softwareSurface = surface; }
+    // The target's pixels are not ready to be written yet (their pages are still being
+    // made resident elsewhere): `await` is called once, before anything first writes or
+    // reads them. A frame is recorded before that, so the wait overlaps its recording.
+    void SetTargetPending(std::function<void()> await) { _targetPending = std::move(await); }
     [[nodiscard]] Vec2 MeasureText(const std::string& font, float fontSize, const std::string& text, float wrapWidth);
     // Reads back the current target; window pixels, y up.
     [[nodiscard]] std::optional<Color> ReadPixel(Vec2i position);
@@ -311,6 +315,10 @@ private:
     // or makes it itself when no worker has taken it yet): the login's first frame
     // rasterises its art while this thread renders its texts.
     void StartAhead(const DrawList& list, size_t first);
+    // In the same frames, after StartAhead: every text of the frame is rendered (into the
+    // text cache) before its first image is drawn, so this thread renders texts while the
+    // worker makes the rasters the images will wait for.
+    void RenderTextsAhead(const DrawList& list, size_t first);
     // The surface of the raster started ahead at `key` (the caller owns it; null when it
     // failed), or false when none was.
     bool TakeAhead(const SizedKey& key, SDL_Surface*& surface);
@@ -367,6 +375,10 @@ private:
         std::unordered_map<SliceKey, Texture, SliceKeyHash>::iterator it);
     void DrawRadial(const DrawCommand& cmd, Texture* tex, SDL_FRect src, Vec2i texSize);
     void DrawText(const DrawCommand& cmd);
+    // Lays `cmd` out and renders its pieces (or finds them cached), passing each piece's
+    // texture, where it goes and its tint to `place`.
+    void LayOutText(const DrawCommand& cmd,
+                    const std::function<void(const TextEntry& piece, const SDL_FRect& dst, Color tint)>& place);
 
     // Triangle batches (skeletons) keep their own textures: by file or runtime name, each
     // with a white copy (same alpha) drawn over it for the fill phase. Runtime ones are
@@ -536,6 +548,8 @@ private:
     Frame _underlayNext;
     Uint32 _underlayFormat = SDL_PIXELFORMAT_UNKNOWN;
     SDL_Surface* _softwareSurface = nullptr;
+    std::function<void()> _targetPending;  // see SetTargetPending
+    void AwaitTarget();
     // _softwareSurface when SDL draws on it as it is (no target texture, no scale or
     // offset), else null.
     [[nodiscard]] SDL_Surface* DirectTarget() const;
