@@ -248,6 +248,36 @@ TEST_F(PartialRedrawTest, ATextureFreedAndRemadeAtTheSameAddressIsNotTakenForThe
     EXPECT_GE(partial->renderer->GetStats().partialFrames, 18u);
 }
 
+// A background held compressed (preloaded, as the game's are) is drawn from its bands
+// where the still part of frames is kept, and never expanded into a texture of its own:
+// the same pictures as from its texture, as the frames change over it and under a mask
+// that comes and goes.
+TEST_F(PartialRedrawTest, ALargeOpaqueBackgroundIsDrawnFromItsCompressedBands) {
+    for (Target* t : {partial.get(), exposed.get(), whole.get()}) {
+        t->renderer->SetAsyncLoading(true);
+        t->renderer->Preload(dir.File("backdrop.svg"), {kW, kH});
+        ASSERT_TRUE(t->renderer->FinishLoads());
+    }
+    for (int f = 0; f < 30; ++f) {
+        DrawList list;
+        list.commands.push_back(Image("backdrop.svg", {0, 0, kW, kH}));
+        list.commands.push_back(Plain({10 + 5.f * static_cast<float>(f), 40, 30, 30}, Color{0.9f, 0.8f, 0.1f, 1}));
+        if (f % 10 >= 6) list.commands.push_back(Plain({0, 0, kW, kH}, Color{0, 0, 0, 0.6f}));
+        list.commands.push_back(Label("+" + std::to_string(f), {60, 200, 120, 30}, Color::White(), f % 2 == 0));
+        ASSERT_TRUE(Both(list)) << "frame " << f;
+    }
+    for (const Target* t : {partial.get(), exposed.get()}) {
+        const SdlRenderer::Stats s = t->renderer->GetStats();
+        EXPECT_GT(s.compactCopies, 0u);
+        EXPECT_EQ(s.sizedBytes, 0u);  // no texture of the background
+        EXPECT_EQ(s.expandedRasters, 0u);
+        EXPECT_GE(s.underlayFrames, 20u);
+    }
+    // Frames that reuse nothing draw it from its texture (the reference pictures).
+    EXPECT_EQ(whole->renderer->GetStats().compactCopies, 0u);
+    EXPECT_EQ(whole->renderer->GetStats().sizedBytes, size_t{kW} * kH * 4);
+}
+
 TEST_F(PartialRedrawTest, TheStillPartOfFramesIsKeptAsOnePictureAndRedrawnOnlyWhereItChanges) {
     // A frozen busy picture under a translucent mask, a text rising over the mask.
     auto masked = [this](int f, float glow) {

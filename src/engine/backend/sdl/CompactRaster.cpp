@@ -3,6 +3,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -11,36 +12,56 @@ std::optional<CompactRaster> CompactRaster::Of(SDL_Surface* surface, bool opaque
     if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0)
         return std::nullopt;
     const size_t row = static_cast<size_t>(surface->w) * 4;
-    const size_t size = row * static_cast<size_t>(surface->h);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return std::nullopt;
-    // Rows are padded to the pitch; the compressed pixels are not.
-    std::vector<uint8_t> packed;
-    const void* source = surface->pixels;
-    if (static_cast<size_t>(surface->pitch) != row) {
-        packed.resize(size);
-        for (int y = 0; y < surface->h; ++y)
-            std::memcpy(packed.data() + row * static_cast<size_t>(y),
-                        static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y, row);
-        source = packed.data();
-    }
     CompactRaster c;
     c.w = surface->w;
     c.h = surface->h;
     c.format = surface->format->format;
     c.opaque = opaque;
-    // Art compresses twenty to fifty times: a buffer of an eighth is tried first, so that
-    // compressing a full-screen raster does not hold a second one's worth of memory.
-    c.bytes.resize(size / 8 + 4096);
-    size_t n = ZSTD_compress(c.bytes.data(), c.bytes.size(), source, size, 1);
-    if (ZSTD_isError(n) && ZSTD_getErrorCode(n) == ZSTD_error_dstSize_tooSmall) {
-        c.bytes.resize(ZSTD_compressBound(size));
-        n = ZSTD_compress(c.bytes.data(), c.bytes.size(), source, size, 1);
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    // Rows are padded to the pitch; the compressed pixels are not.
+    std::vector<uint8_t> packed;
+    size_t used = 0;
+    bool ok = cctx != nullptr;
+    for (int band = 0; ok && band < c.Bands(); ++band) {
+        const int y0 = band * kBandRows, rows = std::min(kBandRows, c.h - y0);
+        const size_t size = row * static_cast<size_t>(rows);
+        const auto* first = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y0;
+        const void* source = first;
+        if (static_cast<size_t>(surface->pitch) != row) {
+            packed.resize(size);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(packed.data() + row * static_cast<size_t>(y),
+                            first + static_cast<size_t>(surface->pitch) * y, row);
+            source = packed.data();
+        }
+        // Room for the worst case of this band only: art compresses twenty to fifty
+        // times, so a full-screen raster never holds a second one's worth of memory.
+        c.bytes.resize(used + ZSTD_compressBound(size));
+        const size_t n = ZSTD_compressCCtx(cctx, c.bytes.data() + used, c.bytes.size() - used, source, size, 1);
+        ok = !ZSTD_isError(n);
+        used += ok ? n : 0;
+        c.bandEnds.push_back(static_cast<uint32_t>(used));
     }
+    ZSTD_freeCCtx(cctx);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (ZSTD_isError(n)) return std::nullopt;
-    c.bytes.resize(n);
+    if (!ok) return std::nullopt;
+    c.bytes.resize(used);
     c.bytes.shrink_to_fit();
     return c;
+}
+
+bool CompactRaster::ExpandBand(int band, uint8_t* out) const {
+    if (w <= 0 || band < 0 || band >= Bands() || bandEnds.size() != static_cast<size_t>(Bands()) ||
+        bandEnds.back() > bytes.size())
+        return false;
+    const size_t begin = band == 0 ? 0 : bandEnds[static_cast<size_t>(band) - 1];
+    const size_t end = bandEnds[static_cast<size_t>(band)];
+    if (begin > end) return false;
+    const size_t size = static_cast<size_t>(w) * 4 * static_cast<size_t>(std::min(kBandRows, h - band * kBandRows));
+    if (ZSTD_getFrameContentSize(bytes.data() + begin, end - begin) != size) return false;
+    const size_t n = ZSTD_decompress(out, size, bytes.data() + begin, end - begin);
+    return !ZSTD_isError(n) && n == size;
 }
 
 namespace {
@@ -48,18 +69,27 @@ namespace {
 // Decompresses into rows of `pitch` bytes at `pixels`; false when the bytes are not w x h.
 bool Unpack(const CompactRaster& c, void* pixels, int pitch) {
     const size_t row = static_cast<size_t>(c.w) * 4;
-    const size_t size = row * static_cast<size_t>(c.h);
-    if (ZSTD_getFrameContentSize(c.bytes.data(), c.bytes.size()) != size) return false;
-    if (static_cast<size_t>(pitch) == row) {
-        const size_t n = ZSTD_decompress(pixels, size, c.bytes.data(), c.bytes.size());
-        return !ZSTD_isError(n) && n == size;
+    if (c.w <= 0 || c.h <= 0) return false;
+    std::vector<uint8_t> packed;
+    if (static_cast<size_t>(pitch) != row) packed.resize(row * CompactRaster::kBandRows);
+    for (int band = 0; band < c.Bands(); ++band) {
+        const int y0 = band * CompactRaster::kBandRows;
+        auto* first = static_cast<uint8_t*>(pixels) + static_cast<size_t>(pitch) * y0;
+        if (packed.empty()) {
+            if (!c.ExpandBand(band, first)) return false;
+            continue;
+        }
+        if (!c.ExpandBand(band, packed.data())) return false;
+        for (int y = 0; y < std::min(CompactRaster::kBandRows, c.h - y0); ++y)
+            std::memcpy(first + static_cast<size_t>(pitch) * y, packed.data() + row * y, row);
     }
-    std::vector<uint8_t> packed(size);
-    const size_t n = ZSTD_decompress(packed.data(), size, c.bytes.data(), c.bytes.size());
-    if (ZSTD_isError(n) || n != size) return false;
-    for (int y = 0; y < c.h; ++y)
-        std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(pitch) * y, packed.data() + row * y, row);
     return true;
+}
+
+// The bands' layout fits w x h (checked before a texture is locked for it).
+bool Fits(const CompactRaster& c) {
+    return c.w > 0 && c.h > 0 && c.bandEnds.size() == static_cast<size_t>(c.Bands()) &&
+           c.bandEnds.back() <= c.bytes.size();
 }
 
 }  // namespace
@@ -78,8 +108,7 @@ SDL_Texture* CompactRaster::ExpandToTexture(SDL_Renderer* renderer) const {
 bool CompactRaster::ExpandInto(SDL_Texture* texture) const {
     void* pixels = nullptr;
     int pitch = 0;
-    if (w <= 0 || h <= 0 || ZSTD_getFrameContentSize(bytes.data(), bytes.size()) != static_cast<size_t>(w) * 4 * h)
-        return false;
+    if (!Fits(*this)) return false;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
     const bool ok = Unpack(*this, pixels, pitch);
     SDL_UnlockTexture(texture);

@@ -2,7 +2,9 @@
 // draws it. Vector art rasterised without dithering is mostly runs of equal pixels: a
 // full-screen background of 8.3 MB keeps in about 0.2 MB, compresses in a few
 // milliseconds (on the worker, where it was rasterised) and comes back in about 3 ms,
-// against the hundreds of milliseconds rasterising it again would take.
+// against the hundreds of milliseconds rasterising it again would take. The rows are
+// compressed in bands of kBandRows, each on its own, so that a part of the picture comes
+// back without the rest (ExpandBand).
 #pragma once
 
 #include <SDL.h>
@@ -14,10 +16,18 @@
 namespace engine {
 
 struct CompactRaster {
+    static constexpr int kBandRows = 64;
+
     int w = 0, h = 0;
-    Uint32 format = 0;    // SDL_PixelFormatEnum of the 32-bit pixels
-    bool opaque = false;  // every pixel has alpha 255 (as found when it was made)
-    std::vector<uint8_t> bytes;
+    Uint32 format = 0;               // SDL_PixelFormatEnum of the 32-bit pixels
+    bool opaque = false;             // every pixel has alpha 255 (as found when it was made)
+    std::vector<uint8_t> bytes;      // the bands compressed, one after another
+    std::vector<uint32_t> bandEnds;  // where each band ends in `bytes`
+
+    [[nodiscard]] int Bands() const { return h > 0 ? (h + kBandRows - 1) / kBandRows : 0; }
+    // The rows of `band` (kBandRows of them, fewer in the last band), packed at w * 4
+    // bytes a row, into `out`; false (out undefined) when the bytes are damaged.
+    bool ExpandBand(int band, uint8_t* out) const;
 
     // The pixels compressed; none for a surface that is not 32 bits a pixel or that the
     // compressor refuses.

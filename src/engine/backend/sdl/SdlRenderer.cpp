@@ -162,6 +162,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.compactBytes = _compactBytes;
     s.expandedRasters = _expandedRasters;
     s.directBlits = _directBlits;
+    s.compactCopies = _compactCopies;
     return s;
 }
 
@@ -194,6 +195,7 @@ SdlRenderer::~SdlRenderer() {
         if (f != nullptr) TTF_CloseFont(f);
     }
     for (SDL_Texture* t : _dyingTextures) SDL_DestroyTexture(t);
+    if (_band != nullptr) SDL_DestroyTexture(_band);
     DropUnderlay();
 }
 
@@ -627,7 +629,7 @@ void SdlRenderer::TakeArrivals() {
         auto& file = const_cast<FileEntry&>(*a.file);
         const SizedKey key{&file, a.w, a.h};
         Texture t;
-        if (!a.preload && a.compact) {
+        if (!a.preload && a.compact && !DrawnFromBands(*a.compact)) {
             // Streaming: a later raster of the same size can be expanded over its pixels.
             t.texture = a.compact->ExpandToTexture(_renderer);
             t.streaming = t.texture != nullptr;
@@ -642,6 +644,7 @@ void SdlRenderer::TakeArrivals() {
             if (!held.raster.bytes.empty()) _compactBytes -= held.raster.bytes.size();
             held.raster = std::move(*a.compact);
             held.lastUsed = _frame;
+            held.serial = ++_compactSerial;
             EvictCompact();
         }
         if (a.preload) {
@@ -654,6 +657,15 @@ void SdlRenderer::TakeArrivals() {
         }
         --_drawnRastersInFlight;
         NoteNewArt();
+        const auto heldNow = _compact.find(key);
+        if (a.compact && t.texture == nullptr && heldNow != _compact.end() && DrawnFromBands(heldNow->second.raster)) {
+            // Drawn from its bands: held compressed only, as a preload is.
+            if (auto slot = _sizedTextures.find(key); slot != _sizedTextures.end() && slot->second.texture == nullptr)
+                _sizedTextures.erase(slot);
+            ++_svgRasters;
+            _newArt = true;
+            continue;
+        }
         if (a.compact) {
             if (t.texture == nullptr) WarnOnce("texture", file.path, SDL_GetError());
         } else if (a.surface != nullptr) {
@@ -1110,6 +1122,9 @@ void SdlRenderer::Record(Op op, const SDL_Vertex* vertices, const int* indices) 
         case Op::Kind::Fill:
             item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
             break;
+        case Op::Kind::Compact:
+            item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
+            break;
         case Op::Kind::Copy:
             if (op.angle == 0) {
                 item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
@@ -1160,6 +1175,7 @@ void SdlRenderer::Record(Op op, const SDL_Vertex* vertices, const int* indices) 
     uint64_t h = 0xcbf29ce484222325ull;
     h = Mix(h, static_cast<uint64_t>(op.kind));
     h = Mix(h, reinterpret_cast<uintptr_t>(op.texture));
+    h = Mix(h, op.serial);
     h = Mix(h, (static_cast<uint64_t>(op.colour.r) << 24) | (op.colour.g << 16) | (op.colour.b << 8) | op.colour.a);
     h = Mix(h, Bits(op.dst.x) ^ (Bits(op.dst.y) << 32));
     h = Mix(h, Bits(op.dst.w) ^ (Bits(op.dst.h) << 32));
@@ -1178,7 +1194,7 @@ bool SdlRenderer::SameOp(const Frame& first, size_t i, const Frame& second, size
     };
     auto sameColour = [](SDL_Color x, SDL_Color y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; };
     if (a.kind != b.kind || a.blend != b.blend || !sameColour(a.colour, b.colour) || a.clipped != b.clipped ||
-        (a.clipped && !sameRect(a.clip, b.clip)) || a.texture != b.texture) {
+        (a.clipped && !sameRect(a.clip, b.clip)) || a.texture != b.texture || a.serial != b.serial) {
         return false;
     }
     if (!(a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h)) return false;
@@ -1338,6 +1354,7 @@ void SdlRenderer::Run(const Op& op, const Frame& frame, const SDL_Rect* area) {
                 SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dst, op.angle, &op.centre, SDL_FLIP_NONE);
             }
             break;
+        case Op::Kind::Compact: RunCompact(op, use); break;
         case Op::Kind::Geometry:
             if (op.texture != nullptr) {
                 SDL_SetTextureBlendMode(op.texture, op.blend);
@@ -1565,6 +1582,82 @@ bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
     return true;
 }
 
+bool SdlRenderer::DrawnFromBands(const CompactRaster& raster) const {
+    const Vec2i out = OutputSize();
+    return _software && _reuse && _targets && _underlayFormat == SDL_PIXELFORMAT_RGB888 && raster.opaque &&
+           2 * static_cast<long>(raster.w) * raster.h >= static_cast<long>(out.x) * out.y;
+}
+
+SdlRenderer::HeldCompact* SdlRenderer::CompactToDraw(const DrawCommand& cmd, const FileEntry& file, Vec2i drawSize) {
+    if (cmd.rotationDegrees != 0 || Channel(cmd.color.r) != 255 || Channel(cmd.color.g) != 255 ||
+        Channel(cmd.color.b) != 255 || Channel(cmd.color.a) != 255)
+        return nullptr;
+    // On whole pixels at exactly its size: copied as it is, as its texture would be.
+    const SDL_FRect d = ToSdl(cmd.rect);
+    if (d.x != std::floor(d.x) || d.y != std::floor(d.y) || d.w != static_cast<float>(drawSize.x) ||
+        d.h != static_cast<float>(drawSize.y) || std::abs(d.x) > 1e6f || std::abs(d.y) > 1e6f)
+        return nullptr;
+    auto held = _compact.find(SizedKey{&file, drawSize.x, drawSize.y});
+    if (held == _compact.end() || !DrawnFromBands(held->second.raster)) return nullptr;
+    return &held->second;
+}
+
+void SdlRenderer::RunCompact(const Op& op, const SDL_Rect* clip) {
+    // Recorded in this frame, after the last eviction: its raster is held.
+    auto held = _compact.find(op.compactKey);
+    if (held == _compact.end() || held->second.serial != op.serial) return;
+    const CompactRaster& raster = held->second.raster;
+    const Vec2i out = OutputSize();
+    const int x = static_cast<int>(op.dst.x), y = static_cast<int>(op.dst.y);
+    // Only the bands with rows that show (inside the clip and the target) are expanded.
+    int top = std::max(0, y), bottom = std::min(out.y, y + raster.h);
+    if (clip != nullptr) {
+        top = std::max(top, clip->y);
+        bottom = std::min(bottom, clip->y + clip->h);
+    }
+    if (top >= bottom) return;
+    if (_band == nullptr || _bandWidth != raster.w || _bandFormat != raster.format) {
+        if (_band != nullptr) SDL_DestroyTexture(_band);
+        _band = SDL_CreateTexture(_renderer, raster.format, SDL_TEXTUREACCESS_STREAMING, raster.w,
+                                  CompactRaster::kBandRows);
+        _bandWidth = raster.w;
+        _bandFormat = raster.format;
+        if (_band == nullptr) {
+            WarnOnce("texture", op.compactKey.file->path, SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(_band, SDL_BLENDMODE_NONE);
+    }
+    ++_compactCopies;
+    const size_t row = static_cast<size_t>(raster.w) * 4;
+    for (int band = (top - y) / CompactRaster::kBandRows;
+         band < raster.Bands() && y + band * CompactRaster::kBandRows < bottom; ++band) {
+        const int rows = std::min(CompactRaster::kBandRows, raster.h - band * CompactRaster::kBandRows);
+        void* pixels = nullptr;
+        int pitch = 0;
+        // Waits for the copies of the last band still queued.
+        if (SDL_LockTexture(_band, nullptr, &pixels, &pitch) != 0) return;
+        bool ok = false;
+        if (static_cast<size_t>(pitch) == row) {
+            ok = raster.ExpandBand(band, static_cast<uint8_t*>(pixels));
+        } else {
+            _bandPixels.resize(row * CompactRaster::kBandRows);
+            ok = raster.ExpandBand(band, _bandPixels.data());
+            for (int r = 0; ok && r < rows; ++r)
+                std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<size_t>(pitch) * r,
+                            _bandPixels.data() + row * static_cast<size_t>(r), row);
+        }
+        SDL_UnlockTexture(_band);
+        if (!ok) {
+            WarnOnce("texture", op.compactKey.file->path, "its compressed raster is damaged");
+            return;
+        }
+        const SDL_Rect src{0, 0, raster.w, rows};
+        const SDL_Rect dst{x, y + band * CompactRaster::kBandRows, raster.w, rows};
+        SDL_RenderCopy(_renderer, _band, &src, &dst);
+    }
+}
+
 void SdlRenderer::AwaitTarget() {
     if (auto await = std::exchange(_targetPending, nullptr)) await();
 }
@@ -1599,8 +1692,9 @@ void SdlRenderer::RunFrame() {
         }
     }
     _freedTextures.clear();
-    // Only worth its upkeep under something: below two ops it is dropped.
-    if (end < 2) {
+    // Only worth its upkeep under something: below two ops it is dropped, unless that op
+    // is a background drawn from its bands (which costs more than copying it back).
+    if (end < 2 && !(end == 1 && _frameOps.ops.front().kind == Op::Kind::Compact)) {
         DropUnderlay();
         end = 0;
     } else if (!UpdateUnderlay(end, target)) {
@@ -1746,6 +1840,11 @@ size_t SdlRenderer::CoveredUpTo(const DrawList& list) const {
                     opaque = raster->second.opaque;
                     break;
                 }
+                if (auto held = _compact.find(SizedKey{&f, size.x, size.y});
+                    held != _compact.end() && DrawnFromBands(held->second.raster)) {
+                    opaque = true;
+                    break;
+                }
             }
         }
         if (opaque) cover = i;
@@ -1820,6 +1919,27 @@ void SdlRenderer::DrawImage(const DrawCommand& cmd) {
     if (cmd.imageType == ImageType::Sliced) {
         DrawSliced(cmd, *file, whole);
         return;
+    }
+    if (cmd.imageType == ImageType::Simple && request.exact && file->svg) {
+        if (HeldCompact* held = CompactToDraw(cmd, *file, request.drawSize)) {
+            if (_clearPending) {
+                if (CoversTarget(cmd)) {
+                    _clearPending = false;
+                } else {
+                    FlushClear();
+                }
+            }
+            held->lastUsed = _frame;
+            Op op;
+            op.kind = Op::Kind::Compact;
+            op.blend = SDL_BLENDMODE_NONE;
+            op.compactKey = SizedKey{file, request.drawSize.x, request.drawSize.y};
+            op.serial = held->serial;
+            op.src = {0, 0, held->raster.w, held->raster.h};
+            op.dst = ToSdl(cmd.rect);
+            Record(op);
+            return;
+        }
     }
     Texture* tex = request.sized ? SizedTexture(*file, request.drawSize, request.exact) : NaturalTexture(*file);
     if (tex == nullptr || tex->texture == nullptr) return;

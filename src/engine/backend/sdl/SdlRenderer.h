@@ -38,6 +38,14 @@
 // arithmetic (SoftwareBlend.h): SDL has no SIMD code for those. Accelerated renderers
 // draw as before.
 //
+// Backgrounds from their compressed copy: on a software renderer that keeps the still part
+// of frames (below), an opaque raster held compressed, at least half the target's size
+// and drawn exactly as it is (unscaled, unrotated, untinted, at full alpha, on whole
+// pixels), is drawn from its bands (CompactRaster) through a texture of one band rather
+// than expanded into a texture of its own: such a picture is drawn again only where the
+// still part is, so its 8 MB (at 1080 x 1920) would only be held twice. The pixels are the
+// same (the same copies, a band at a time).
+//
 // Partial redraw (software renderers only, whose target keeps its pixels between frames):
 // a frame is first recorded as the SDL calls it needs (Op: a clear, fill, copy or triangle
 // batch with its texture, colours, blend mode, rectangles and clip), then run. When the
@@ -190,6 +198,7 @@ public:
         size_t compactBytes = 0;      // their bytes
         size_t expandedRasters = 0;   // textures made from a compressed raster, ever
         size_t directBlits = 0;       // copies and triangles drawn on the software surface directly, ever
+        size_t compactCopies = 0;     // copies drawn from a compressed raster's bands, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -405,7 +414,9 @@ private:
     // One SDL call of a frame, as recorded (see the header comment). Triangles keep their
     // vertices and indices in the frame's arrays.
     struct Op {
-        enum class Kind : Uint8 { Clear, Fill, Copy, Geometry } kind = Kind::Fill;
+        // Compact: a copy from the bands of the compressed raster at `compactKey` (one of
+        // `serial`), opaque, unscaled, the whole raster at dst.
+        enum class Kind : Uint8 { Clear, Fill, Copy, Geometry, Compact } kind = Kind::Fill;
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         SDL_Color colour{255, 255, 255, 255};  // fill colour, or texture colour and alpha mod
         bool clipped = false;
@@ -416,6 +427,8 @@ private:
         double angle = 0;  // Copy: degrees clockwise around `centre` (relative to dst)
         SDL_FPoint centre{0, 0};
         size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        SizedKey compactKey{};
+        uint64_t serial = 0;
     };
     struct Frame {
         std::vector<Op> ops;
@@ -478,7 +491,23 @@ private:
     struct HeldCompact {
         CompactRaster raster;
         Uint32 lastUsed = 0;
+        uint64_t serial = 0;  // tells this raster from any held before under its key
     };
+    uint64_t _compactSerial = 0;
+    // A raster too large to hold twice, drawn from its bands (not expanded when it
+    // arrives): an opaque one of at least half the target, while the still part of frames
+    // is kept (see the header comment).
+    [[nodiscard]] bool DrawnFromBands(const CompactRaster& raster) const;
+    // The compressed raster `cmd`, a simple whole image of `file` asked for at exactly
+    // `drawSize`, is drawn from (see the header comment); null when it is drawn from a
+    // texture.
+    [[nodiscard]] HeldCompact* CompactToDraw(const DrawCommand& cmd, const FileEntry& file, Vec2i drawSize);
+    void RunCompact(const Op& op, const SDL_Rect* clip);
+    SDL_Texture* _band = nullptr;  // one band's pixels, for RunCompact
+    std::vector<uint8_t> _bandPixels;
+    int _bandWidth = 0;
+    Uint32 _bandFormat = 0;
+    size_t _compactCopies = 0;
     std::unordered_map<SizedKey, HeldCompact, SizedKeyHash> _compact;
     size_t _compactBytes = 0;
     std::unordered_set<SizedKey, SizedKeyHash> _compactPending;
