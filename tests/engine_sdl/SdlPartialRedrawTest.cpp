@@ -278,6 +278,29 @@ TEST_F(PartialRedrawTest, ALargeOpaqueBackgroundIsDrawnFromItsCompressedBands) {
     EXPECT_EQ(whole->renderer->GetStats().sizedBytes, size_t{kW} * kH * 4);
 }
 
+// A flat colour, a few small things moving over it (a stretched one among them) and a
+// dimming over everything, as in the first frames of a run while the background is still
+// rasterising: drawn whole, the two colours are blended once, and the pictures are the
+// same as drawn call by call.
+TEST_F(PartialRedrawTest, AFlatColourUnderADimmingIsBlendedOnceWhereNothingElseIs) {
+    // Blended fills on the surface directly, as the offscreen driver draws them.
+    for (Target* t : {partial.get(), exposed.get(), whole.get()}) t->renderer->SetSoftwareSurface(t->surface);
+    for (int f = 0; f < 24; ++f) {
+        DrawList list;
+        list.commands.push_back(Plain({0, 0, kW, kH}, Color::Hex(0x1c2552)));
+        list.commands.push_back(
+            Image("bead.svg", {20 + 3.f * static_cast<float>(f), 30, 24, 24}, Color{1, 1, 1, 0.6f}));
+        list.commands.push_back(Image("bead.svg", {150, 200 - 2.f * static_cast<float>(f), 37.5f, 31}));
+        list.commands.push_back(Image("bead.svg", {160, 190, 24, 24}));  // overlapping the one above
+        list.commands.push_back(Plain({0, 0, kW, kH}, Color{0, 0, 0, 0.8f}));
+        list.commands.push_back(Label("Signing in", {40, 120, 160, 30}, Color::White(), f % 2 == 0));
+        ASSERT_TRUE(Both(list)) << "frame " << f;
+    }
+    EXPECT_GE(exposed->renderer->GetStats().foldedFrames, 2u);  // whole frames until the still part is kept
+    EXPECT_GE(partial->renderer->GetStats().foldedFrames, 1u);  // the first, before anything is kept
+    EXPECT_EQ(whole->renderer->GetStats().foldedFrames, 0u);
+}
+
 TEST_F(PartialRedrawTest, TheStillPartOfFramesIsKeptAsOnePictureAndRedrawnOnlyWhereItChanges) {
     // A frozen busy picture under a translucent mask, a text rising over the mask.
     auto masked = [this](int f, float glow) {

@@ -163,6 +163,7 @@ SdlRenderer::Stats SdlRenderer::GetStats() const {
     s.expandedRasters = _expandedRasters;
     s.directBlits = _directBlits;
     s.compactCopies = _compactCopies;
+    s.foldedFrames = _foldedFrames;
     return s;
 }
 
@@ -1658,6 +1659,73 @@ void SdlRenderer::RunCompact(const Op& op, const SDL_Rect* clip) {
     }
 }
 
+bool SdlRenderer::RunFolded() {
+    SDL_Surface* surface = DirectTarget();
+    const std::vector<Op>& ops = _frameOps.ops;
+    if (surface == nullptr || !_reuse || ops.size() < 2) return false;
+    const Vec2i out = OutputSize();
+    const PixelRect target{0, 0, out.x, out.y};
+    auto whole = [&](const Op& op) {
+        const SDL_FRect& d = op.dst;
+        return !op.clipped && d.x <= 0 && d.y <= 0 && d.x + d.w >= static_cast<float>(out.x) &&
+               d.y + d.h >= static_cast<float>(out.y);
+    };
+    const Op& base = ops.front();
+    if (!(base.kind == Op::Kind::Clear ||
+          (base.kind == Op::Kind::Fill && base.blend == SDL_BLENDMODE_NONE && whole(base))))
+        return false;
+    // The blended colour: drawn directly (BlendFillDirectly), on whole-pixel edges.
+    size_t mask = 0;
+    for (size_t i = 1; i < ops.size() && i <= kMaxFoldedOps + 1 && mask == 0; ++i) {
+        const Op& op = ops[i];
+        const SDL_FRect& d = op.dst;
+        if (op.kind == Op::Kind::Fill && op.blend == SDL_BLENDMODE_BLEND && whole(op) && d.x == std::floor(d.x) &&
+            d.y == std::floor(d.y) && d.w == std::floor(d.w) && d.h == std::floor(d.h) && d.w < 1e6f && d.h < 1e6f)
+            mask = i;
+    }
+    if (mask == 0) return false;
+    // Where the things between are, in rectangles none of them crosses (a stretched copy
+    // cut by a clip would be resampled).
+    std::vector<PixelRect> rects;
+    for (size_t i = 1; i < mask; ++i) {
+        const PixelRect r = _frameOps.items[i].bounds.Intersect(target);
+        if (!r.Empty()) rects.push_back(r);
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                if (!rects[i].Intersects(rects[j])) continue;
+                rects[i] = rects[i].Union(rects[j]);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+        }
+    }
+    long area = 0;
+    for (const PixelRect& r : rects) area += r.Area();
+    if (area * 2 > target.Area()) return false;
+    // The two colours blended by the same arithmetic as every pixel of the target would be.
+    Uint32 pixel = SDL_MapRGB(surface->format, base.colour.r, base.colour.g, base.colour.b);
+    SDL_Surface* one = SDL_CreateRGBSurfaceWithFormatFrom(&pixel, 1, 1, 32, 4, surface->format->format);
+    if (one == nullptr) return false;
+    BlendFillRgb888(one, SDL_Rect{0, 0, 1, 1}, ops[mask].colour);
+    SDL_FreeSurface(one);
+    Op folded = base;
+    SDL_GetRGB(pixel, surface->format, &folded.colour.r, &folded.colour.g, &folded.colour.b);
+    folded.colour.a = 255;
+    Run(folded, _frameOps, nullptr);
+    for (const PixelRect& r : rects) {
+        const SDL_Rect areaRect = ToSdlRect(r);
+        for (size_t i = 0; i <= mask; ++i) {
+            if (i == 0 || i == mask || _frameOps.items[i].bounds.Intersects(r)) Run(ops[i], _frameOps, &areaRect);
+        }
+    }
+    for (size_t i = mask + 1; i < ops.size(); ++i) Run(ops[i], _frameOps, nullptr);
+    ++_foldedFrames;
+    return true;
+}
+
 void SdlRenderer::AwaitTarget() {
     if (auto await = std::exchange(_targetPending, nullptr)) await();
 }
@@ -1704,7 +1772,9 @@ void SdlRenderer::RunFrame() {
     if (whole) {
         ++_fullFrames;
         if (end > 0) DrawUnderlay(nullptr);
-        for (size_t i = end; i < _frameOps.ops.size(); ++i) Run(_frameOps.ops[i], _frameOps, nullptr);
+        if (end > 0 || !RunFolded()) {
+            for (size_t i = end; i < _frameOps.ops.size(); ++i) Run(_frameOps.ops[i], _frameOps, nullptr);
+        }
     } else {
         for (const PixelRect& r : dirty) {
             const SDL_Rect area = ToSdlRect(r);

@@ -46,6 +46,12 @@
 // still part is, so its 8 MB (at 1080 x 1920) would only be held twice. The pixels are the
 // same (the same copies, a band at a time).
 //
+// A frame drawn whole whose first call fills the target with an opaque colour and which,
+// after a few small things, blends a colour over the whole target (a panel's dimming over
+// a background still rasterising, as in the first frames of a run) is drawn as the two
+// colours blended once, filled everywhere, and drawn call by call only where those
+// things are: the same pixels, in one pass over the target instead of three.
+//
 // Partial redraw (software renderers only, whose target keeps its pixels between frames):
 // a frame is first recorded as the SDL calls it needs (Op: a clear, fill, copy or triangle
 // batch with its texture, colours, blend mode, rectangles and clip), then run. When the
@@ -199,6 +205,7 @@ public:
         size_t expandedRasters = 0;   // textures made from a compressed raster, ever
         size_t directBlits = 0;       // copies and triangles drawn on the software surface directly, ever
         size_t compactCopies = 0;     // copies drawn from a compressed raster's bands, ever
+        size_t foldedFrames = 0;      // whole frames drawn with their first colours blended once, ever
     };
     [[nodiscard]] Stats GetStats() const;
     [[nodiscard]] bool IsSoftware() const { return _software; }
@@ -503,7 +510,12 @@ private:
     // texture.
     [[nodiscard]] HeldCompact* CompactToDraw(const DrawCommand& cmd, const FileEntry& file, Vec2i drawSize);
     void RunCompact(const Op& op, const SDL_Rect* clip);
-    SDL_Texture* _band = nullptr;  // one band's pixels, for RunCompact
+    // Draws the frame's ops whole as described in the header comment; false (nothing
+    // drawn) when it does not start that way.
+    bool RunFolded();
+    size_t _foldedFrames = 0;
+    static constexpr size_t kMaxFoldedOps = 32;  // small things between the two colours
+    SDL_Texture* _band = nullptr;                // one band's pixels, for RunCompact
     std::vector<uint8_t> _bandPixels;
     int _bandWidth = 0;
     Uint32 _bandFormat = 0;
