@@ -11,8 +11,8 @@
 # the script's own clock just before the start to the first present (each program logs
 # the wall clock of its presents to PB_PRESENT_LOG): for the game also to its first frame
 # that draws anything (the login; its very first present shows an empty frame). Then the
-# peak resident memory of a signed-in offscreen game after 1,000 counted beads, beside
-# the bare program's at the same size.
+# memory of a signed-in offscreen game after 1,000 counted beads: the peak of the run and
+# what it still holds at the end, beside the bare program's peak at the same size.
 #
 #   bench/startup_check.sh [BUILD_DIR] [RUNS] [WxH] [BASELINE_BUILD_DIR]
 #
@@ -118,16 +118,25 @@ done
     awk 'BEGIN { for (i = 0; i < 1000; ++i) printf "%.2f key Space\n", 8 + i * 0.1; printf "%.2f quit\n", 110 }'
     printf '999 screenshot %s/never.png\n' "$work"
 } > "$work/taps.txt"
-peak() { /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null 2>&1 || true; cat "$work/rss"; }
+# The peak of the whole run (sign-in included), and what the game still holds once the
+# beads are counted (its closing log line says; a build that does not say prints none).
+peak() { /usr/bin/time -f %M -o "$work/rss" "$@" > "$work/out" 2>&1 || true; cat "$work/rss"; }
+held() { sed -n 's/.*resident: \([0-9]*\) KiB.*/\1/p' "$work/out" | tail -1; }
+report() {  # label peak_kib held_kib
+    local line="$1: peak $(($2 / 1024)) MB, $(((${2} - bare_kib) / 1024)) MB above bare"
+    [[ -z $3 ]] || line+="; held after the beads $(($3 / 1024)) MB, $(((${3} - bare_kib) / 1024)) MB above bare"
+    echo "$line"
+}
+bare_kib=$(peak "$bare" --offscreen --size "$size")
 data=$(mktemp -d -p "$work")
 game_kib=$(peak env SDL_AUDIODRIVER=dummy "$game" --headless --size "$size" --data-dir "$data" --assets "$assets" \
     --input "$work/taps.txt")
-bare_kib=$(peak "$bare" --offscreen --size "$size")
-echo "peak memory after 1,000 beads, offscreen $size: game $((game_kib / 1024)) MB, bare $((bare_kib / 1024)) MB," \
-    "difference $(((game_kib - bare_kib) / 1024)) MB"
+game_held=$(held)
+echo "memory after 1,000 beads, offscreen $size (bare program: $((bare_kib / 1024)) MB at its peak)"
+report "  game" "$game_kib" "$game_held"
 if [[ -n $baseline ]]; then
     data=$(mktemp -d -p "$work")
     base_kib=$(peak env SDL_AUDIODRIVER=dummy "$baseline/apps/prayer-beads" --headless --size "$size" --data-dir "$data" \
         --assets "$base_assets" --input "$work/taps.txt")
-    echo "peak memory after 1,000 beads, baseline: $((base_kib / 1024)) MB, difference to bare $(((base_kib - bare_kib) / 1024)) MB"
+    report "  baseline" "$base_kib" "$(held)"
 fi

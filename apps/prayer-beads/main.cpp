@@ -82,6 +82,18 @@ std::string SetUpEnvironment(const engine::CommandLine& cl) {
     std::_Exit(code);
 }
 
+// The process's resident memory now, in KiB (the second field of /proc/self/statm, in
+// pages); -1 where the system does not say.
+long ResidentKib() {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return -1;
+    long size = 0, resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
+    std::fclose(statm);
+    const long page = sysconf(_SC_PAGESIZE);
+    return resident < 0 || page <= 0 ? -1 : resident * (page / 1024);
+}
+
 // With PB_PRESENT_LOG naming a file, the run's first presents are logged there, a line
 // each: the wall clock just after it (CLOCK_REALTIME nanoseconds) and how many draw
 // commands it showed. The start-up check (bench/startup_check.sh) reads how long the
@@ -193,9 +205,12 @@ int RunGame(const engine::CommandLine& cl) {
     }
     if (hasScript && script.Failed()) code = 1;
     // What the loop did, for idle checks (bench/idle_check.sh): an idle screen runs few
-    // frames and presents none.
+    // frames and presents none; and the memory held at the end of the run (the start-up
+    // check's memory after 1,000 beads, bench/startup_check.sh).
+    const long resident = ResidentKib();
     engine::Log::Info("frames run: " + std::to_string(engine::Time::FrameCount()) +
-                      ", presented: " + std::to_string(engine.PresentCount()));
+                      ", presented: " + std::to_string(engine.PresentCount()) +
+                      (resident >= 0 ? ", resident: " + std::to_string(resident) + " KiB" : std::string()));
     StopGame();
     script.Detach();
     engine::InputScript::ResetPathResolver();
