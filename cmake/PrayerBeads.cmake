@@ -7,6 +7,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # positive of its own, GCC bug 105329); the warning says nothing about our code.
   target_compile_options(pb_options INTERFACE -Wno-restrict)
 endif()
+# Relative relocations packed (DT_RELR): the loader applies the program's few thousand
+# of them from a compact table at every start. The linker leaves them as they were where
+# the C library cannot read the table.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" PB_LINKER_PACKS_RELOCS)
+if(PB_LINKER_PACKS_RELOCS)
+  target_link_options(pb_options INTERFACE "-Wl,-z,pack-relative-relocs")
+endif()
 if(PB_WERROR)
   target_compile_options(pb_options INTERFACE -Werror)
 endif()
