@@ -1,8 +1,8 @@
 // SdlImage: SDL_image's functions, from a library opened on a thread of its own.
 //
 // SDL_image brings eight codec libraries (TIFF, JPEG, WebP, …) whose loading and binding
-// took a sixth of the process start before main. StartLoadingSdlImage (the SDL driver's
-// Init calls it once its target is made) opens kSdlImageLibrary in the background while
+// took a sixth of the process start before main. StartLoadingSdlImage (called once SDL_ttf
+// is open, see SdlTtf.h) opens kSdlImageLibrary in the background while
 // the game and the first frames' scenes are made; the first image loaded or saved waits
 // for it. When it cannot be loaded one error names it, images then fail to load
 // as missing files do (each file warned once by the renderer) and screenshots fail.

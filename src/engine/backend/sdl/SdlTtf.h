@@ -2,7 +2,7 @@
 //
 // SDL_ttf brings FreeType, HarfBuzz and GLib with theirs: loading and binding them took
 // about 3 ms of the process start before main, on the way to the first frame. The SDL
-// driver's Init calls StartLoadingSdlTtf once its target is made, so the library opens
+// driver's Init calls StartLoadingSdlTtf right after SDL_Init, so the library opens
 // and starts (TTF_Init, once for the process) while the game and its first scene are
 // made; the first SDL_ttf function called waits for it.
 //
