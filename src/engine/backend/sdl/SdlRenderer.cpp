@@ -1015,6 +1015,11 @@ SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::strin
     const Uint32 inside = over(1.f, 0.f);
     Uint32 outlineOnly[256];
     for (Uint32 alpha = 0; alpha < 256; ++alpha) outlineOnly[alpha] = over(0.f, bottomOf(alpha));
+    // The text's own edge lies over the outline's solid middle: each of its alphas there,
+    // also made once.
+    Uint32 edgeOverSolid[256];
+    for (Uint32 alpha = 0; alpha < 256; ++alpha)
+        edgeOverSolid[alpha] = over(static_cast<float>(alpha) / 255.f, bottomOf(255));
     for (int y = 0; y < o->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(o->pixels) + y * o->pitch);
         const int fy = y - look.outline;
@@ -1027,6 +1032,7 @@ SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::strin
             const Uint32 top = frow != nullptr && fx >= 0 && fx < f->w ? frow[fx] >> 24 : 0;
             if (top == 0) row[x] = outlineOnly[bottom];
             else if (top == 255) row[x] = inside;
+            else if (bottom == 255) row[x] = edgeOverSolid[top];
             else row[x] = over(static_cast<float>(top) / 255.f, bottomOf(bottom));
         }
     }
