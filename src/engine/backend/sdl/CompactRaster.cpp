@@ -8,6 +8,16 @@
 
 namespace engine {
 
+namespace {
+
+// The bands' layout fits w x h (checked before a texture is locked for it).
+bool Fits(const CompactRaster& c) {
+    return c.w > 0 && c.h > 0 && c.bandEnds.size() == static_cast<size_t>(c.Bands()) &&
+           c.bandEnds.back() <= c.bytes.size();
+}
+
+}  // namespace
+
 std::optional<CompactRaster> CompactRaster::Of(SDL_Surface* surface, bool opaque) {
     if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0)
         return std::nullopt;
@@ -52,9 +62,7 @@ std::optional<CompactRaster> CompactRaster::Of(SDL_Surface* surface, bool opaque
 }
 
 bool CompactRaster::ExpandBand(int band, uint8_t* out) const {
-    if (w <= 0 || band < 0 || band >= Bands() || bandEnds.size() != static_cast<size_t>(Bands()) ||
-        bandEnds.back() > bytes.size())
-        return false;
+    if (!Fits(*this) || band < 0 || band >= Bands()) return false;
     const size_t begin = band == 0 ? 0 : bandEnds[static_cast<size_t>(band) - 1];
     const size_t end = bandEnds[static_cast<size_t>(band)];
     if (begin > end) return false;
@@ -84,12 +92,6 @@ bool Unpack(const CompactRaster& c, void* pixels, int pitch) {
             std::memcpy(first + static_cast<size_t>(pitch) * y, packed.data() + row * y, row);
     }
     return true;
-}
-
-// The bands' layout fits w x h (checked before a texture is locked for it).
-bool Fits(const CompactRaster& c) {
-    return c.w > 0 && c.h > 0 && c.bandEnds.size() == static_cast<size_t>(c.Bands()) &&
-           c.bandEnds.back() <= c.bytes.size();
 }
 
 }  // namespace

@@ -630,7 +630,8 @@ void SdlRenderer::TakeArrivals() {
         auto& file = const_cast<FileEntry&>(*a.file);
         const SizedKey key{&file, a.w, a.h};
         Texture t;
-        if (!a.preload && a.compact && !DrawnFromBands(*a.compact)) {
+        const bool banded = !a.preload && a.compact && DrawnFromBands(*a.compact);
+        if (!a.preload && a.compact && !banded) {
             // Streaming: a later raster of the same size can be expanded over its pixels.
             t.texture = a.compact->ExpandToTexture(_renderer);
             t.streaming = t.texture != nullptr;
@@ -658,8 +659,7 @@ void SdlRenderer::TakeArrivals() {
         }
         --_drawnRastersInFlight;
         NoteNewArt();
-        const auto heldNow = _compact.find(key);
-        if (a.compact && t.texture == nullptr && heldNow != _compact.end() && DrawnFromBands(heldNow->second.raster)) {
+        if (banded) {
             // Drawn from its bands: held compressed only, as a preload is.
             if (auto slot = _sizedTextures.find(key); slot != _sizedTextures.end() && slot->second.texture == nullptr)
                 _sizedTextures.erase(slot);
@@ -1015,11 +1015,9 @@ SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::strin
     const Uint32 inside = over(1.f, 0.f);
     Uint32 outlineOnly[256];
     for (Uint32 alpha = 0; alpha < 256; ++alpha) outlineOnly[alpha] = over(0.f, bottomOf(alpha));
-    // The text's own edge lies over the outline's solid middle: each of its alphas there,
-    // also made once.
-    Uint32 edgeOverSolid[256];
-    for (Uint32 alpha = 0; alpha < 256; ++alpha)
-        edgeOverSolid[alpha] = over(static_cast<float>(alpha) / 255.f, bottomOf(255));
+    // The text's own edge mostly lies over the outline's solid middle: each of its alphas
+    // there is made once, when first met (0 is never such a pixel: its alpha is 255).
+    Uint32 edgeOverSolid[256] = {};
     for (int y = 0; y < o->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(o->pixels) + y * o->pitch);
         const int fy = y - look.outline;
@@ -1032,8 +1030,11 @@ SDL_Surface* SdlRenderer::ComposeOutlined(const TextLook& look, const std::strin
             const Uint32 top = frow != nullptr && fx >= 0 && fx < f->w ? frow[fx] >> 24 : 0;
             if (top == 0) row[x] = outlineOnly[bottom];
             else if (top == 255) row[x] = inside;
-            else if (bottom == 255) row[x] = edgeOverSolid[top];
-            else row[x] = over(static_cast<float>(top) / 255.f, bottomOf(bottom));
+            else if (bottom == 255) {
+                Uint32& made = edgeOverSolid[top];
+                if (made == 0) made = over(static_cast<float>(top) / 255.f, bottomOf(255));
+                row[x] = made;
+            } else row[x] = over(static_cast<float>(top) / 255.f, bottomOf(bottom));
         }
     }
     SDL_FreeSurface(f);
@@ -1127,8 +1128,6 @@ void SdlRenderer::Record(Op op, const SDL_Vertex* vertices, const int* indices) 
     switch (op.kind) {
         case Op::Kind::Clear: item.bounds = target; break;
         case Op::Kind::Fill:
-            item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
-            break;
         case Op::Kind::Compact:
             item.bounds = Around(op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h, 1);
             break;
@@ -1571,15 +1570,21 @@ bool SdlRenderer::GeometryDirectly(const Op& op, const Frame& frame, const SDL_R
     return true;
 }
 
+namespace {
+
+// SDL truncates a fill's edges to whole pixels and draws at least one: the rectangles it
+// draws exactly as given, which BlendFillDirectly takes.
+bool FilledAsGiven(const SDL_FRect& d) {
+    return d.x == std::floor(d.x) && d.y == std::floor(d.y) && d.w == std::floor(d.w) && d.h == std::floor(d.h) &&
+           d.w >= 1 && d.h >= 1 && std::abs(d.x) <= 1e6f && std::abs(d.y) <= 1e6f && d.w <= 1e6f && d.h <= 1e6f;
+}
+
+}  // namespace
+
 bool SdlRenderer::BlendFillDirectly(const Op& op, const SDL_Rect* clip) {
     SDL_Surface* surface = DirectTarget();
-    if (surface == nullptr) return false;
-    // SDL truncates the edges to whole pixels and draws at least one; only rectangles it
-    // draws exactly as given are taken here.
+    if (surface == nullptr || !FilledAsGiven(op.dst)) return false;
     const SDL_FRect& d = op.dst;
-    if (d.x != std::floor(d.x) || d.y != std::floor(d.y) || d.w != std::floor(d.w) || d.h != std::floor(d.h) ||
-        d.w < 1 || d.h < 1 || std::abs(d.x) > 1e6f || std::abs(d.y) > 1e6f || d.w > 1e6f || d.h > 1e6f)
-        return false;
     SDL_Rect rect{static_cast<int>(d.x), static_cast<int>(d.y), static_cast<int>(d.w), static_cast<int>(d.h)};
     SDL_Rect bounds{0, 0, surface->w, surface->h};
     if (clip != nullptr && !SDL_IntersectRect(&bounds, clip, &bounds)) return true;
@@ -1680,13 +1685,11 @@ bool SdlRenderer::RunFolded() {
     if (!(base.kind == Op::Kind::Clear ||
           (base.kind == Op::Kind::Fill && base.blend == SDL_BLENDMODE_NONE && whole(base))))
         return false;
-    // The blended colour: drawn directly (BlendFillDirectly), on whole-pixel edges.
+    // The blended colour, one that BlendFillDirectly draws (its arithmetic is folded below).
     size_t mask = 0;
     for (size_t i = 1; i < ops.size() && i <= kMaxFoldedOps + 1 && mask == 0; ++i) {
         const Op& op = ops[i];
-        const SDL_FRect& d = op.dst;
-        if (op.kind == Op::Kind::Fill && op.blend == SDL_BLENDMODE_BLEND && whole(op) && d.x == std::floor(d.x) &&
-            d.y == std::floor(d.y) && d.w == std::floor(d.w) && d.h == std::floor(d.h) && d.w < 1e6f && d.h < 1e6f)
+        if (op.kind == Op::Kind::Fill && op.blend == SDL_BLENDMODE_BLEND && whole(op) && FilledAsGiven(op.dst))
             mask = i;
     }
     if (mask == 0) return false;
