@@ -17,19 +17,28 @@
 
 namespace e2e {
 
-// Playing as `nobody` shows what a player without rights sees; it needs root, that user
-// and setpriv. The reason it cannot be done here, or nothing.
-inline std::optional<std::string> CannotRunAsNobody() {
-    if (geteuid() != 0) return "needs root to run the game as another user (nobody)";
-    if (getpwnam("nobody") == nullptr) return "no user 'nobody' to run the game as";
-    if (std::system("command -v setpriv > /dev/null") != 0) return "setpriv (util-linux) is missing";
-    return std::nullopt;
-}
-
 // The command prefix that runs what follows as `nobody`.
 inline std::string AsNobody(const passwd& nobody) {
     return "setpriv --reuid=" + std::to_string(nobody.pw_uid) + " --regid=" + std::to_string(nobody.pw_gid) +
            " --clear-groups";
+}
+
+// Playing as `nobody` shows what a player without rights sees; it needs root, that user,
+// setpriv, and a checkout that user may enter (a clone inside a private folder, such as
+// one made by mktemp -d, hides the game and its assets from it). The reason it cannot be
+// done here, or nothing.
+inline std::optional<std::string> CannotRunAsNobody() {
+    if (geteuid() != 0) return "needs root to run the game as another user (nobody)";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return "no user 'nobody' to run the game as";
+    if (std::system("command -v setpriv > /dev/null") != 0) return "setpriv (util-linux) is missing";
+    // The game's assets: beside the binary, else in the working folder (as the game looks).
+    const std::string bin = pbtest::BinDir();
+    const std::string reach = AsNobody(*nobody) + " sh -c \"test -x '" + bin + "/prayer-beads' && { test -d '" + bin +
+                              "/assets' || test -d assets; }\"";
+    if (std::system(reach.c_str()) != 0)
+        return "the user 'nobody' cannot reach the game or its assets under " + bin + " (a folder above is private)";
+    return std::nullopt;
 }
 
 struct RunResult {
