@@ -9,11 +9,15 @@
 #include "engine/backend/sdl/SdlRenderer.h"
 
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -1735,6 +1739,20 @@ bool SdlRenderer::RunFolded() {
     return true;
 }
 
+void SdlRenderer::ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    // The C library keeps the pages of what was freed in its heaps (rendered texts, a
+    // closed screen's small pictures): about 2.5 MB after a thousand beads, given back in
+    // about a millisecond, on a worker, at most one at a time.
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true)) return;
+    tasks::detail::SubmitToWorker([] {
+        malloc_trim(0);
+        pending = false;
+    });
+#endif
+}
+
 void SdlRenderer::AwaitTarget() {
     if (auto await = std::exchange(_targetPending, nullptr)) await();
 }
@@ -1823,7 +1841,10 @@ void SdlRenderer::Draw(const DrawList& list) {
     _clips.clear();
     _clipEmpty = false;
     SweepRuntimeTextures();
-    if (_frame % kSweepEvery == 0) SweepUnused();
+    if (_frame % kSweepEvery == 0) {
+        SweepUnused();
+        ReturnFreedMemory();
+    }
     if (_frame % kSettledFrames == 0) SweepShortLived();
     _frameOps.Clear();
     _recording = true;

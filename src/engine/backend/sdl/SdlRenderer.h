@@ -352,6 +352,9 @@ private:
     void EvictSized();
     void EvictCompact();
     void SweepUnused();
+    // With every sweep (about once a second while frames are drawn): the memory freed
+    // since goes back to the system (see the definition).
+    static void ReturnFreedMemory();
     // Every kSettledFrames frames: what is made again cheaply and goes soon (own-size and
     // compressed-backed rasters, rendered texts).
     void SweepShortLived();
